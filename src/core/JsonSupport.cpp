@@ -1,0 +1,317 @@
+#include "JsonSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace {
+const QDateTime &referenceDate()
+{
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return date;
+}
+} // namespace
+
+namespace JsonSupport {
+
+double secondsSinceReferenceDate(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch() - referenceDate().toMSecsSinceEpoch()) / 1000.0;
+}
+
+QDateTime dateFromReferenceSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + qint64(std::llround(seconds * 1000.0)),
+                                          QTimeZone::utc());
+}
+
+QString uuidText(const QUuid &uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> parseUuid(const QString &text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    const QUuid uuid = QUuid::fromString(text);
+    if (uuid.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return uuid;
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray compact(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+bool encodableNumber(double value, QString *error)
+{
+    if (std::isfinite(value))
+        return true;
+    if (error)
+        *error = QStringLiteral("Unable to encode %1 directly in JSON.").arg(value);
+    return false;
+}
+
+} // namespace JsonSupport
+
+JsonObjectReader::JsonObjectReader(const QJsonObject &object, const QString &context)
+    : m_object(object), m_context(context)
+{
+}
+
+void JsonObjectReader::fail(const QString &message)
+{
+    if (m_error.isEmpty())
+        m_error = m_context.isEmpty() ? message : m_context + QStringLiteral(": ") + message;
+}
+
+std::optional<QJsonValue> JsonObjectReader::required(const QString &key)
+{
+    if (!ok())
+        return std::nullopt;
+    const auto it = m_object.constFind(key);
+    if (it == m_object.constEnd() || it->isNull()) {
+        fail(QStringLiteral("The data couldn't be read because the key \"%1\" is missing.").arg(key));
+        return std::nullopt;
+    }
+    return *it;
+}
+
+static QString wrongType(const QString &key, const char *expected)
+{
+    return QStringLiteral("The data couldn't be read because \"%1\" is not %2.").arg(key, QLatin1String(expected));
+}
+
+QString JsonObjectReader::requiredString(const QString &key)
+{
+    const auto value = required(key);
+    if (!value)
+        return {};
+    if (!value->isString()) {
+        fail(wrongType(key, "a string"));
+        return {};
+    }
+    return value->toString();
+}
+
+double JsonObjectReader::requiredDouble(const QString &key)
+{
+    const auto value = required(key);
+    if (!value)
+        return 0;
+    if (!value->isDouble()) {
+        fail(wrongType(key, "a number"));
+        return 0;
+    }
+    return value->toDouble();
+}
+
+qint64 JsonObjectReader::requiredInteger(const QString &key)
+{
+    const double number = requiredDouble(key);
+    if (!ok())
+        return 0;
+    if (number != std::trunc(number) || std::fabs(number) > 9.007199254740992e15) {
+        fail(wrongType(key, "a whole number"));
+        return 0;
+    }
+    return qint64(number);
+}
+
+bool JsonObjectReader::requiredBool(const QString &key)
+{
+    const auto value = required(key);
+    if (!value)
+        return false;
+    if (!value->isBool()) {
+        fail(wrongType(key, "a boolean"));
+        return false;
+    }
+    return value->toBool();
+}
+
+QDateTime JsonObjectReader::requiredDate(const QString &key)
+{
+    const double seconds = requiredDouble(key);
+    if (!ok())
+        return {};
+    return JsonSupport::dateFromReferenceSeconds(seconds);
+}
+
+QUuid JsonObjectReader::requiredUuid(const QString &key)
+{
+    const QString text = requiredString(key);
+    if (!ok())
+        return {};
+    const auto uuid = JsonSupport::parseUuid(text);
+    if (!uuid) {
+        fail(QStringLiteral("The data couldn't be read because \"%1\" is not a valid UUID.").arg(key));
+        return {};
+    }
+    return *uuid;
+}
+
+QStringList JsonObjectReader::requiredStringArray(const QString &key)
+{
+    const QJsonArray array = requiredArray(key);
+    QStringList list;
+    list.reserve(array.size());
+    for (const QJsonValue &item : array) {
+        if (!item.isString()) {
+            fail(wrongType(key, "an array of strings"));
+            return {};
+        }
+        list.append(item.toString());
+    }
+    return list;
+}
+
+QJsonArray JsonObjectReader::requiredArray(const QString &key)
+{
+    const auto value = required(key);
+    if (!value)
+        return {};
+    if (!value->isArray()) {
+        fail(wrongType(key, "an array"));
+        return {};
+    }
+    return value->toArray();
+}
+
+QJsonObject JsonObjectReader::requiredObject(const QString &key)
+{
+    const auto value = required(key);
+    if (!value)
+        return {};
+    if (!value->isObject()) {
+        fail(wrongType(key, "an object"));
+        return {};
+    }
+    return value->toObject();
+}
+
+std::optional<QString> JsonObjectReader::optionalString(const QString &key)
+{
+    const auto it = m_object.constFind(key);
+    if (!ok() || it == m_object.constEnd() || it->isNull())
+        return std::nullopt;
+    if (!it->isString()) {
+        fail(wrongType(key, "a string"));
+        return std::nullopt;
+    }
+    return it->toString();
+}
+
+std::optional<double> JsonObjectReader::optionalDouble(const QString &key)
+{
+    const auto it = m_object.constFind(key);
+    if (!ok() || it == m_object.constEnd() || it->isNull())
+        return std::nullopt;
+    if (!it->isDouble()) {
+        fail(wrongType(key, "a number"));
+        return std::nullopt;
+    }
+    return it->toDouble();
+}
+
+namespace JsonDocumentFile {
+
+ReadResult read(const QString &path)
+{
+    ReadResult result;
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        result.status = ReadStatus::Missing;
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = ReadStatus::Failed;
+        result.error = file.errorString();
+        return result;
+    }
+    result.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.status = ReadStatus::Failed;
+        result.error = file.errorString();
+        return result;
+    }
+    result.status = ReadStatus::Ok;
+    return result;
+}
+
+static std::optional<QJsonDocument> parse(const QByteArray &bytes, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = QStringLiteral("The data couldn't be read because it isn't in the correct format (%1 at offset %2).")
+                         .arg(parseError.errorString())
+                         .arg(parseError.offset);
+        return std::nullopt;
+    }
+    return document;
+}
+
+std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *error)
+{
+    const auto document = parse(bytes, error);
+    if (!document)
+        return std::nullopt;
+    if (!document->isObject()) {
+        if (error)
+            *error = QStringLiteral("The data couldn't be read because it isn't a JSON object.");
+        return std::nullopt;
+    }
+    return document->object();
+}
+
+std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error)
+{
+    const auto document = parse(bytes, error);
+    if (!document)
+        return std::nullopt;
+    if (!document->isArray()) {
+        if (error)
+            *error = QStringLiteral("The data couldn't be read because it isn't a JSON array.");
+        return std::nullopt;
+    }
+    return document->array();
+}
+
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No documents folder is available.");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void keepUnreadableCopy(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".bad");
+    QFile::remove(copy);
+    QFile::copy(path, copy);
+}
+
+} // namespace JsonDocumentFile

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+// The JSON conventions of every document the app keeps: compact output, dates as seconds since
+// 2001-01-01 00:00:00 UTC, UUIDs as upper-case hyphenated text, absent optionals left out, and
+// strict decoding (a missing required key or a value of the wrong type fails the whole document).
+namespace JsonSupport {
+
+double secondsSinceReferenceDate(const QDateTime &date);
+QDateTime dateFromReferenceSeconds(double seconds);
+
+// "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"
+QString uuidText(const QUuid &uuid);
+// Accepts the 36-character hyphenated form in either case; nothing else.
+std::optional<QUuid> parseUuid(const QString &text);
+
+QByteArray compact(const QJsonObject &object);
+QByteArray compact(const QJsonArray &array);
+
+// Checks that a number can be encoded (JSON has no NaN or infinity); fills *error when not.
+bool encodableNumber(double value, QString *error);
+
+} // namespace JsonSupport
+
+// Reads the fields of one decoded object, remembering the first failure. Every getter returns a
+// harmless value after a failure, so a decoder reads all its fields and then checks ok().
+class JsonObjectReader
+{
+public:
+    explicit JsonObjectReader(const QJsonObject &object, const QString &context = {});
+
+    QString requiredString(const QString &key);
+    double requiredDouble(const QString &key);
+    qint64 requiredInteger(const QString &key);
+    bool requiredBool(const QString &key);
+    QDateTime requiredDate(const QString &key);
+    QUuid requiredUuid(const QString &key);
+    QStringList requiredStringArray(const QString &key);
+    QJsonArray requiredArray(const QString &key);
+    QJsonObject requiredObject(const QString &key);
+    // Absent key or JSON null reads as absent; any other type is a failure.
+    std::optional<QString> optionalString(const QString &key);
+    std::optional<double> optionalDouble(const QString &key);
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    void fail(const QString &message);
+
+private:
+    std::optional<QJsonValue> required(const QString &key);
+
+    QJsonObject m_object;
+    QString m_context;
+    QString m_error;
+};
+
+// Reading and writing whole document files.
+namespace JsonDocumentFile {
+
+enum class ReadStatus { Missing, Failed, Ok };
+
+struct ReadResult
+{
+    ReadStatus status = ReadStatus::Missing;
+    QByteArray bytes;
+    QString error;
+};
+
+ReadResult read(const QString &path);
+
+// Parses bytes as one JSON object or array; fills *error on failure.
+std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *error);
+std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error);
+
+// Writes through a temporary file and a rename, so a failed or interrupted write leaves the
+// previous document whole. Fills *error on failure.
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error);
+
+// Keeps a document that could not be decoded beside it as "<name>.bad" (replacing an older
+// copy), so that the next save cannot destroy what the user had.
+void keepUnreadableCopy(const QString &path);
+
+} // namespace JsonDocumentFile

@@ -1,0 +1,39 @@
+#include "Paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace Paths {
+
+QString applicationSupportFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString documentsFolder()
+{
+    const QString base = applicationSupportFolder();
+    if (base.isEmpty())
+        return {};
+    const QString folder = base + QStringLiteral("/Quavermill/Documents");
+    if (!QDir().mkpath(folder))
+        return {};
+    return folder;
+}
+
+QString documentFile(const QString &fileName)
+{
+    const QString folder = documentsFolder();
+    if (folder.isEmpty())
+        return {};
+    return folder + QLatin1Char('/') + fileName;
+}
+
+QString resolveSongPath(const QString &path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    return documentsFolder() + QLatin1Char('/') + path;
+}
+
+} // namespace Paths

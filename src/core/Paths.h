@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Where Quavermill keeps its files. Every location is worked out anew at each call from the
+// XDG variables, so tests point the whole app at a temporary folder by setting them.
+namespace Paths {
+
+// $XDG_DATA_HOME/Quavermill/Documents: settings, favourites, playlists, queue, library cache,
+// covers. Private to the app. Created when missing; empty when it cannot be created.
+QString documentsFolder();
+
+// $XDG_DATA_HOME: holds "Quavermill/statistics.sqlite" and "Quavermill/Logs/playback.log".
+QString applicationSupportFolder();
+
+// A file inside the documents folder.
+QString documentFile(const QString &fileName);
+
+// A song path that begins with "/" is used unchanged; any other is relative to the documents folder.
+QString resolveSongPath(const QString &path);
+
+} // namespace Paths

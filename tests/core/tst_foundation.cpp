@@ -1,0 +1,165 @@
+#include "Console.h"
+#include "JsonSupport.h"
+#include "Paths.h"
+#include "TestEnvironment.h"
+#include "UserDefaults.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+
+class FoundationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_env = std::make_unique<TestEnvironment>(); }
+
+    void doubleFormat_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integral") << 215.0 << "215.0";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("half") << 12.5 << "12.5";
+        QTest::newRow("shortest round trip") << 0.1 << "0.1";
+        QTest::newRow("negative") << -3.25 << "-3.25";
+        QTest::newRow("exponent form") << 1e20 << "1e+20";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "nan";
+    }
+    void doubleFormat()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(Console::formatDouble(value), text);
+    }
+
+    void floatFormatIsShortestForSinglePrecision()
+    {
+        QCOMPARE(Console::formatFloat(0.7f), QStringLiteral("0.7"));
+        QCOMPARE(Console::formatFloat(1.0f), QStringLiteral("1.0"));
+    }
+
+    void datesCountFromTheReferenceDate()
+    {
+        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+        QCOMPARE(JsonSupport::secondsSinceReferenceDate(reference), 0.0);
+        QCOMPARE(JsonSupport::secondsSinceReferenceDate(reference.addSecs(90)), 90.0);
+        const QDateTime unixEpoch = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+        QCOMPARE(JsonSupport::secondsSinceReferenceDate(unixEpoch), -978307200.0);
+        QCOMPARE(JsonSupport::dateFromReferenceSeconds(1.5), reference.addMSecs(1500));
+    }
+
+    void uuidsAreUpperCaseAndStrict()
+    {
+        const QUuid uuid = QUuid::createUuid();
+        const QString text = JsonSupport::uuidText(uuid);
+        QCOMPARE(text.size(), 36);
+        QCOMPARE(text, text.toUpper());
+        QCOMPARE(JsonSupport::parseUuid(text), std::optional<QUuid>(uuid));
+        QCOMPARE(JsonSupport::parseUuid(text.toLower()), std::optional<QUuid>(uuid));
+        QVERIFY(!JsonSupport::parseUuid(QStringLiteral("{") + text + QStringLiteral("}")));
+        QVERIFY(!JsonSupport::parseUuid(QStringLiteral("not-a-uuid-at-all-but-36-characters!")));
+    }
+
+    void readerFailsOnMissingOrMistypedRequiredKeys()
+    {
+        const QJsonObject object = QJsonDocument::fromJson(
+            R"({"name":"x","count":3,"ratio":"0.5","maybe":null,"list":["a",1]})").object();
+        JsonObjectReader reader(object);
+        QCOMPARE(reader.requiredString(QStringLiteral("name")), QStringLiteral("x"));
+        QCOMPARE(reader.requiredInteger(QStringLiteral("count")), 3);
+        QVERIFY(!reader.optionalString(QStringLiteral("maybe")));
+        QVERIFY(!reader.optionalString(QStringLiteral("absent")));
+        QVERIFY(reader.ok());
+        reader.requiredDouble(QStringLiteral("ratio"));
+        QVERIFY(!reader.ok());
+
+        JsonObjectReader missing(object);
+        missing.requiredString(QStringLiteral("absent"));
+        QVERIFY(!missing.ok());
+
+        JsonObjectReader nullRequired(object);
+        nullRequired.requiredString(QStringLiteral("maybe"));
+        QVERIFY(!nullRequired.ok());
+
+        JsonObjectReader mixedList(object);
+        mixedList.requiredStringArray(QStringLiteral("list"));
+        QVERIFY(!mixedList.ok());
+    }
+
+    void nonFiniteNumbersCannotBeEncoded()
+    {
+        QString error;
+        QVERIFY(JsonSupport::encodableNumber(0.7, &error));
+        QVERIFY(!JsonSupport::encodableNumber(std::numeric_limits<double>::infinity(), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void documentsFolderFollowsXdgDataHome()
+    {
+        QCOMPARE(Paths::documentsFolder(), m_env->documentsFolder());
+        QCOMPARE(Paths::applicationSupportFolder(), m_env->dataHome());
+        QCOMPARE(Paths::documentFile(QStringLiteral("AppSettings.json")),
+                 m_env->documentsFolder() + QStringLiteral("/AppSettings.json"));
+        QCOMPARE(Paths::resolveSongPath(QStringLiteral("/music/a.mp3")), QStringLiteral("/music/a.mp3"));
+        QCOMPARE(Paths::resolveSongPath(QStringLiteral("a.mp3")), m_env->documentsFolder() + QStringLiteral("/a.mp3"));
+    }
+
+    void atomicWriteReplacesWholeOrKeepsOld()
+    {
+        const QString path = Paths::documentFile(QStringLiteral("doc.json"));
+        QString error;
+        QVERIFY(JsonDocumentFile::writeAtomically(path, "{\"a\":1}", &error));
+        auto read = JsonDocumentFile::read(path);
+        QCOMPARE(read.status, JsonDocumentFile::ReadStatus::Ok);
+        QCOMPARE(read.bytes, QByteArray("{\"a\":1}"));
+
+        // A folder that cannot be written: the write fails and the old document stays.
+        const QString folder = m_env->documentsFolder();
+        if (::geteuid() != 0) {
+            QVERIFY(::chmod(folder.toLocal8Bit().constData(), 0500) == 0);
+            QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error));
+            QVERIFY(!error.isEmpty());
+            ::chmod(folder.toLocal8Bit().constData(), 0700);
+            QCOMPARE(JsonDocumentFile::read(path).bytes, QByteArray("{\"a\":1}"));
+        }
+        QVERIFY(!JsonDocumentFile::writeAtomically(folder + QStringLiteral("/missing/doc.json"), "{}", &error));
+
+        QCOMPARE(JsonDocumentFile::read(folder + QStringLiteral("/none.json")).status,
+                 JsonDocumentFile::ReadStatus::Missing);
+    }
+
+    void unreadableDocumentIsKeptAside()
+    {
+        const QString path = Paths::documentFile(QStringLiteral("broken.json"));
+        QVERIFY(JsonDocumentFile::writeAtomically(path, "{not json", nullptr));
+        QString error;
+        QVERIFY(!JsonDocumentFile::parseObject(JsonDocumentFile::read(path).bytes, &error));
+        QVERIFY(!error.isEmpty());
+        JsonDocumentFile::keepUnreadableCopy(path);
+        QCOMPARE(JsonDocumentFile::read(path + QStringLiteral(".bad")).bytes, QByteArray("{not json"));
+    }
+
+    void userDefaultsLiveUnderXdgConfigHome()
+    {
+        UserDefaults::setValue(QStringLiteral("AppLanguage"), QStringLiteral("en"));
+        UserDefaults::sync();
+        QVERIFY(QFile::exists(m_env->configHome() + QStringLiteral("/Quavermill/Quavermill.conf")));
+        QCOMPARE(UserDefaults::value(QStringLiteral("AppLanguage")).toString(), QStringLiteral("en"));
+        UserDefaults::clearDomain();
+        QVERIFY(!UserDefaults::contains(QStringLiteral("AppLanguage")));
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+};
+
+QTEST_GUILESS_MAIN(FoundationTest)
+#include "tst_foundation.moc"
