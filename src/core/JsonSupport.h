@@ -53,6 +53,16 @@ public:
 
     bool ok() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
+    // The decoded value when every read succeeded; otherwise nothing, with *error filled.
+    template <typename Value>
+    std::optional<Value> finish(Value value, QString *error) const
+    {
+        if (ok())
+            return value;
+        if (error)
+            *error = m_error;
+        return std::nullopt;
+    }
     void fail(const QString &message);
 
 private:

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the library's FLAC and Ogg readers with clang and runs each for
+# a short, bounded time on seeds made from real files (flac, metaflac, oggenc, vorbiscomment).
+# Fails on any crash, sanitizer report, leak, slow input or memory above the limit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+TARGETS=(picture_block comment_list ogg_pages tag_file)
+
+cmake -S fuzz -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" --parallel
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+artifacts="$BUILD_DIR/artifacts"
+mkdir -p "$artifacts"
+
+# Writes the body of the first metadata block of a type in a FLAC file (the walk over block headers).
+flac_block_body() {
+  local file=$1 type=$2 out=$3 offset=4 header
+  while header=$(od -An -tu1 -j "$offset" -N4 "$file") && [ -n "${header// /}" ]; do
+    read -r b0 b1 b2 b3 <<<"$header"
+    local length=$(((b1 << 16) | (b2 << 8) | b3))
+    if [ $((b0 & 127)) -eq "$type" ]; then
+      tail -c +$((offset + 5)) "$file" | head -c "$length" >"$out"
+      return 0
+    fi
+    [ $((b0 & 128)) -ne 0 ] && break
+    offset=$((offset + 4 + length))
+  done
+  echo "no block of type $type in $file" >&2
+  return 1
+}
+
+# Seed files: a twentieth of a second of audio, tagged, with a tiny cover.
+seeds="$work/seeds"
+mkdir -p "$seeds"
+sox -n -r 8000 -c 1 -b 16 "$seeds/tone.wav" synth 0.05 sine 440 vol 0.1
+ffmpeg -loglevel error -f lavfi -i color=c=red:s=4x4 -frames:v 1 "$seeds/cover.png"
+flac -s -f -o "$seeds/tagged.flac" "$seeds/tone.wav"
+metaflac --remove-all-tags --set-tag=TITLE=Seed --set-tag=artist=Someone --set-tag=TRACKNUMBER=3 \
+  --set-tag=DATE=2001-02-03 --import-picture-from="$seeds/cover.png" "$seeds/tagged.flac"
+flac_block_body "$seeds/tagged.flac" 6 "$seeds/picture.bin"
+flac_block_body "$seeds/tagged.flac" 4 "$seeds/comments.bin"
+picture_comment="METADATA_BLOCK_PICTURE=$(base64 -w0 "$seeds/picture.bin")"
+cp "$seeds/tagged.flac" "$seeds/with-picture-comment.flac"
+metaflac --set-tag="$picture_comment" "$seeds/with-picture-comment.flac"
+flac_block_body "$seeds/with-picture-comment.flac" 4 "$seeds/picture-comments.bin"
+oggenc -Q -q 0 -o "$seeds/tagged.ogg" "$seeds/tone.wav"
+vorbiscomment -w "$seeds/tagged.ogg" -t TITLE=Seed -t ARTIST=Someone -t YEAR=1999 -t "$picture_comment"
+
+mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file}
+cp "$seeds/picture.bin" "$work/corpus-picture_block/"
+cp "$seeds/comments.bin" "$seeds/picture-comments.bin" "$work/corpus-comment_list/"
+cp "$seeds/tagged.ogg" "$work/corpus-ogg_pages/"
+cp "$seeds/tagged.flac" "$seeds/with-picture-comment.flac" "$seeds/tagged.ogg" "$work/corpus-tag_file/"
+
+# A small quarantine keeps the memory limit about the code, not about the sanitizer's bookkeeping.
+export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+declare -A pids
+for target in "${TARGETS[@]}"; do
+  "$BUILD_DIR/fuzz_$target" "$work/corpus-$target" -dict=fuzz/tags.dict -max_total_time="$FUZZ_SECONDS" \
+    -rss_limit_mb=512 -timeout=10 -max_len=70000 -close_fd_mask=1 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$target-" >"$work/$target.log" 2>&1 &
+  pids[$target]=$!
+done
+
+failed=0
+for target in "${TARGETS[@]}"; do
+  if wait "${pids[$target]}"; then
+    echo "fuzz_$target: $(grep -E '^stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}') runs, clean"
+  else
+    echo "fuzz_$target: FAILED (artifacts in $artifacts)"
+    tail -n 60 "$work/$target.log"
+    failed=1
+  fi
+done
+exit "$failed"
