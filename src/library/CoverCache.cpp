@@ -1,0 +1,95 @@
+// The scanner's cover cache: one JPEG per artist and album in the "MusicCovers" folder.
+#include "MusicFileScanner.h"
+
+#include "Console.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace {
+
+// Characters that cannot stand in a file name on common file systems.
+QString safeNamePart(const QString &text)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    QString safe = text;
+    for (QChar &c : safe) {
+        if (forbidden.contains(c))
+            c = QLatin1Char('_');
+    }
+    // Trimmed after the replacement, so an underscore made at either end stays; only inner
+    // spaces become underscores.
+    return safe.trimmed().replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+} // namespace
+
+QString MusicFileScanner::coverFileName(const QString &artist, const QString &album)
+{
+    return safeNamePart(artist) + QLatin1Char('_') + safeNamePart(album) + QStringLiteral(".jpg");
+}
+
+std::optional<QByteArray> MusicFileScanner::jpegData(const QImage &image, double compressionFactor)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG", qRound(compressionFactor * 100)) || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+QString MusicFileScanner::saveCoverImage(const QByteArray &imageData, const QString &artist, const QString &album) const
+{
+    const QString name = coverFileName(artist, album);
+    const QString location = m_coverCacheDirectory + QLatin1Char('/') + name;
+    if (QFileInfo::exists(location)) {
+        Console::printLine(QStringLiteral("封面文件已存在: ") + name);
+        return name;
+    }
+    const QImage image = QImage::fromData(imageData);
+    if (image.isNull())
+        return Song::defaultCover;
+    const auto jpeg = jpegData(image, 0.8);
+    if (!jpeg)
+        return Song::defaultCover;
+
+    // Written under a temporary name and renamed into place, so a cover that exists is always
+    // whole, even after a crash or a quit in the middle of the write.
+    QTemporaryFile temporary(m_coverCacheDirectory + QStringLiteral("/.cover-XXXXXX"));
+    QString error;
+    if (!temporary.open() || temporary.write(*jpeg) != jpeg->size() || !temporary.flush()) {
+        error = temporary.errorString();
+    } else if (!temporary.rename(location)) {
+        // Another scan may have stored the same name meanwhile: the first picture stays.
+        if (QFileInfo::exists(location)) {
+            Console::printLine(QStringLiteral("封面文件已存在: ") + name);
+            return name;
+        }
+        error = temporary.errorString();
+    }
+    if (!error.isEmpty()) {
+        Console::printLine(QStringLiteral("保存封面失败: ") + error);
+        return Song::defaultCover;
+    }
+    temporary.setAutoRemove(false);
+    Console::printLine(QStringLiteral("封面已保存: ") + name);
+    return name;
+}
+
+QString MusicFileScanner::coverImagePathFor(const std::optional<QByteArray> &coverBytes, const QString &artist,
+                                            const QString &album) const
+{
+    if (!coverBytes)
+        return Song::defaultCover;
+    const QString name = coverFileName(artist, album);
+    if (QFileInfo::exists(m_coverCacheDirectory + QLatin1Char('/') + name)) {
+        Console::printLine(QStringLiteral("封面已存在，跳过处理: ") + name);
+        return name;
+    }
+    return saveCoverImage(*coverBytes, artist, album);
+}

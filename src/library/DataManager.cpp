@@ -1,0 +1,333 @@
+#include "DataManager.h"
+
+#include "Console.h"
+#include "ScanLink.h"
+#include "SecurityScopeManager.h"
+#include "TextOrder.h"
+#include "UnicodeText.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QTimer>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+const QString autoScanEnabledKey = QStringLiteral("AutoScanEnabled");
+const QString lastScanTimeKey = QStringLiteral("LastScanTime");
+constexpr int fullScanResetDelayMs = 3000;
+} // namespace
+
+DataManager::DataManager(QObject *parent)
+    : QObject(parent)
+    , m_songModel(new SongListModel(this))
+    , m_albumModel(new AlbumListModel(this))
+    , m_scanLink(std::make_shared<ScanLink>(this))
+{
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &DataManager::stopScans);
+    restoreFolderAccess();
+    if (m_musicFolderPath)
+        setIsLoadingCache(true);
+    setupAutoScan();
+}
+
+DataManager::~DataManager()
+{
+    stopScans();
+}
+
+void DataManager::setupAutoScan()
+{
+    loadAutoScanSetting();
+    if (m_isAutoScanEnabled && m_musicFolderPath)
+        QMetaObject::invokeMethod(this, [this] { autoScanWithCache(); }, Qt::QueuedConnection);
+}
+
+void DataManager::loadAutoScanSetting()
+{
+    m_isAutoScanEnabled = true;
+    emit isAutoScanEnabledChanged();
+    UserDefaults::setValue(autoScanEnabledKey, true);
+}
+
+// ---- full and folder scans ----
+
+void DataManager::performFullScan(ScanCompletion done)
+{
+    runScan(ScanKind::Full, std::move(done));
+}
+
+void DataManager::scanMusicFolder()
+{
+    scanMusicFolder(ScanCompletion());
+}
+
+void DataManager::scanMusicFolder(ScanCompletion done)
+{
+    runScan(ScanKind::Folder, std::move(done));
+}
+
+void DataManager::runScan(ScanKind kind, ScanCompletion done)
+{
+    const auto fail = [&done](const MusicScanError &error) {
+        if (done)
+            done(error);
+    };
+    if (!m_musicFolderPath)
+        return fail(MusicScanError::invalidPath(QStringLiteral("没有设置音乐文件夹路径")));
+    if (!hasFolderAccess())
+        return fail(MusicScanError::permissionDenied(QStringLiteral("没有文件夹访问权限")));
+
+    const QString folder = *m_musicFolderPath;
+    beginScan();
+    setScanStatus(ScanStatus::scanning());
+    setScanProgress(0);
+    setCurrentScanningFile(QString());
+    runScanner(
+        folder, [this](qint64 processed, qint64 total) { applyScanProgress(processed, total); },
+        [this, kind, done](ScanOutcome outcome) { finishScan(kind, std::move(outcome), done); });
+}
+
+void DataManager::finishScan(ScanKind kind, ScanOutcome outcome, const ScanCompletion &done)
+{
+    // A result for a folder that is no longer chosen would show and cache the wrong library.
+    if (outcome.superseded) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    if (outcome.error) {
+        setScanStatus(ScanStatus::failed(*outcome.error));
+        setCurrentScanningFile(QStringLiteral("扫描失败: ") + outcome.error->errorDescription());
+        if (done)
+            done(outcome.error);
+        return;
+    }
+    updateLibrary(outcome.songs);
+    if (kind == ScanKind::Full)
+        saveToCache(outcome.songs);
+    setScanStatus(ScanStatus::completed());
+    setScanProgress(1.0);
+    setCurrentScanningFile(QStringLiteral("扫描完成"));
+    storeLastScanTime();
+    const QString prefix = kind == ScanKind::Full ? QStringLiteral("完整扫描完成: ") : QStringLiteral("自动扫描完成: ");
+    Console::printLine(prefix + QString::number(outcome.songs.size()) + QStringLiteral(" 首歌曲"));
+    scheduleStatusReset(fullScanResetDelayMs);
+    if (done)
+        done(std::nullopt);
+}
+
+void DataManager::applyScanProgress(qint64 processed, qint64 total)
+{
+    setScanProgress(total > 0 ? double(processed) / double(total) : 0.0);
+    if (processed < total)
+        setCurrentScanningFile(QStringLiteral("正在扫描... (%1/%2)").arg(processed).arg(total));
+}
+
+void DataManager::resetScanStatus()
+{
+    setScanStatus(ScanStatus::idle());
+    setScanProgress(0);
+    setCurrentScanningFile(QString());
+}
+
+// ---- scan workers ----
+
+void DataManager::runScanner(const QString &folderPath, ProgressHandler onProgress, OutcomeHandler onFinished)
+{
+    auto scanner = std::make_shared<MusicFileScanner>();
+    std::shared_ptr<ScanLink> link = m_scanLink;
+    link->addScanner(scanner);
+
+    // Runs only on the main thread, so the folder check sees the folder chosen at the end.
+    auto deliver = [this, folderPath, onFinished = std::move(onFinished)](ScanOutcome outcome) {
+        outcome.superseded = !isCurrentFolder(folderPath);
+        onFinished(std::move(outcome));
+    };
+    auto progress = [link, onProgress = std::move(onProgress)](qint64 processed, qint64 total) {
+        link->post([onProgress, processed, total] { onProgress(processed, total); });
+    };
+
+    // A detached thread: a quit stops the scan at its next file and never joins a worker that is
+    // stuck in a file read.
+    std::thread([scanner, link, folderPath, progress = std::move(progress), deliver = std::move(deliver)] {
+        ScanOutcome outcome;
+        try {
+            outcome.songs = scanner->scanMusicFiles(folderPath, progress);
+        } catch (const MusicScanError &error) {
+            outcome.error = error;
+        } catch (const std::exception &error) {
+            outcome.error = MusicScanError::permissionDenied(QStringLiteral("扫描文件夹失败: ")
+                                                             + QString::fromLocal8Bit(error.what()));
+        }
+        link->removeScanner(scanner);
+        if (!scanner->stopRequested())
+            link->post([deliver, outcome = std::move(outcome)]() mutable { deliver(std::move(outcome)); });
+    }).detach();
+}
+
+bool DataManager::isCurrentFolder(const QString &folderPath) const
+{
+    return m_musicFolderPath && UnicodeText::equivalent(*m_musicFolderPath, folderPath);
+}
+
+void DataManager::beginScan()
+{
+    ++m_scanGeneration;
+}
+
+void DataManager::scheduleStatusReset(int delayMs)
+{
+    const quint64 generation = m_scanGeneration;
+    QTimer::singleShot(delayMs, this, [this, generation] {
+        // A scan started since then owns the status now.
+        if (generation == m_scanGeneration)
+            resetScanStatus();
+    });
+}
+
+void DataManager::storeLastScanTime()
+{
+    UserDefaults::setValue(lastScanTimeKey, QDateTime::currentMSecsSinceEpoch() / 1000.0);
+}
+
+void DataManager::stopScans()
+{
+    m_scanLink->close();
+}
+
+// ---- library and albums ----
+
+void DataManager::updateLibrary(const QList<Song> &songs)
+{
+    // Albums are keyed by album and artist joined with "-", as text up to canonical equivalence.
+    QList<QList<Song>> groups;
+    QHash<QString, qsizetype> groupOfKey;
+    for (const Song &song : songs) {
+        const QString key = UnicodeText::canonicalForm(song.album() + QLatin1Char('-') + song.artist());
+        const auto found = groupOfKey.constFind(key);
+        if (found == groupOfKey.constEnd()) {
+            groupOfKey.insert(key, groups.size());
+            groups.append({song});
+        } else {
+            groups[*found].append(song);
+        }
+    }
+
+    QList<Album> albums;
+    albums.reserve(groups.size());
+    for (QList<Song> &group : groups) {
+        const Song first = group.first();
+        std::stable_sort(group.begin(), group.end(),
+                         [](const Song &a, const Song &b) { return a.trackNumber() < b.trackNumber(); });
+        const QString cover = first.coverImagePath().isEmpty() ? Song::defaultCover : first.coverImagePath();
+        albums.append(Album(first.album(), first.artist(), cover, group));
+    }
+    std::stable_sort(albums.begin(), albums.end(), [](const Album &a, const Album &b) {
+        return TextOrder::compareScalarValues(a.title(), b.title()) < 0;
+    });
+
+    // Songs first, albums second, with nothing in between.
+    m_songModel->setSongs(songs);
+    emit loadedSongsChanged();
+    m_albumModel->setAlbums(albums);
+    emit loadedAlbumsChanged();
+}
+
+// ---- folder restore and choice ----
+
+void DataManager::restoreFolderAccess()
+{
+    Console::printLine(QStringLiteral("[DataManager] Attempting to restore folder access..."));
+    const QUrl folder = SecurityScopeManager::shared().musicFolderURL();
+    if (!folder.isEmpty()) {
+        setMusicFolderPath(folder.toLocalFile());
+        Console::printLine(QStringLiteral("[DataManager] ✅ 已从 SecurityScopeManager 恢复文件夹路径: ")
+                           + folder.toLocalFile());
+        return;
+    }
+    Console::printLine(QStringLiteral("[DataManager] ⚠️ SecurityScopeManager.musicFolderURL 为 nil"));
+    const QString storedPath = UserDefaults::value(SecurityScopeManager::folderPathKey).toString();
+    if (UserDefaults::contains(SecurityScopeManager::folderPathKey))
+        Console::printLine(QStringLiteral("[DataManager] ⚠️ UserDefaults 中有保存的路径: ") + storedPath
+                           + QStringLiteral("，但 SecurityScopeManager 未能恢复"));
+    else
+        Console::printLine(QStringLiteral("[DataManager] ℹ️ UserDefaults 中没有保存的文件夹路径"));
+}
+
+bool DataManager::hasFolderAccess() const
+{
+    if (!m_musicFolderPath)
+        return false;
+    const QFileInfo folder(*m_musicFolderPath);
+    return folder.isReadable();
+}
+
+void DataManager::setMusicFolder(const QUrl &folderUrl)
+{
+    SecurityScopeError error;
+    if (!SecurityScopeManager::shared().setMusicFolder(folderUrl, &error))
+        throw MusicScanError::permissionDenied(QStringLiteral("无法设置文件夹访问权限: ") + error.localizedDescription);
+    // Queued after the keeper's own publication, so both have run before any scan started later.
+    const QString path = folderUrl.toLocalFile();
+    QMetaObject::invokeMethod(this, [this, path] { setMusicFolderPath(path); }, Qt::QueuedConnection);
+}
+
+bool DataManager::chooseMusicFolder(const QUrl &folderUrl)
+{
+    try {
+        setMusicFolder(folderUrl);
+    } catch (const MusicScanError &error) {
+        Console::printLine(error.errorDescription());
+        return false;
+    }
+    QMetaObject::invokeMethod(this, [this] { scanMusicFolder(); }, Qt::QueuedConnection);
+    return true;
+}
+
+// ---- published properties ----
+
+void DataManager::setScanStatus(const ScanStatus &status)
+{
+    const bool changed = status.kind() != m_scanStatus.kind() || status.errorText() != m_scanStatus.errorText();
+    m_scanStatus = status;
+    if (changed)
+        emit scanStatusChanged();
+}
+
+void DataManager::setScanProgress(double progress)
+{
+    if (progress == m_scanProgress)
+        return;
+    m_scanProgress = progress;
+    emit scanProgressChanged();
+}
+
+void DataManager::setCurrentScanningFile(const QString &text)
+{
+    if (text == m_currentScanningFile)
+        return;
+    m_currentScanningFile = text;
+    emit currentScanningFileChanged();
+}
+
+void DataManager::setIsLoadingCache(bool loading)
+{
+    if (loading == m_isLoadingCache)
+        return;
+    m_isLoadingCache = loading;
+    emit isLoadingCacheChanged();
+}
+
+void DataManager::setMusicFolderPath(const std::optional<QString> &path)
+{
+    if (path == m_musicFolderPath)
+        return;
+    m_musicFolderPath = path;
+    emit musicFolderPathChanged();
+}

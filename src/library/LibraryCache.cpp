@@ -1,0 +1,234 @@
+#include "LibraryCache.h"
+
+#include "JsonSupport.h"
+#include "LibraryCacheJson.h"
+#include "Paths.h"
+#include "UnicodeText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+LibraryCache::ReadStatus statusOf(JsonDocumentFile::ReadStatus status)
+{
+    switch (status) {
+    case JsonDocumentFile::ReadStatus::Missing: return LibraryCache::ReadStatus::Missing;
+    case JsonDocumentFile::ReadStatus::Failed: return LibraryCache::ReadStatus::Failed;
+    case JsonDocumentFile::ReadStatus::Ok: break;
+    }
+    return LibraryCache::ReadStatus::Ok;
+}
+
+template<typename T>
+LibraryCache::ReadResult<T> failed(const QString &error)
+{
+    LibraryCache::ReadResult<T> result;
+    result.status = LibraryCache::ReadStatus::Failed;
+    result.error = error;
+    return result;
+}
+
+bool removeIfPresent(const QString &path, bool *removed, QString *error)
+{
+    *removed = false;
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile file(path);
+    if (!file.remove()) {
+        *error = file.errorString();
+        return false;
+    }
+    *removed = true;
+    return true;
+}
+
+// Keeps the current document under a second name (a hard link where the file system allows it)
+// so that a pair whose second half cannot be committed can be put back.
+bool keepBackup(const QString &path, const QString &backup)
+{
+    QFile::remove(backup);
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0)
+        return true;
+    return QFile::copy(path, backup);
+}
+
+// rename(2) replaces the target in one step, unlike QFile::rename.
+bool replaceWith(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+CacheableSong CacheableSong::fromSong(const Song &song)
+{
+    return {song.title(), song.artist(),   song.album(),    song.trackNumber(),   song.year(),
+            song.genre(), song.duration(), song.filePath(), song.coverImagePath()};
+}
+
+Song CacheableSong::toSong() const
+{
+    return Song(title, artist, album, trackNumber, year, genre, duration, filePath, coverImagePath);
+}
+
+CacheInfo CacheInfo::read(JsonObjectReader &reader)
+{
+    CacheInfo info;
+    info.folderPath = reader.requiredString(QStringLiteral("folderPath"));
+    info.lastModified = reader.requiredDate(QStringLiteral("lastModified"));
+    info.songCount = reader.requiredInteger(QStringLiteral("songCount"));
+    info.version = reader.requiredString(QStringLiteral("version"));
+    return info;
+}
+
+LibraryCache::LibraryCache()
+    : m_folder(Paths::documentsFolder())
+{
+}
+
+LibraryCache::LibraryCache(QString documentsFolder)
+    : m_folder(std::move(documentsFolder))
+{
+}
+
+QString LibraryCache::libraryPath() const { return m_folder + QLatin1Char('/') + libraryFileName; }
+
+QString LibraryCache::infoPath() const { return m_folder + QLatin1Char('/') + infoFileName; }
+
+bool LibraryCache::libraryExists() const { return QFileInfo::exists(libraryPath()); }
+
+bool LibraryCache::infoExists() const { return QFileInfo::exists(infoPath()); }
+
+LibraryCache::ReadResult<CacheInfo> LibraryCache::readInfo() const
+{
+    const auto file = JsonDocumentFile::read(infoPath());
+    if (file.status != JsonDocumentFile::ReadStatus::Ok)
+        return {statusOf(file.status), {}, file.error};
+    QString error;
+    const auto object = JsonDocumentFile::parseObject(file.bytes, &error);
+    if (!object)
+        return failed<CacheInfo>(error);
+    JsonObjectReader reader(*object);
+    const CacheInfo info = CacheInfo::read(reader);
+    if (!reader.ok())
+        return failed<CacheInfo>(reader.error());
+    return {ReadStatus::Ok, info, {}};
+}
+
+LibraryCache::ReadResult<QList<Song>> LibraryCache::readSongs() const
+{
+    const auto file = JsonDocumentFile::read(libraryPath());
+    if (file.status != JsonDocumentFile::ReadStatus::Ok)
+        return {statusOf(file.status), {}, file.error};
+    QString error;
+    auto songs = LibraryCacheJson::decodeSongs(file.bytes, &error);
+    if (!songs)
+        return failed<QList<Song>>(error);
+    return {ReadStatus::Ok, std::move(*songs), {}};
+}
+
+LibraryCache::ClearResult LibraryCache::clear() const
+{
+    ClearResult result;
+    if (!removeIfPresent(libraryPath(), &result.removedLibrary, &result.error))
+        return result;
+    removeIfPresent(infoPath(), &result.removedInfo, &result.error);
+    return result;
+}
+
+bool LibraryCache::save(const QList<Song> &songs, const QString &folderPath, QString *error) const
+{
+    const auto libraryBytes = LibraryCacheJson::encodeSongs(songs, error);
+    if (!libraryBytes)
+        return false;
+    CacheInfo info;
+    info.folderPath = folderPath;
+    info.lastModified = QDateTime::currentDateTimeUtc();
+    info.songCount = songs.size();
+    return commitPair(*libraryBytes, LibraryCacheJson::encodeInfo(info), error);
+}
+
+bool LibraryCache::commitPair(const QByteArray &libraryBytes, const QByteArray &infoBytes, QString *error) const
+{
+    if (m_folder.isEmpty()) {
+        *error = QStringLiteral("No documents folder is available.");
+        return false;
+    }
+    // Both new documents are written in full beside the old ones before either takes their place.
+    QSaveFile libraryFile(libraryPath());
+    QSaveFile infoFile(infoPath());
+    const auto stage = [error](QSaveFile &file, const QByteArray &bytes) {
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+            return true;
+        *error = file.errorString();
+        return false;
+    };
+    if (!stage(libraryFile, libraryBytes) || !stage(infoFile, infoBytes))
+        return false; // each QSaveFile drops its temporary file as it goes
+
+    const QString backup = libraryPath() + QStringLiteral(".previous");
+    const bool hadLibrary = libraryExists();
+    if (hadLibrary && !keepBackup(libraryPath(), backup)) {
+        *error = QStringLiteral("Could not keep the previous library cache.");
+        return false;
+    }
+    if (!libraryFile.commit()) {
+        *error = libraryFile.errorString();
+        QFile::remove(backup);
+        return false;
+    }
+    if (!infoFile.commit()) {
+        *error = infoFile.errorString();
+        if (hadLibrary)
+            replaceWith(backup, libraryPath());
+        else
+            QFile::remove(libraryPath());
+        return false;
+    }
+    QFile::remove(backup);
+    return true;
+}
+
+bool LibraryCache::passesValidation(const QList<Song> &songs)
+{
+    const qsizetype sample = qMin<qsizetype>(songs.size(), validationSampleSize);
+    if (sample == 0)
+        return true;
+    qsizetype existing = 0;
+    for (qsizetype i = 0; i < sample; ++i) {
+        if (QFileInfo::exists(songs.at(i).filePath()))
+            ++existing;
+    }
+    return double(existing) / double(sample) >= 0.5;
+}
+
+QList<Song> LibraryCache::merge(const QList<Song> &cached, const QList<Song> &given)
+{
+    QList<Song> merged;
+    merged.reserve(cached.size() + given.size());
+    QHash<QString, qsizetype> indexByPath;
+    indexByPath.reserve(cached.size() + given.size());
+    auto layOver = [&](const Song &song) {
+        const QString key = UnicodeText::canonicalForm(song.filePath());
+        const auto it = indexByPath.constFind(key);
+        if (it != indexByPath.constEnd()) {
+            merged[*it] = song;
+            return;
+        }
+        indexByPath.insert(key, merged.size());
+        merged.append(song);
+    };
+    for (const Song &song : cached)
+        layOver(song);
+    for (const Song &song : given)
+        layOver(song);
+    return merged;
+}
+
+bool LibraryCache::samePath(const QString &a, const QString &b) { return UnicodeText::equivalent(a, b); }

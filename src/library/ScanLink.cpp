@@ -1,0 +1,40 @@
+#include "ScanLink.h"
+
+#include "MusicFileScanner.h"
+
+void ScanLink::post(std::function<void()> work)
+{
+    // Posting under the lock keeps the owner alive for the call: close() cannot finish meanwhile.
+    // Events still queued when the owner is deleted are discarded by Qt.
+    std::lock_guard lock(m_mutex);
+    if (m_owner)
+        QMetaObject::invokeMethod(m_owner, std::move(work), Qt::QueuedConnection);
+}
+
+void ScanLink::addScanner(const std::shared_ptr<MusicFileScanner> &scanner)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_owner)
+        scanner->requestStop();
+    m_scanners.push_back(scanner);
+}
+
+void ScanLink::removeScanner(const std::shared_ptr<MusicFileScanner> &scanner)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_scanners, [&scanner](const std::weak_ptr<MusicFileScanner> &entry) {
+        const auto held = entry.lock();
+        return !held || held == scanner;
+    });
+}
+
+void ScanLink::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_owner = nullptr;
+    for (const auto &entry : m_scanners) {
+        if (const auto scanner = entry.lock())
+            scanner->requestStop();
+    }
+    m_scanners.clear();
+}

@@ -1,0 +1,247 @@
+#include "TagLibMetadataSource.h"
+
+#include <QFile>
+
+#include <taglib/aifffile.h>
+#include <taglib/asffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v1genres.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+
+namespace {
+
+QString toQString(const TagLib::String &text)
+{
+    return QString::fromStdString(text.to8Bit(true));
+}
+
+QByteArray toBytes(const TagLib::ByteVector &bytes)
+{
+    return QByteArray(bytes.data(), int(bytes.size()));
+}
+
+MetadataItem commonItem(const QString &key, const QString &identifier, MetadataValue value)
+{
+    return {key, identifier, std::move(value), std::nullopt};
+}
+
+MetadataItem identifierItem(const QString &identifier, MetadataValue value)
+{
+    return {std::nullopt, identifier, std::move(value), std::nullopt};
+}
+
+// TCON holds genre names, or ID3v1 genre numbers that stand for them.
+QString genreText(const TagLib::ID3v2::Frame &frame)
+{
+    const QString text = toQString(frame.toString());
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber);
+    if (isNumber) {
+        const TagLib::String name = TagLib::ID3v1::genre(number);
+        if (!name.isEmpty())
+            return toQString(name);
+    }
+    return text;
+}
+
+void appendId3v2Items(const TagLib::ID3v2::Tag &tag, QList<MetadataItem> &items)
+{
+    for (const TagLib::ID3v2::Frame *frame : tag.frameList()) {
+        const QByteArray id(frame->frameID().data(), int(frame->frameID().size()));
+        const QString identifier = QString::fromLatin1(id);
+        if (id == "TIT2")
+            items.append(commonItem(MetadataCommonKey::title, identifier, toQString(frame->toString())));
+        else if (id == "TPE1")
+            items.append(commonItem(MetadataCommonKey::artist, identifier, toQString(frame->toString())));
+        else if (id == "TALB")
+            items.append(commonItem(MetadataCommonKey::albumName, identifier, toQString(frame->toString())));
+        else if (id == "TCON")
+            items.append(identifierItem(identifier, genreText(*frame)));
+        else if (id == "TRCK" || id == "TYER" || id == "TDRC")
+            items.append(identifierItem(identifier, toQString(frame->toString())));
+        else if (id == "APIC") {
+            const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
+            if (picture)
+                items.append(identifierItem(identifier, toBytes(picture->picture())));
+        }
+    }
+}
+
+void appendMp4Items(const TagLib::MP4::Tag &tag, QList<MetadataItem> &items)
+{
+    const QString copyrightSign = QString(QChar(0x00A9));
+    const auto firstText = [](const TagLib::MP4::Item &item) {
+        const TagLib::StringList texts = item.toStringList();
+        return texts.isEmpty() ? QString() : toQString(texts.front());
+    };
+    const TagLib::MP4::ItemMap map = tag.itemMap();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        // Atom names are Latin-1: "\251nam" is "©nam".
+        const QString name = QString::fromLatin1(it->first.toCString(false));
+        const TagLib::MP4::Item &item = it->second;
+        if (name == copyrightSign + QLatin1String("nam"))
+            items.append(commonItem(MetadataCommonKey::title, name, firstText(item)));
+        else if (name == copyrightSign + QLatin1String("ART"))
+            items.append(commonItem(MetadataCommonKey::artist, name, firstText(item)));
+        else if (name == copyrightSign + QLatin1String("alb"))
+            items.append(commonItem(MetadataCommonKey::albumName, name, firstText(item)));
+        else if (name == copyrightSign + QLatin1String("gen") || name == copyrightSign + QLatin1String("day"))
+            items.append(identifierItem(name, firstText(item)));
+        else if (name == QLatin1String("trkn"))
+            items.append(identifierItem(name, qint64(item.toIntPair().first)));
+        else if (name == QLatin1String("covr")) {
+            for (const TagLib::MP4::CoverArt &art : item.toCoverArtList())
+                items.append(identifierItem(name, toBytes(art.data())));
+        }
+    }
+}
+
+MetadataValue asfValue(const TagLib::ASF::Attribute &attribute)
+{
+    switch (attribute.type()) {
+    case TagLib::ASF::Attribute::UnicodeType:
+        return toQString(attribute.toString());
+    case TagLib::ASF::Attribute::DWordType:
+        return qint64(attribute.toUInt());
+    case TagLib::ASF::Attribute::QWordType:
+        return qint64(attribute.toULongLong());
+    case TagLib::ASF::Attribute::WordType:
+        return qint64(attribute.toUShort());
+    default:
+        return std::monostate();
+    }
+}
+
+// WMA's attributes stand in for the ID3 frames of the same meaning.
+void appendAsfItems(const TagLib::ASF::Tag &tag, QList<MetadataItem> &items)
+{
+    if (!tag.title().isEmpty())
+        items.append(commonItem(MetadataCommonKey::title, QStringLiteral("Title"), toQString(tag.title())));
+    if (!tag.artist().isEmpty())
+        items.append(commonItem(MetadataCommonKey::artist, QStringLiteral("Author"), toQString(tag.artist())));
+    const TagLib::ASF::AttributeListMap &map = tag.attributeListMap();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QString name = toQString(it->first);
+        for (const TagLib::ASF::Attribute &attribute : it->second) {
+            if (name == QLatin1String("WM/AlbumTitle"))
+                items.append(commonItem(MetadataCommonKey::albumName, name, asfValue(attribute)));
+            else if (name == QLatin1String("WM/Genre"))
+                items.append(identifierItem(QStringLiteral("TCON"), asfValue(attribute)));
+            else if (name == QLatin1String("WM/TrackNumber"))
+                items.append(identifierItem(QStringLiteral("TRCK"), asfValue(attribute)));
+            else if (name == QLatin1String("WM/Year"))
+                items.append(identifierItem(QStringLiteral("TYER"), asfValue(attribute)));
+            else if (name == QLatin1String("WM/Picture") && attribute.type() == TagLib::ASF::Attribute::BytesType)
+                items.append(identifierItem(QStringLiteral("APIC"), toBytes(attribute.toPicture().picture())));
+        }
+    }
+}
+
+// Tags without frames of their own (RIFF INFO, Xiph comments, ID3v1, APE) through TagLib's
+// unified property names.
+void appendPropertyItems(const TagLib::PropertyMap &properties, QList<MetadataItem> &items)
+{
+    const auto first = [&properties](const char *key) -> std::optional<QString> {
+        const auto it = properties.find(key);
+        if (it == properties.end() || it->second.isEmpty())
+            return std::nullopt;
+        return toQString(it->second.front());
+    };
+    if (const auto title = first("TITLE"))
+        items.append(commonItem(MetadataCommonKey::title, QStringLiteral("TITLE"), *title));
+    if (const auto artist = first("ARTIST"))
+        items.append(commonItem(MetadataCommonKey::artist, QStringLiteral("ARTIST"), *artist));
+    if (const auto album = first("ALBUM"))
+        items.append(commonItem(MetadataCommonKey::albumName, QStringLiteral("ALBUM"), *album));
+    if (const auto date = first("DATE"))
+        items.append(commonItem(MetadataCommonKey::creationDate, QStringLiteral("DATE"), *date));
+    if (const auto genre = first("GENRE"))
+        items.append(identifierItem(QStringLiteral("TCON"), *genre));
+    if (const auto track = first("TRACKNUMBER"))
+        items.append(identifierItem(QStringLiteral("TRCK"), *track));
+}
+
+void appendXiphPictures(const TagLib::List<TagLib::FLAC::Picture *> &pictures, QList<MetadataItem> &items)
+{
+    for (const TagLib::FLAC::Picture *picture : pictures)
+        items.append(commonItem(MetadataCommonKey::artwork, QStringLiteral("METADATA_BLOCK_PICTURE"),
+                                toBytes(picture->data())));
+}
+
+QList<MetadataItem> itemsOf(TagLib::File *file)
+{
+    QList<MetadataItem> items;
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file)) {
+        if (mpeg->hasID3v2Tag())
+            appendId3v2Items(*mpeg->ID3v2Tag(), items);
+        else
+            appendPropertyItems(mpeg->properties(), items);
+    } else if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file)) {
+        // INFO first, so that the richer ID3 chunk wins where both name a field.
+        if (wav->hasInfoTag())
+            appendPropertyItems(wav->InfoTag()->properties(), items);
+        if (wav->hasID3v2Tag())
+            appendId3v2Items(*wav->ID3v2Tag(), items);
+    } else if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(file)) {
+        if (aiff->hasID3v2Tag())
+            appendId3v2Items(*aiff->tag(), items);
+    } else if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file)) {
+        if (mp4->tag())
+            appendMp4Items(*mp4->tag(), items);
+    } else if (auto *asf = dynamic_cast<TagLib::ASF::File *>(file)) {
+        if (asf->tag())
+            appendAsfItems(*asf->tag(), items);
+    } else {
+        appendPropertyItems(file->properties(), items);
+        if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file))
+            appendXiphPictures(flac->pictureList(), items);
+        else if (auto *vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File *>(file); vorbis && vorbis->tag())
+            appendXiphPictures(vorbis->tag()->pictureList(), items);
+    }
+    return items;
+}
+
+} // namespace
+
+std::unique_ptr<TagLibMetadataSource> TagLibMetadataSource::open(const QString &path)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+    TagLib::FileRef file(nativePath.constData(), true, TagLib::AudioProperties::Average);
+    if (file.isNull() || !file.file()->isValid())
+        return nullptr;
+    return std::unique_ptr<TagLibMetadataSource>(new TagLibMetadataSource(std::move(file)));
+}
+
+TagLibMetadataSource::TagLibMetadataSource(TagLib::FileRef file)
+    : m_file(std::move(file))
+{
+}
+
+MetadataLoad<QList<MetadataItem>> TagLibMetadataSource::loadMetadata()
+{
+    return MetadataLoad<QList<MetadataItem>>::success(itemsOf(m_file.file()));
+}
+
+QList<MetadataItem> TagLibMetadataSource::leadingId3v2Items(const QString &path)
+{
+    // TagLib's MPEG reader finds the tag whatever audio follows it.
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    QList<MetadataItem> items;
+    if (file.isOpen() && file.hasID3v2Tag())
+        appendId3v2Items(*file.ID3v2Tag(), items);
+    return items;
+}
+
+MetadataLoad<double> TagLibMetadataSource::loadDuration()
+{
+    const TagLib::AudioProperties *properties = m_file.audioProperties();
+    if (!properties)
+        return MetadataLoad<double>::failure(QStringLiteral("The audio stream could not be read"));
+    return MetadataLoad<double>::success(properties->lengthInMilliseconds() / 1000.0);
+}

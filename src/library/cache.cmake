@@ -1,0 +1,8 @@
+# The library cache: its two documents, and DataManager's cache load, automatic load and refresh.
+target_sources(quavermill_library PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/LibraryCache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibraryCache.h
+  ${CMAKE_CURRENT_LIST_DIR}/LibraryCacheJson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibraryCacheJson.h
+  ${CMAKE_CURRENT_LIST_DIR}/DataManagerCache.cpp
+)

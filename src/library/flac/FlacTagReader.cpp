@@ -1,0 +1,31 @@
+// The scanner's reader of FLAC files: the metadata source gives the duration and its common
+// keys, then the file's own PICTURE and VORBIS_COMMENT blocks fill the cover and override tags.
+#include "MusicFileScanner.h"
+
+#include "FileTagValues.h"
+#include "FlacMetadataBlocks.h"
+
+#include "Console.h"
+
+std::optional<Song> MusicFileScanner::extractFLACMetadata(const QString &path)
+{
+    const std::unique_ptr<MetadataSource> source = metadataSource(path);
+    const MetadataLoad<double> duration = source->loadDuration();
+    if (!duration.ok())
+        throw MusicScanError::metadataReadError(duration.error);
+
+    FileTagValues values(path);
+    const MetadataLoad<QList<MetadataItem>> items = source->loadMetadata();
+    if (items.ok())
+        values.applyCommonKeyItems(*items.value, [](const QString &) {});
+    else
+        Console::printLine(QStringLiteral("AVFoundation读取FLAC元数据部分失败，继续尝试手动解析"));
+
+    // The source's artwork wins; the file's PICTURE blocks are read only without it.
+    if (!values.hasCover())
+        values.setCover(FlacMetadataBlocks::extractFLACCover(path));
+    if (const auto comments = FlacMetadataBlocks::readFLACVorbisComments(path))
+        values.applyComments(*comments, FileTagValues::EmptyDate::ClearsYear);
+
+    return values.toSong(path, *duration.value, values.coverImagePath(*this));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// One loaded sound, ready to play. It is created already prepared: creation reads and decodes
+// enough of the file to know whether it plays and how long it is, so a failure shows at once.
+// Its callbacks are delivered on the main thread; once the owner lets go of it, it falls silent
+// and sends nothing more.
+class AudioPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~AudioPlayer() override = default;
+
+    virtual void prepareToPlay() = 0;
+    // Starts, or continues from the current position.
+    virtual void play() = 0;
+    // Keeps the position.
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+
+    // Seconds of the loaded audio; 0 when the stream does not tell its length.
+    virtual double duration() const = 0;
+    virtual double currentTime() const = 0;
+    virtual void setCurrentTime(double seconds) = 0;
+
+    // 0.0 to 1.0 is the usual range; larger values amplify.
+    virtual float volume() const = 0;
+    virtual void setVolume(float volume) = 0;
+
+    // How many more times the sound repeats after its first play.
+    virtual int numberOfLoops() const = 0;
+    virtual void setNumberOfLoops(int loops) = 0;
+
+signals:
+    // The end of the sound (after its last repeat).
+    void finishedPlaying(bool successfully);
+    // Decoding failed while playing; the player stops sounding but keeps its position.
+    void decodeErrorOccurred(const QString &error);
+};
+
+// The hint that comes with in-memory audio: the file's extension as it stands ("flac", "FLAC"),
+// or one of these for data without a usable name.
+namespace AudioTypeHint {
+inline const QString mpegLayer3 = QStringLiteral("mp3");
+inline const QString wave = QStringLiteral("wav");
+} // namespace AudioTypeHint
+
+// Makes audio players, so that the controller can be given players that need no sound device.
+class AudioPlayerFactory
+{
+public:
+    virtual ~AudioPlayerFactory() = default;
+
+    // Null with *error filled when the data cannot be decoded.
+    virtual std::unique_ptr<AudioPlayer> createFromData(const QByteArray &data, const QString &typeHint,
+                                                        QString *error) = 0;
+    // Streams the file from disk. Null with *error filled when it cannot be opened or decoded.
+    virtual std::unique_ptr<AudioPlayer> createFromFile(const QString &filePath, QString *error) = 0;
+};

@@ -1,0 +1,45 @@
+#include "CoverArtLoader.h"
+
+#include "Console.h"
+#include "Paths.h"
+#include "Song.h"
+
+#include <QFileInfo>
+#include <QFuture>
+#include <QImageReader>
+#include <QtConcurrent>
+
+namespace CoverArtLoader {
+
+std::optional<QString> coverFilePath(const Song &song)
+{
+    if (song.coverImagePath() == Song::defaultCover)
+        return std::nullopt;
+    const QString documents = Paths::documentsFolder();
+    if (documents.isEmpty())
+        return std::nullopt;
+    return documents + QStringLiteral("/MusicCovers/") + song.coverImagePath();
+}
+
+void load(const Song &song, QObject *context, std::function<void(std::optional<QString>)> completion)
+{
+    const std::optional<QString> path = coverFilePath(song);
+    if (!path) {
+        completion(std::nullopt);
+        return;
+    }
+    if (!QFileInfo::exists(*path)) {
+        Console::printLine(QStringLiteral("封面文件不存在: ") + *path);
+        completion(std::nullopt);
+        return;
+    }
+    QtConcurrent::run([file = *path]() -> std::optional<QString> {
+        if (QImageReader(file).read().isNull()) {
+            Console::printLine(QStringLiteral("无法加载封面图片: ") + file);
+            return std::nullopt;
+        }
+        return file;
+    }).then(context, std::move(completion));
+}
+
+} // namespace CoverArtLoader

@@ -1,0 +1,356 @@
+#include "GStreamerAudioPlayer.h"
+
+#include <QMutexLocker>
+#include <QUrl>
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// playbin's GstPlayFlags: decode audio only (a cover picture in a tag must not open a video
+// branch) and keep volume in software so every sink honours it.
+constexpr guint playFlagAudio = 1u << 1;
+constexpr guint playFlagSoftVolume = 1u << 4;
+// A preroll or seek that takes longer than this is treated as a failure instead of a hang.
+constexpr GstClockTime stateChangeTimeout = 10 * GST_SECOND;
+// playbin's volume property accepts 0 to 10.
+constexpr double maximumPipelineVolume = 10.0;
+
+QString errorText(GError *error)
+{
+    return error ? QString::fromUtf8(error->message) : QStringLiteral("Unknown error");
+}
+
+gint64 toNanoseconds(double seconds)
+{
+    return gint64(std::llround(seconds * double(GST_SECOND)));
+}
+
+} // namespace
+
+// The bytes of an in-memory file and the read position that appsrc's callbacks move. The
+// callbacks run on streaming threads; the data never changes after creation.
+struct GStreamerAudioPlayer::MemorySource
+{
+    QByteArray data;
+    std::atomic<quint64> offset{0};
+
+    static void needData(GstAppSrc *source, guint length, gpointer self)
+    {
+        auto *memory = static_cast<MemorySource *>(self);
+        const quint64 size = quint64(memory->data.size());
+        const quint64 start = memory->offset.load();
+        if (start >= size) {
+            gst_app_src_end_of_stream(source);
+            return;
+        }
+        const quint64 count = std::min<quint64>(length ? length : 4096, size - start);
+        GstBuffer *buffer = gst_buffer_new_memdup(memory->data.constData() + start, gsize(count));
+        GST_BUFFER_OFFSET(buffer) = start;
+        memory->offset.store(start + count);
+        gst_app_src_push_buffer(source, buffer);
+    }
+
+    static gboolean seekData(GstAppSrc *, guint64 offset, gpointer self)
+    {
+        auto *memory = static_cast<MemorySource *>(self);
+        if (offset > quint64(memory->data.size()))
+            return FALSE;
+        memory->offset.store(offset);
+        return TRUE;
+    }
+
+    static void sourceSetup(GstElement *, GstElement *source, gpointer self)
+    {
+        auto *memory = static_cast<MemorySource *>(self);
+        GstAppSrcCallbacks callbacks{};
+        callbacks.need_data = &MemorySource::needData;
+        callbacks.seek_data = &MemorySource::seekData;
+        g_object_set(source, "stream-type", GST_APP_STREAM_TYPE_RANDOM_ACCESS, "format", GST_FORMAT_BYTES,
+                     "size", gint64(memory->data.size()), nullptr);
+        gst_app_src_set_callbacks(GST_APP_SRC(source), &callbacks, memory, nullptr);
+    }
+};
+
+GStreamerAudioPlayer::GStreamerAudioPlayer(std::shared_ptr<MemorySource> memory)
+    : m_memory(std::move(memory))
+{
+}
+
+GStreamerAudioPlayer::~GStreamerAudioPlayer()
+{
+    if (!m_pipeline)
+        return;
+    // Going to NULL joins the streaming threads, so no callback can reach this object afterwards;
+    // messages already queued for it are dropped with it by Qt.
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    GstBus *bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(m_pipeline);
+}
+
+std::unique_ptr<GStreamerAudioPlayer> GStreamerAudioPlayer::openData(const QByteArray &data,
+                                                                     const QString &sinkDescription, QString *error)
+{
+    auto memory = std::make_shared<MemorySource>();
+    memory->data = data;
+    std::unique_ptr<GStreamerAudioPlayer> player(new GStreamerAudioPlayer(memory));
+    if (!player->open(QStringLiteral("appsrc://"), sinkDescription, error))
+        return nullptr;
+    return player;
+}
+
+std::unique_ptr<GStreamerAudioPlayer> GStreamerAudioPlayer::openFile(const QString &filePath,
+                                                                     const QString &sinkDescription, QString *error)
+{
+    std::unique_ptr<GStreamerAudioPlayer> player(new GStreamerAudioPlayer(nullptr));
+    const QString uri = QString::fromUtf8(QUrl::fromLocalFile(filePath).toEncoded());
+    if (!player->open(uri, sinkDescription, error))
+        return nullptr;
+    return player;
+}
+
+bool GStreamerAudioPlayer::open(const QString &uri, const QString &sinkDescription, QString *error)
+{
+    if (!GStreamerAudioPlayerFactory::initialize(error))
+        return false;
+    m_pipeline = gst_element_factory_make("playbin", nullptr);
+    if (!m_pipeline) {
+        *error = QStringLiteral("GStreamer's playbin element is not installed");
+        return false;
+    }
+    gst_object_ref_sink(m_pipeline);
+
+    GError *parseError = nullptr;
+    GstElement *sink = gst_parse_bin_from_description(sinkDescription.toUtf8().constData(), TRUE, &parseError);
+    if (!sink) {
+        *error = QStringLiteral("Cannot create the audio output \"%1\": %2").arg(sinkDescription, errorText(parseError));
+        g_clear_error(&parseError);
+        return false;
+    }
+    g_object_set(m_pipeline, "uri", uri.toUtf8().constData(), "audio-sink", sink, "flags",
+                 playFlagAudio | playFlagSoftVolume, "volume", double(m_volume), nullptr);
+    if (m_memory)
+        g_signal_connect(m_pipeline, "source-setup", G_CALLBACK(&MemorySource::sourceSetup), m_memory.get());
+
+    GstBus *bus = gst_element_get_bus(m_pipeline);
+    const GstBusSyncHandler handler = [](GstBus *, GstMessage *message, gpointer self) -> GstBusSyncReply {
+        static_cast<GStreamerAudioPlayer *>(self)->onBusMessage(message);
+        // Everything of interest has been handed on; nothing needs the bus queue.
+        return GST_BUS_DROP;
+    };
+    gst_bus_set_sync_handler(bus, handler, this, nullptr);
+    gst_object_unref(bus);
+
+    if (!waitForPreroll(error))
+        return false;
+    gint audioStreams = 0;
+    g_object_get(m_pipeline, "n-audio", &audioStreams, nullptr);
+    if (audioStreams < 1) {
+        *error = QStringLiteral("The file holds no audio stream");
+        return false;
+    }
+    gint64 length = 0;
+    if (gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &length) && length > 0)
+        m_knownDuration = double(length) / double(GST_SECOND);
+    m_prerolled.store(true);
+    return true;
+}
+
+bool GStreamerAudioPlayer::waitForPreroll(QString *error)
+{
+    GstStateChangeReturn result = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    if (result == GST_STATE_CHANGE_ASYNC)
+        result = gst_element_get_state(m_pipeline, nullptr, nullptr, stateChangeTimeout);
+    if (result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL)
+        return true;
+    QMutexLocker lock(&m_errorMutex);
+    if (!m_firstError.isEmpty())
+        *error = m_firstError;
+    else if (result == GST_STATE_CHANGE_ASYNC)
+        *error = QStringLiteral("Timed out while opening the audio");
+    else
+        *error = QStringLiteral("The audio cannot be decoded");
+    return false;
+}
+
+void GStreamerAudioPlayer::onBusMessage(GstMessage *message)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        QMetaObject::invokeMethod(this, [this] { handleEndOfStream(); }, Qt::QueuedConnection);
+        break;
+    case GST_MESSAGE_ERROR: {
+        GError *gerror = nullptr;
+        gst_message_parse_error(message, &gerror, nullptr);
+        const QString text = errorText(gerror);
+        g_clear_error(&gerror);
+        if (!m_prerolled.load()) {
+            // An error while opening is the load's failure, reported by the creator.
+            QMutexLocker lock(&m_errorMutex);
+            if (m_firstError.isEmpty())
+                m_firstError = text;
+            break;
+        }
+        QMetaObject::invokeMethod(this, [this, text] { handleError(text); }, Qt::QueuedConnection);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GStreamerAudioPlayer::handleEndOfStream()
+{
+    // An end that raced with a pause still ends the song; only a failed or finished one has none.
+    if (m_failed || m_atEnd)
+        return;
+    if (m_loopsLeft > 0) {
+        --m_loopsLeft;
+        seekTo(0.0);
+        return;
+    }
+    m_atEnd = true;
+    m_loopsLeft = m_numberOfLoops;
+    gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    emit finishedPlaying(true);
+}
+
+void GStreamerAudioPlayer::handleError(const QString &message)
+{
+    if (m_failed)
+        return;
+    // A failed pipeline cannot go on; remember where it was so that play() can reopen it there.
+    m_positionAtFailure = currentTime();
+    m_failed = true;
+    gst_element_set_state(m_pipeline, GST_STATE_READY);
+    emit decodeErrorOccurred(message);
+}
+
+void GStreamerAudioPlayer::play()
+{
+    if (m_failed) {
+        QString error;
+        {
+            QMutexLocker lock(&m_errorMutex);
+            m_firstError.clear();
+        }
+        m_prerolled.store(false);
+        if (!waitForPreroll(&error)) {
+            m_prerolled.store(true);
+            emit decodeErrorOccurred(error);
+            return;
+        }
+        m_prerolled.store(true);
+        m_failed = false;
+        seekTo(m_positionAtFailure);
+    }
+    if (m_atEnd) {
+        m_atEnd = false;
+        seekTo(0.0);
+    }
+    gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+}
+
+void GStreamerAudioPlayer::pause()
+{
+    if (!m_failed)
+        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+}
+
+void GStreamerAudioPlayer::stop()
+{
+    pause();
+}
+
+double GStreamerAudioPlayer::duration() const
+{
+    gint64 length = 0;
+    if (!m_failed && gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &length) && length > 0)
+        return double(length) / double(GST_SECOND);
+    return m_knownDuration;
+}
+
+double GStreamerAudioPlayer::currentTime() const
+{
+    if (m_failed)
+        return m_positionAtFailure;
+    if (m_atEnd)
+        return 0.0;
+    gint64 position = 0;
+    if (gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) && position >= 0)
+        return double(position) / double(GST_SECOND);
+    return 0.0;
+}
+
+void GStreamerAudioPlayer::setCurrentTime(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    if (m_failed) {
+        m_positionAtFailure = seconds;
+        return;
+    }
+    m_atEnd = false;
+    seekTo(seconds);
+}
+
+void GStreamerAudioPlayer::seekTo(double seconds)
+{
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, flags, toNanoseconds(seconds)))
+        return;
+    // A flushing seek prerolls again; waiting for it makes the new position readable at once.
+    gst_element_get_state(m_pipeline, nullptr, nullptr, stateChangeTimeout);
+}
+
+void GStreamerAudioPlayer::setVolume(float volume)
+{
+    m_volume = volume;
+    const double pipelineVolume = std::isfinite(volume) ? std::clamp(double(volume), 0.0, maximumPipelineVolume) : 0.0;
+    g_object_set(m_pipeline, "volume", pipelineVolume, nullptr);
+}
+
+void GStreamerAudioPlayer::setNumberOfLoops(int loops)
+{
+    m_numberOfLoops = std::max(loops, 0);
+    m_loopsLeft = m_numberOfLoops;
+}
+
+GStreamerAudioPlayerFactory::GStreamerAudioPlayerFactory(QString sinkDescription)
+    : m_sinkDescription(std::move(sinkDescription))
+{
+}
+
+bool GStreamerAudioPlayerFactory::initialize(QString *error)
+{
+    static std::once_flag once;
+    static QString initError;
+    std::call_once(once, [] {
+        GError *gerror = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &gerror))
+            initError = QStringLiteral("GStreamer cannot start: ") + errorText(gerror);
+        g_clear_error(&gerror);
+    });
+    if (!initError.isEmpty() && error)
+        *error = initError;
+    return initError.isEmpty();
+}
+
+std::unique_ptr<AudioPlayer> GStreamerAudioPlayerFactory::createFromData(const QByteArray &data, const QString &,
+                                                                         QString *error)
+{
+    // The type hint is not needed: GStreamer's typefinder recognises the format from the bytes.
+    return GStreamerAudioPlayer::openData(data, m_sinkDescription, error);
+}
+
+std::unique_ptr<AudioPlayer> GStreamerAudioPlayerFactory::createFromFile(const QString &filePath, QString *error)
+{
+    return GStreamerAudioPlayer::openFile(filePath, m_sinkDescription, error);
+}

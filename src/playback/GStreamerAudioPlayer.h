@@ -1,0 +1,86 @@
+#pragma once
+
+#include "AudioPlayer.h"
+
+#include <QMutex>
+
+#include <atomic>
+#include <memory>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstMessage GstMessage;
+
+// An audio player on GStreamer's playbin. Creation prerolls the pipeline to PAUSED and waits a
+// bounded time for it, which tells at once whether the file decodes and how long it is. In-memory
+// files are fed through appsrc in random-access mode, so demuxers can seek in them. The pipeline
+// reports end of stream and errors from its streaming threads; they are handed to the main thread.
+class GStreamerAudioPlayer final : public AudioPlayer
+{
+    Q_OBJECT
+public:
+    // The sink is a gst-launch description chosen by the caller: "autoaudiosink" in the app,
+    // "fakesink sync=true" where no sound device exists.
+    static std::unique_ptr<GStreamerAudioPlayer> openData(const QByteArray &data, const QString &sinkDescription,
+                                                          QString *error);
+    static std::unique_ptr<GStreamerAudioPlayer> openFile(const QString &filePath, const QString &sinkDescription,
+                                                          QString *error);
+    ~GStreamerAudioPlayer() override;
+
+    void prepareToPlay() override {}
+    void play() override;
+    void pause() override;
+    void stop() override;
+    double duration() const override;
+    double currentTime() const override;
+    void setCurrentTime(double seconds) override;
+    float volume() const override { return m_volume; }
+    void setVolume(float volume) override;
+    int numberOfLoops() const override { return m_numberOfLoops; }
+    void setNumberOfLoops(int loops) override;
+
+private:
+    struct MemorySource;
+
+    explicit GStreamerAudioPlayer(std::shared_ptr<MemorySource> memory);
+    bool open(const QString &uri, const QString &sinkDescription, QString *error);
+    bool waitForPreroll(QString *error);
+    void seekTo(double seconds);
+    void handleEndOfStream();
+    void handleError(const QString &message);
+
+    // Runs on GStreamer's threads: hands what matters to the main thread.
+    void onBusMessage(GstMessage *message);
+
+    GstElement *m_pipeline = nullptr;
+    std::shared_ptr<MemorySource> m_memory;
+    std::atomic<bool> m_prerolled{false};
+    mutable QMutex m_errorMutex;
+    QString m_firstError;
+    double m_knownDuration = 0.0;
+    float m_volume = 1.0f;
+    int m_numberOfLoops = 0;
+    int m_loopsLeft = 0;
+    bool m_atEnd = false;
+    bool m_failed = false;
+    double m_positionAtFailure = 0.0;
+};
+
+// Makes GStreamer players with one sink description for all of them.
+class GStreamerAudioPlayerFactory final : public AudioPlayerFactory
+{
+public:
+    static inline const QString systemOutput = QStringLiteral("autoaudiosink");
+    static inline const QString silentOutput = QStringLiteral("fakesink sync=true");
+
+    explicit GStreamerAudioPlayerFactory(QString sinkDescription = systemOutput);
+
+    std::unique_ptr<AudioPlayer> createFromData(const QByteArray &data, const QString &typeHint,
+                                                QString *error) override;
+    std::unique_ptr<AudioPlayer> createFromFile(const QString &filePath, QString *error) override;
+
+    // Initialises GStreamer once per process; fills *error when it cannot.
+    static bool initialize(QString *error);
+
+private:
+    QString m_sinkDescription;
+};

@@ -1,0 +1,183 @@
+#include "MprisService.h"
+
+#include "Console.h"
+#include "MprisAdaptors.h"
+#include "NowPlayingCenter.h"
+#include "RemoteCommandCenter.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+constexpr double microsecondsPerSecond = 1e6;
+
+qlonglong toMicroseconds(double seconds)
+{
+    return std::isfinite(seconds) ? qlonglong(std::llround(seconds * microsecondsPerSecond)) : 0;
+}
+
+} // namespace
+
+MprisRootAdaptor::MprisRootAdaptor(QObject *busObject)
+    : QDBusAbstractAdaptor(busObject)
+{
+}
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(QObject *busObject, MprisService *service)
+    : QDBusAbstractAdaptor(busObject)
+    , m_service(service)
+{
+    connect(service, &MprisService::seeked, this, &MprisPlayerAdaptor::Seeked);
+}
+
+QString MprisPlayerAdaptor::playbackStatus() const { return m_service->playbackStatus(); }
+QVariantMap MprisPlayerAdaptor::metadata() const { return m_service->metadata(); }
+qlonglong MprisPlayerAdaptor::position() const { return m_service->position(); }
+
+void MprisPlayerAdaptor::Play() { emit m_service->commands()->playCommand(); }
+void MprisPlayerAdaptor::Pause() { emit m_service->commands()->pauseCommand(); }
+void MprisPlayerAdaptor::PlayPause() { emit m_service->commands()->togglePlayPauseCommand(); }
+void MprisPlayerAdaptor::Next() { emit m_service->commands()->nextTrackCommand(); }
+void MprisPlayerAdaptor::Previous() { emit m_service->commands()->previousTrackCommand(); }
+
+void MprisPlayerAdaptor::Seek(qlonglong offset)
+{
+    const auto info = m_service->nowPlaying()->nowPlayingInfo();
+    if (!info || info->isEmpty())
+        return;
+    // Relative to the published position; the player keeps the result inside the song.
+    emit m_service->commands()->changePlaybackPositionCommand(info->elapsedTime + double(offset) / microsecondsPerSecond);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong position)
+{
+    // A request for another track than the current one is stale and ignored.
+    const auto info = m_service->nowPlaying()->nowPlayingInfo();
+    if (!info || info->isEmpty() || trackId.path() != MprisService::trackIdFor(info->songId))
+        return;
+    emit m_service->commands()->changePlaybackPositionCommand(double(position) / microsecondsPerSecond);
+}
+
+MprisService::MprisService(NowPlayingCenter *nowPlaying, RemoteCommandCenter *commands, QObject *parent)
+    : QObject(parent)
+    , m_nowPlaying(nowPlaying)
+    , m_commands(commands)
+    , m_busObject(new QObject(this))
+    , m_connection(QString())
+{
+    new MprisRootAdaptor(m_busObject);
+    new MprisPlayerAdaptor(m_busObject, this);
+    connect(nowPlaying, &NowPlayingCenter::nowPlayingInfoChanged, this, [this] {
+        noteArtwork();
+        publishChanges();
+    });
+    connect(nowPlaying, &NowPlayingCenter::seeked, this,
+            [this](double position) { emit seeked(toMicroseconds(position)); });
+    noteArtwork();
+}
+
+MprisService::~MprisService()
+{
+    if (!m_registered)
+        return;
+    m_connection.unregisterObject(objectPath);
+    m_connection.unregisterService(serviceName);
+}
+
+bool MprisService::registerOnSessionBus()
+{
+    return registerOn(QDBusConnection::sessionBus());
+}
+
+bool MprisService::registerOn(QDBusConnection connection)
+{
+    if (!connection.isConnected()) {
+        Console::printLine(QStringLiteral("[MPRIS] No session bus, media keys are off: ") +
+                           connection.lastError().message());
+        return false;
+    }
+    if (!connection.registerObject(objectPath, m_busObject, QDBusConnection::ExportAdaptors) ||
+        !connection.registerService(serviceName)) {
+        Console::printLine(QStringLiteral("[MPRIS] Cannot take the bus name ") + serviceName +
+                           QStringLiteral(", media keys are off: ") + connection.lastError().message());
+        connection.unregisterObject(objectPath);
+        return false;
+    }
+    m_connection = connection;
+    m_registered = true;
+    m_sentStatus = playbackStatus();
+    m_sentMetadata = metadata();
+    return true;
+}
+
+QString MprisService::trackIdFor(const QUuid &songId)
+{
+    return QStringLiteral("/org/quavermill/track/") + songId.toString(QUuid::Id128);
+}
+
+QString MprisService::playbackStatus() const
+{
+    const auto info = m_nowPlaying->nowPlayingInfo();
+    if (!info || info->isEmpty())
+        return QStringLiteral("Stopped");
+    return info->playbackRate > 0 ? QStringLiteral("Playing") : QStringLiteral("Paused");
+}
+
+QVariantMap MprisService::metadata() const
+{
+    const auto info = m_nowPlaying->nowPlayingInfo();
+    if (!info || info->isEmpty())
+        return {};
+    QVariantMap map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackIdFor(info->songId))));
+    map.insert(QStringLiteral("mpris:length"), toMicroseconds(info->duration));
+    map.insert(QStringLiteral("xesam:title"), info->title);
+    map.insert(QStringLiteral("xesam:artist"), QStringList{info->artist});
+    map.insert(QStringLiteral("xesam:album"), info->album);
+    if (m_artworkSong == info->songId && !m_artworkPath.isEmpty())
+        map.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(m_artworkPath).toString());
+    return map;
+}
+
+void MprisService::noteArtwork()
+{
+    const auto info = m_nowPlaying->nowPlayingInfo();
+    if (!info || info->isEmpty() || info->songId != m_artworkSong) {
+        m_artworkSong = info ? info->songId : QUuid();
+        m_artworkPath.clear();
+    }
+    if (info && !info->artworkPath.isEmpty())
+        m_artworkPath = info->artworkPath;
+}
+
+qlonglong MprisService::position() const
+{
+    const auto info = m_nowPlaying->nowPlayingInfo();
+    return info ? toMicroseconds(info->elapsedTime) : 0;
+}
+
+void MprisService::publishChanges()
+{
+    if (!m_registered)
+        return;
+    // The position is not announced: listeners extrapolate it from the rate and Seeked.
+    QVariantMap changed;
+    const QString status = playbackStatus();
+    if (status != m_sentStatus)
+        changed.insert(QStringLiteral("PlaybackStatus"), status);
+    const QVariantMap currentMetadata = metadata();
+    if (currentMetadata != m_sentMetadata)
+        changed.insert(QStringLiteral("Metadata"), currentMetadata);
+    if (changed.isEmpty())
+        return;
+    m_sentStatus = status;
+    m_sentMetadata = currentMetadata;
+    QDBusMessage signal = QDBusMessage::createSignal(objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << playerInterface << changed << QStringList();
+    m_connection.send(signal);
+}

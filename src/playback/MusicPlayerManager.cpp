@@ -1,0 +1,560 @@
+#include "MusicPlayerManager.h"
+
+#include "AppSettingsManager.h"
+#include "AudioFileOpener.h"
+#include "Console.h"
+#include "CoverArtLoader.h"
+#include "GStreamerAudioPlayer.h"
+#include "MprisService.h"
+#include "NowPlayingCenter.h"
+#include "Paths.h"
+#include "PlaybackLogger.h"
+#include "PlaylistStateManager.h"
+#include "RemoteCommandCenter.h"
+#include "SilentClip.h"
+#include "StatisticsManager.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString text(bool flag)
+{
+    return flag ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+MusicPlayerManager::Services applicationServices()
+{
+    static GStreamerAudioPlayerFactory audioPlayers(GStreamerAudioPlayerFactory::systemOutput);
+    // Braced initialisation runs in order: settings, saved queue, statistics (which opens the
+    // database), logger.
+    return {audioPlayers,
+            AppSettingsManager::shared(),
+            PlaylistStateManager::shared(),
+            StatisticsManager::shared(),
+            PlaybackLogger::shared(),
+            NowPlayingCenter::shared(),
+            RemoteCommandCenter::shared()};
+}
+
+} // namespace
+
+MusicPlayerManager::MusicPlayerManager(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+{
+    m_progressTimer.setInterval(progressIntervalMilliseconds);
+    connect(&m_progressTimer, &QTimer::timeout, this, &MusicPlayerManager::updateProgress);
+    loadSettings();
+    setupRemoteCommands();
+}
+
+MusicPlayerManager::MusicPlayerManager(QObject *parent)
+    : MusicPlayerManager(applicationServices(), parent)
+{
+    m_mpris = std::make_unique<MprisService>(&m_services.nowPlaying, &m_services.remoteCommands);
+    m_mpris->registerOnSessionBus();
+}
+
+MusicPlayerManager::~MusicPlayerManager()
+{
+    // The command connections end with this object.
+    stop();
+}
+
+// ---- State written from outside --------------------------------------------------------------
+
+void MusicPlayerManager::setCurrentSong(const Song &song)
+{
+    m_currentSong = song;
+    emit currentSongChanged();
+}
+
+void MusicPlayerManager::setCurrentPlaylist(const QList<Song> &songs)
+{
+    m_currentPlaylist = songs;
+    emit currentPlaylistChanged();
+}
+
+void MusicPlayerManager::setCurrentIndex(int index)
+{
+    m_currentIndex = index;
+    emit currentIndexChanged();
+}
+
+// ---- Construction --------------------------------------------------------------------------
+
+void MusicPlayerManager::loadSettings()
+{
+    const AppSettings &settings = m_services.settings.settings();
+    m_playMode = PlayModes::fromRawText(settings.playMode).value_or(PlayMode::sequence);
+    m_volume = settings.volume; // as stored, unclamped
+}
+
+void MusicPlayerManager::setupRemoteCommands()
+{
+    RemoteCommandCenter *commands = &m_services.remoteCommands;
+    connect(commands, &RemoteCommandCenter::playCommand, this, &MusicPlayerManager::resume);
+    connect(commands, &RemoteCommandCenter::pauseCommand, this, &MusicPlayerManager::pause);
+    connect(commands, &RemoteCommandCenter::togglePlayPauseCommand, this, &MusicPlayerManager::togglePlayPause);
+    connect(commands, &RemoteCommandCenter::nextTrackCommand, this, [this] { nextSong(false); });
+    connect(commands, &RemoteCommandCenter::previousTrackCommand, this, &MusicPlayerManager::previousSong);
+    connect(commands, &RemoteCommandCenter::changePlaybackPositionCommand, this, &MusicPlayerManager::seek);
+}
+
+// ---- Queue and play modes ------------------------------------------------------------------
+
+void MusicPlayerManager::playSong(const Song &song)
+{
+    if (m_currentSong && m_currentSong->id() != song.id())
+        m_services.statistics.savePartialSession();
+    const qsizetype position = m_currentPlaylist.indexOf(song);
+    if (position >= 0) {
+        setCurrentIndex(int(position));
+    } else {
+        m_currentPlaylist.append(song);
+        emit currentPlaylistChanged();
+        setCurrentIndex(int(m_currentPlaylist.size() - 1));
+    }
+    setCurrentSong(song);
+    loadAndPlaySong(song);
+    savePlaylistState();
+}
+
+void MusicPlayerManager::playSong(const Song &song, const QList<Song> &playlist)
+{
+    if (m_currentSong && m_currentSong->id() != song.id())
+        m_services.statistics.savePartialSession();
+    setCurrentPlaylist(playlist);
+    setCurrentIndex(int(std::max<qsizetype>(playlist.indexOf(song), 0)));
+    setCurrentSong(song);
+    loadAndPlaySong(song);
+    savePlaylistState();
+}
+
+void MusicPlayerManager::savePlaylistState()
+{
+    QStringList paths;
+    paths.reserve(m_currentPlaylist.size());
+    for (const Song &song : std::as_const(m_currentPlaylist))
+        paths.append(song.filePath());
+    m_services.playlistState.setSongPaths(paths);
+    m_services.playlistState.setCurrentIndex(m_currentIndex);
+    m_services.playlistState.savePlaylistState();
+}
+
+void MusicPlayerManager::nextSong(bool fromAutoComplete)
+{
+    nextSong(fromAutoComplete, false);
+}
+
+void MusicPlayerManager::nextSong(bool fromAutoComplete, bool afterFailedPlayback)
+{
+    Console::printLine(QStringLiteral("[Player] nextSong called, fromAutoComplete: ") + text(fromAutoComplete) +
+                       QStringLiteral(", currentMode: ") + playModeText());
+    if (m_currentPlaylist.isEmpty()) {
+        Console::printLine(QStringLiteral("[Player] nextSong: playlist is empty, cannot proceed"));
+        return;
+    }
+    // An automatic move comes after the end of the file has completed or closed the session.
+    if (!fromAutoComplete)
+        m_services.statistics.savePartialSession();
+    // A failed playback must not be looped forever: that one move goes on as in sequence.
+    moveByPlayMode(afterFailedPlayback && m_playMode == PlayMode::singleLoop ? PlayMode::sequence : m_playMode, +1);
+    playSongAtCurrentIndex(QStringLiteral("[Player] Next song selected: "));
+}
+
+void MusicPlayerManager::previousSong()
+{
+    Console::printLine(QStringLiteral("[Player] previousSong called, currentMode: ") + playModeText());
+    if (m_currentPlaylist.isEmpty()) {
+        Console::printLine(QStringLiteral("[Player] previousSong: playlist is empty, cannot proceed"));
+        return;
+    }
+    m_services.statistics.savePartialSession();
+    moveByPlayMode(m_playMode, -1);
+    playSongAtCurrentIndex(QStringLiteral("[Player] Previous song selected: "));
+}
+
+void MusicPlayerManager::moveByPlayMode(PlayMode mode, int step)
+{
+    const int old = bringIndexIntoQueue();
+    const int count = int(m_currentPlaylist.size());
+    switch (mode) {
+    case PlayMode::sequence: // wraps from the last song to the first and back
+        setCurrentIndex((old + step + count) % count);
+        Console::printLine(QStringLiteral("[Player] Sequence mode: index %1 -> %2").arg(old).arg(m_currentIndex));
+        break;
+    case PlayMode::singleLoop:
+        Console::printLine(QStringLiteral("[Player] Single loop mode: keeping index %1").arg(old));
+        break;
+    case PlayMode::shuffle:
+        if (count >= 2) {
+            setCurrentIndex(drawShuffleIndex(old));
+            Console::printLine(QStringLiteral("[Player] Shuffle mode: index %1 -> %2").arg(old).arg(m_currentIndex));
+        }
+        break;
+    }
+}
+
+int MusicPlayerManager::bringIndexIntoQueue()
+{
+    const int inside = std::clamp(m_currentIndex, 0, int(m_currentPlaylist.size()) - 1);
+    if (inside != m_currentIndex)
+        setCurrentIndex(inside);
+    return inside;
+}
+
+int MusicPlayerManager::drawShuffleIndex(int old) const
+{
+    const int count = int(m_currentPlaylist.size());
+    int drawn = old;
+    while (drawn == old)
+        drawn = int(QRandomGenerator::global()->bounded(quint32(count)));
+    return drawn;
+}
+
+void MusicPlayerManager::playSongAtCurrentIndex(const QString &selectedLine)
+{
+    const Song song = m_currentPlaylist.at(m_currentIndex);
+    Console::printLine(selectedLine + song.title());
+    setCurrentSong(song);
+    loadAndPlaySong(song);
+}
+
+void MusicPlayerManager::togglePlayMode()
+{
+    m_playMode = PlayModes::next(m_playMode);
+    emit playModeChanged();
+    m_services.settings.setPlayMode(playModeText());
+    m_services.settings.saveSettings();
+}
+
+void MusicPlayerManager::audioPlayerDidFinishPlaying(quint64 generation, bool successfully)
+{
+    Console::printLine(QStringLiteral("[Player] audioPlayerDidFinishPlaying delegate called. Flag: ") + text(successfully));
+    // Handled from the event loop, never inside the player's own callback: moving on replaces it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, successfully] {
+            if (m_player && generation == m_playerGeneration)
+                songDidFinishPlaying(successfully);
+        },
+        Qt::QueuedConnection);
+}
+
+void MusicPlayerManager::songDidFinishPlaying(bool successfully)
+{
+    Console::printLine(QStringLiteral("[Player] songDidFinishPlaying called. Successfully: ") + text(successfully) +
+                       QStringLiteral(", currentMode: ") + playModeText());
+    if (successfully) {
+        Console::printLine(QStringLiteral("[Player] Song completed successfully, marking as completed"));
+        m_services.statistics.markSongAsCompleted();
+    } else {
+        Console::printLine(QStringLiteral("[Player] Song finished unsuccessfully. Saving partial session only."));
+        m_services.statistics.savePartialSession();
+    }
+    Console::printLine(QStringLiteral("[Player] Determining next action based on play mode: ") + playModeText());
+    switch (m_playMode) {
+    case PlayMode::sequence:
+        Console::printLine(QStringLiteral("[Player] Sequence mode: advancing to next song"));
+        nextSong(true);
+        break;
+    case PlayMode::shuffle:
+        Console::printLine(QStringLiteral("[Player] Shuffle mode: playing random song"));
+        nextSong(true);
+        break;
+    case PlayMode::singleLoop:
+        if (!successfully) {
+            Console::printLine(QStringLiteral(
+                "[Player] Single loop mode but playback failed. Advancing to next song instead of looping."));
+            nextSong(true, true);
+        } else if (!m_currentSong) {
+            Console::printLine(QStringLiteral("[Player] Single loop mode: ERROR - no current song to replay!"));
+        } else {
+            Console::printLine(QStringLiteral("[Player] Single loop mode: replaying current song ") +
+                               m_currentSong->title());
+            loadAndPlaySong(*m_currentSong);
+        }
+        break;
+    }
+}
+
+// ---- Loading -------------------------------------------------------------------------------
+
+QString MusicPlayerManager::resolveFilePath(const QString &filePath) const
+{
+    return Paths::resolveSongPath(filePath);
+}
+
+void MusicPlayerManager::loadAndPlaySong(const Song &song)
+{
+    Console::printLine(QStringLiteral("[Player] loadAndPlaySong called for: ") + song.title());
+    stopTimer();
+    AudioFileOpener::Result opened = AudioFileOpener::open(m_services.audioPlayers, resolveFilePath(song.filePath()),
+                                                           AudioFileOpener::Purpose::play);
+    if (!opened.player) {
+        Console::printLine(QStringLiteral("[Player] ERROR loading audio file: ") + opened.error);
+        playSilentPlaceholder(song.duration());
+        return;
+    }
+    installPlayer(std::move(opened.player));
+    m_player->prepareToPlay();
+    m_player->setVolume(m_volume);
+    // A stream that tells no length (raw ADTS) shows the length the tags gave.
+    setDuration(m_player->duration() > 0 ? m_player->duration() : song.duration());
+    setCurrentTime(0.0);
+    m_player->play();
+    setIsPlaying(true);
+    startTimer();
+    Console::printLine(QStringLiteral("[Player] Song loaded and playing: ") + song.title() +
+                       QStringLiteral(", duration: ") + Console::formatDouble(m_duration) + QStringLiteral("s"));
+    updateNowPlayingInfo();
+    saveLastPlayed(song.filePath(), 0.0);
+    m_services.statistics.startPlayingSession(song);
+    emit playerChanged();
+}
+
+void MusicPlayerManager::playSilentPlaceholder(double length)
+{
+    QString error;
+    std::unique_ptr<AudioPlayer> silent =
+        m_services.audioPlayers.createFromData(SilentClip::wave(), AudioTypeHint::wave, &error);
+    if (!silent) {
+        Console::printLine(QStringLiteral("Error creating silent player: ") + error);
+        // Nothing can play: the previous song must not go on sounding under the new title.
+        releasePlayer();
+        setIsPlaying(false);
+        updateNowPlayingInfo();
+        return;
+    }
+    installPlayer(std::move(silent));
+    m_player->setNumberOfLoops(SilentClip::loopsForLength(length));
+    setDuration(length);
+    setCurrentTime(0.0);
+    m_player->play();
+    setIsPlaying(true);
+    startTimer();
+    updateNowPlayingInfo();
+}
+
+void MusicPlayerManager::prepareSong(const Song &song, double position)
+{
+    stopTimer();
+    AudioFileOpener::Result opened = AudioFileOpener::open(m_services.audioPlayers, resolveFilePath(song.filePath()),
+                                                           AudioFileOpener::Purpose::prepare);
+    if (!opened.player) {
+        Console::printLine(QStringLiteral("[Player] Error preparing audio file: ") + opened.error);
+        // An earlier song must not stay loaded (or sounding) under the song now shown as current.
+        releasePlayer();
+        setIsPlaying(false);
+        return;
+    }
+    installPlayer(std::move(opened.player));
+    m_player->prepareToPlay();
+    m_player->setVolume(m_volume);
+    setDuration(m_player->duration() > 0 ? m_player->duration() : song.duration());
+    double start = std::isnan(position) ? 0.0 : std::max(position, 0.0);
+    if (m_duration < start)
+        start = m_duration;
+    setCurrentTime(start);
+    m_player->setCurrentTime(start);
+    setIsPlaying(false);
+    updateNowPlayingInfo();
+    emit playerChanged();
+    Console::printLine(QStringLiteral("[Player] Prepared song for playback: ") + song.title() +
+                       QStringLiteral(" at position ") + Console::formatDouble(start));
+}
+
+void MusicPlayerManager::installPlayer(std::unique_ptr<AudioPlayer> player)
+{
+    const quint64 generation = ++m_playerGeneration;
+    connect(player.get(), &AudioPlayer::finishedPlaying, this,
+            [this, generation](bool successfully) { audioPlayerDidFinishPlaying(generation, successfully); });
+    connect(player.get(), &AudioPlayer::decodeErrorOccurred, this,
+            [this, generation](const QString &error) { audioPlayerDecodeErrorDidOccur(generation, error); });
+    // The previous player is let go of here; it falls silent and sends nothing more.
+    m_player = std::move(player);
+    emit playerChanged();
+}
+
+void MusicPlayerManager::releasePlayer()
+{
+    if (!m_player)
+        return;
+    m_player->stop();
+    m_player.reset();
+    emit playerChanged();
+}
+
+// ---- Transport -----------------------------------------------------------------------------
+
+void MusicPlayerManager::resume()
+{
+    // Already playing: nothing to do, and the running session keeps its clock.
+    if (!m_player || m_isPlaying)
+        return;
+    m_player->play();
+    setIsPlaying(true);
+    startTimer();
+    updateNowPlayingInfo();
+    if (m_currentSong)
+        m_services.statistics.resumeOrStartSession(*m_currentSong);
+}
+
+void MusicPlayerManager::pause()
+{
+    if (!m_player)
+        return;
+    m_player->pause();
+    setIsPlaying(false);
+    stopTimer();
+    updateNowPlayingInfo();
+    // The position saved is the one last published, as the progress timer or a seek set it.
+    if (m_currentSong)
+        saveLastPlayed(m_currentSong->filePath(), m_currentTime);
+    m_services.statistics.pausePlayingSession();
+}
+
+void MusicPlayerManager::togglePlayPause()
+{
+    if (!m_player)
+        return;
+    if (m_isPlaying)
+        pause();
+    else
+        resume();
+}
+
+void MusicPlayerManager::stop()
+{
+    releasePlayer();
+    setIsPlaying(false);
+    setCurrentTime(0.0);
+    stopTimer();
+    m_services.statistics.savePartialSession();
+    m_services.nowPlaying.clearNowPlayingInfo();
+}
+
+void MusicPlayerManager::seek(double position)
+{
+    const double target = clampedPosition(position);
+    setCurrentTime(target);
+    if (m_player)
+        m_player->setCurrentTime(target);
+    updateNowPlayingInfo();
+    m_services.nowPlaying.announceSeek(target);
+}
+
+double MusicPlayerManager::clampedPosition(double position) const
+{
+    if (std::isnan(position))
+        return 0.0;
+    if (position > m_duration)
+        position = m_duration;
+    return position < 0.0 ? 0.0 : position;
+}
+
+void MusicPlayerManager::setVolume(float volume)
+{
+    m_volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    emit volumeChanged();
+    if (m_player)
+        m_player->setVolume(m_volume);
+    m_services.settings.setVolume(m_volume);
+    m_services.settings.saveSettings();
+}
+
+void MusicPlayerManager::audioPlayerDecodeErrorDidOccur(quint64 generation, const QString &error)
+{
+    Console::printLine(QStringLiteral("Audio player decode error: ") +
+                       (error.isEmpty() ? QStringLiteral("Unknown error") : error));
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (!m_player || generation != m_playerGeneration)
+                return;
+            const bool wasPlaying = m_isPlaying;
+            setIsPlaying(false);
+            stopTimer();
+            updateNowPlayingInfo();
+            // Nothing sounds any more, so no listening time may accrue.
+            if (wasPlaying)
+                m_services.statistics.pausePlayingSession();
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- Progress and now-playing --------------------------------------------------------------
+
+void MusicPlayerManager::startTimer()
+{
+    m_progressTimer.start();
+}
+
+void MusicPlayerManager::stopTimer()
+{
+    m_progressTimer.stop();
+}
+
+void MusicPlayerManager::updateProgress()
+{
+    if (!m_player || !m_isPlaying)
+        return;
+    setCurrentTime(m_player->currentTime());
+    updateNowPlayingInfo();
+}
+
+void MusicPlayerManager::updateNowPlayingInfo()
+{
+    NowPlayingInfo info;
+    if (m_currentSong) {
+        const Song song = *m_currentSong;
+        info.songId = song.id();
+        info.title = song.title();
+        info.artist = song.artist();
+        info.album = song.album();
+        info.duration = m_duration;
+        info.elapsedTime = m_currentTime;
+        info.playbackRate = m_isPlaying ? 1.0 : 0.0;
+        CoverArtLoader::load(song, this, [this, song, info](std::optional<QString> coverFile) {
+            // A cover read for an earlier song is dropped.
+            if (!m_currentSong || m_currentSong->id() != song.id())
+                return;
+            NowPlayingInfo withArtwork = info;
+            withArtwork.artworkPath = coverFile.value_or(QString());
+            m_services.nowPlaying.setNowPlayingInfo(withArtwork);
+        });
+    }
+    m_services.nowPlaying.setNowPlayingInfo(info);
+}
+
+// ---- Published state -----------------------------------------------------------------------
+
+void MusicPlayerManager::setIsPlaying(bool playing)
+{
+    m_isPlaying = playing;
+    emit isPlayingChanged();
+}
+
+void MusicPlayerManager::setCurrentTime(double seconds)
+{
+    m_currentTime = seconds;
+    emit currentTimeChanged();
+}
+
+void MusicPlayerManager::setDuration(double seconds)
+{
+    m_duration = seconds;
+    emit durationChanged();
+}
+
+void MusicPlayerManager::saveLastPlayed(const QString &filePath, double position)
+{
+    m_services.settings.setLastPlayedSongPath(filePath);
+    m_services.settings.setLastPlayedPosition(position);
+    m_services.settings.saveSettings();
+}

@@ -1,0 +1,3 @@
+#include "ScreenRecords.h"
+
+QVariantList DailyRecord::topSongsList() const { return toVariantList(topSongs); }

@@ -1,0 +1,306 @@
+#include "AudioFixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <taglib/asffile.h>
+
+namespace AudioFixtures {
+
+namespace {
+
+QString toneSource(double seconds)
+{
+    return QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds);
+}
+
+// ffmpeg "-metadata" arguments for the common tag names; ffmpeg maps them to each format's own.
+QStringList metadataArguments(const Tags &tags, const QString &extension)
+{
+    QStringList arguments;
+    const auto add = [&arguments](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            arguments << QStringLiteral("-metadata") << QString::fromLatin1(key) + QLatin1Char('=') + value;
+    };
+    add("title", tags.title);
+    add("artist", tags.artist);
+    add("album", tags.album);
+    add("genre", tags.genre);
+    add("track", tags.track);
+    // ffmpeg's ASF muxer keeps "date" under its own name; WMA players read WM/Year.
+    add(extension == QLatin1String("wma") ? "WM/Year" : "date", tags.date);
+    return arguments;
+}
+
+QString pictureExtension(const QByteArray &picture)
+{
+    return picture.startsWith("\x89PNG") ? QStringLiteral("png") : QStringLiteral("jpg");
+}
+
+// ffmpeg with a tone and, when there is a picture, the picture as an attached cover stream.
+bool ffmpegEncode(const QString &output, const Tags &tags, double seconds, const QStringList &codecArguments,
+                  QString *error, bool withPicture)
+{
+    QTemporaryDir scratch;
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                          QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                          QStringLiteral("-i"), toneSource(seconds)};
+    const bool picture = withPicture && !tags.picture.isEmpty();
+    if (picture) {
+        const QString picturePath = scratch.filePath(QStringLiteral("cover.") + pictureExtension(tags.picture));
+        writeFile(picturePath, tags.picture);
+        arguments << QStringLiteral("-i") << picturePath << QStringLiteral("-map") << QStringLiteral("0:a")
+                  << QStringLiteral("-map") << QStringLiteral("1:v") << QStringLiteral("-c:v")
+                  << QStringLiteral("copy") << QStringLiteral("-disposition:v") << QStringLiteral("attached_pic")
+                  << QStringLiteral("-metadata:s:v") << QStringLiteral("comment=Cover (front)");
+    }
+    arguments << QStringLiteral("-fflags") << QStringLiteral("+bitexact") << metadataArguments(tags, QFileInfo(output).suffix().toLower()) << codecArguments
+              << output;
+    return run(QStringLiteral("ffmpeg"), arguments, error);
+}
+
+// The ID3v2 tag at the start of an mp3 made with the same tags: header plus its syncsafe size.
+std::optional<QByteArray> id3TagFor(const Tags &tags, QString *error)
+{
+    QTemporaryDir scratch;
+    const QString mp3 = scratch.filePath(QStringLiteral("tag.mp3"));
+    if (!ffmpegEncode(mp3, tags, 0.05, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                                        QStringLiteral("-id3v2_version"), QStringLiteral("3"),
+                                        QStringLiteral("-write_xing"), QStringLiteral("0")},
+                      error, true))
+        return std::nullopt;
+    QFile file(mp3);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("ID3") || bytes.size() < 10)
+        return std::nullopt;
+    const auto b = [&bytes](int i) { return quint32(quint8(bytes.at(i))); };
+    const quint32 size = (b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9);
+    return bytes.left(10 + int(size));
+}
+
+// Appends an "id3 " chunk to a RIFF WAV file and fixes the RIFF size.
+bool appendId3Chunk(const QString &wavPath, const QByteArray &tag)
+{
+    QFile file(wavPath);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    QByteArray chunk("id3 ");
+    chunk.append(4, '\0');
+    qToLittleEndian<quint32>(quint32(tag.size()), chunk.data() + 4);
+    chunk.append(tag);
+    if (tag.size() % 2)
+        chunk.append('\0');
+    bytes.append(chunk);
+    qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+    file.seek(0);
+    return file.write(bytes) == bytes.size();
+}
+
+// ffmpeg stores a WMA cover as a video stream; players read WM/Picture, so it is written here.
+bool addAsfPicture(const QString &path, const QByteArray &picture, QString *error)
+{
+    TagLib::ASF::File file(QFile::encodeName(path).constData());
+    if (!file.isValid() || !file.tag()) {
+        if (error)
+            *error = QStringLiteral("TagLib cannot open ") + path;
+        return false;
+    }
+    TagLib::ASF::Picture asfPicture;
+    asfPicture.setMimeType(pictureExtension(picture) == QLatin1String("png") ? "image/png" : "image/jpeg");
+    asfPicture.setType(TagLib::ASF::Picture::FrontCover);
+    asfPicture.setPicture(TagLib::ByteVector(picture.constData(), uint(picture.size())));
+    file.tag()->setAttribute("WM/Picture", TagLib::ASF::Attribute(asfPicture));
+    return file.save();
+}
+
+bool makeFlac(const QString &path, const Tags &tags, double seconds, QString *error)
+{
+    if (!ffmpegEncode(path, {}, seconds, {QStringLiteral("-c:a"), QStringLiteral("flac")}, error, false))
+        return false;
+    QStringList arguments{QStringLiteral("--remove-all-tags")};
+    const auto add = [&arguments](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            arguments << QStringLiteral("--set-tag=") + QString::fromLatin1(key) + QLatin1Char('=') + value;
+    };
+    add("TITLE", tags.title);
+    add("ARTIST", tags.artist);
+    add("ALBUM", tags.album);
+    add("GENRE", tags.genre);
+    add("TRACKNUMBER", tags.track);
+    add("DATE", tags.date);
+    QTemporaryDir scratch;
+    if (!tags.picture.isEmpty()) {
+        const QString picturePath = scratch.filePath(QStringLiteral("cover.") + pictureExtension(tags.picture));
+        writeFile(picturePath, tags.picture);
+        arguments << QStringLiteral("--import-picture-from=") + picturePath;
+    }
+    arguments << path;
+    return run(QStringLiteral("metaflac"), arguments, error);
+}
+
+bool makeOgg(const QString &path, const Tags &tags, double seconds, QString *error)
+{
+    QTemporaryDir scratch;
+    const QString wav = scratch.filePath(QStringLiteral("tone.wav"));
+    if (!ffmpegEncode(wav, {}, seconds, {}, error, false))
+        return false;
+    if (!run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), path, wav}, error))
+        return false;
+    QStringList arguments{QStringLiteral("-w"), path};
+    const auto add = [&arguments](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            arguments << QStringLiteral("-t") << QString::fromLatin1(key) + QLatin1Char('=') + value;
+    };
+    add("TITLE", tags.title);
+    add("ARTIST", tags.artist);
+    add("ALBUM", tags.album);
+    add("GENRE", tags.genre);
+    add("TRACKNUMBER", tags.track);
+    add("DATE", tags.date);
+    if (!tags.picture.isEmpty()) {
+        // A FLAC PICTURE block, base64 in METADATA_BLOCK_PICTURE, as the Vorbis convention has it.
+        QByteArray block;
+        const auto put32 = [&block](quint32 value) {
+            char bytes[4];
+            qToBigEndian(value, bytes);
+            block.append(bytes, 4);
+        };
+        const QByteArray mime = pictureExtension(tags.picture) == QLatin1String("png") ? "image/png" : "image/jpeg";
+        put32(3);
+        put32(quint32(mime.size()));
+        block.append(mime);
+        put32(0);
+        put32(16);
+        put32(16);
+        put32(24);
+        put32(0);
+        put32(quint32(tags.picture.size()));
+        block.append(tags.picture);
+        arguments << QStringLiteral("-t")
+                  << QStringLiteral("METADATA_BLOCK_PICTURE=") + QString::fromLatin1(block.toBase64());
+    }
+    if (arguments.size() == 2)
+        return true; // nothing to write
+    return run(QStringLiteral("vorbiscomment"), arguments, error);
+}
+
+} // namespace
+
+bool run(const QString &program, const QStringList &arguments, QString *error)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.closeWriteChannel(); // tools that read tags from standard input see its end
+    if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {
+        if (error)
+            *error = program + QStringLiteral(" did not run: ") + process.errorString();
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (error)
+            *error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+QByteArray squareImage(const QColor &color, int size, const char *format)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 90);
+    return bytes;
+}
+} // namespace
+
+QByteArray pngImage(const QColor &color, int size)
+{
+    return squareImage(color, size, "PNG");
+}
+
+QByteArray jpegImage(const QColor &color, int size)
+{
+    return squareImage(color, size, "JPG");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool makeWavWithInfoTags(const QString &path, const Tags &tags, QString *error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return ffmpegEncode(path, tags, 0.2, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"),
+                                          QStringLiteral("wav")},
+                        error, false);
+}
+
+bool makeAudio(const QString &path, const Tags &tags, double seconds, QString *error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("mp3"))
+        return ffmpegEncode(path, tags, seconds, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                                                  QStringLiteral("-id3v2_version"), QStringLiteral("3"),
+                                                  QStringLiteral("-f"), QStringLiteral("mp3")},
+                            error, true);
+    if (extension == QLatin1String("m4a"))
+        return ffmpegEncode(path, tags, seconds, {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
+                                                  QStringLiteral("ipod")},
+                            error, true);
+    if (extension == QLatin1String("aac")) {
+        // Raw ADTS has no tag container; tags go into an ID3v2 header in front of the stream.
+        QStringList codec{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("adts")};
+        if (!metadataArguments(tags, extension).isEmpty())
+            codec << QStringLiteral("-write_id3v2") << QStringLiteral("1");
+        return ffmpegEncode(path, tags, seconds, codec, error, false);
+    }
+    if (extension == QLatin1String("wma"))
+        return ffmpegEncode(path, tags, seconds, {QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-f"),
+                                                  QStringLiteral("asf")},
+                            error, false)
+            && (tags.picture.isEmpty() || addAsfPicture(path, tags.picture, error));
+    if (extension == QLatin1String("aiff"))
+        return ffmpegEncode(path, tags, seconds, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16be"),
+                                                  QStringLiteral("-write_id3v2"), QStringLiteral("1"),
+                                                  QStringLiteral("-id3v2_version"), QStringLiteral("3"),
+                                                  QStringLiteral("-f"), QStringLiteral("aiff")},
+                            error, true);
+    if (extension == QLatin1String("wav")) {
+        if (!ffmpegEncode(path, {}, seconds, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"),
+                                              QStringLiteral("wav")},
+                          error, false))
+            return false;
+        if (tags.title.isEmpty() && tags.artist.isEmpty() && tags.album.isEmpty() && tags.genre.isEmpty()
+            && tags.track.isEmpty() && tags.date.isEmpty() && tags.picture.isEmpty())
+            return true;
+        const auto tag = id3TagFor(tags, error);
+        return tag && appendId3Chunk(path, *tag);
+    }
+    if (extension == QLatin1String("flac"))
+        return makeFlac(path, tags, seconds, error);
+    if (extension == QLatin1String("ogg"))
+        return makeOgg(path, tags, seconds, error);
+    if (error)
+        *error = QStringLiteral("no encoder for ") + path;
+    return false;
+}
+
+} // namespace AudioFixtures

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+// Small real audio files for tests, made at test time by real encoders (ffmpeg, flac, metaflac,
+// oggenc, vorbiscomment) in a folder the test owns. Every file is a fraction of a second long.
+namespace AudioFixtures {
+
+// Tags to write; empty texts are left out, as is an empty picture.
+struct Tags
+{
+    QString title;
+    QString artist;
+    QString album;
+    QString genre;
+    QString track; // "3", "3/12"
+    QString date;  // "2019", "2019-05-01"
+    QByteArray picture; // PNG or JPEG bytes
+};
+
+// Runs a program to its end; false (with its output in *error) when it fails or cannot start.
+bool run(const QString &program, const QStringList &arguments, QString *error = nullptr);
+
+// A plain square picture.
+QByteArray pngImage(const QColor &color, int size = 16);
+QByteArray jpegImage(const QColor &color, int size = 16);
+
+// An audio file whose format follows the path's extension (any case): mp3 (ID3v2.3), m4a (AAC in
+// MP4 atoms), aac (raw ADTS; tags in an ID3v2 header in front, pictures left out), wav (ID3 chunk, or RIFF INFO with `infoTags`), aiff (ID3
+// chunk), flac (Vorbis comment and PICTURE blocks), ogg (Vorbis comments), wma (ASF attributes).
+// Returns false with the reason in *error.
+bool makeAudio(const QString &path, const Tags &tags = {}, double seconds = 0.2, QString *error = nullptr);
+
+// A WAV file whose tags are in its RIFF INFO chunk rather than in an ID3 chunk.
+bool makeWavWithInfoTags(const QString &path, const Tags &tags, QString *error = nullptr);
+
+// Writes bytes to a file, making its folder.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace AudioFixtures

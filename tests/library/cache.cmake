@@ -1,0 +1,7 @@
+# The library cache documents, and DataManager's automatic load, rescan and forced refresh.
+quavermill_add_test(tst_librarycache
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_librarycache.cpp
+  LIBS quavermill_library)
+quavermill_add_test(tst_autoload
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_autoload.cpp
+  LIBS quavermill_library quavermill_audiofixtures)

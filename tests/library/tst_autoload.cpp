@@ -1,0 +1,535 @@
+// DataManager's library cache at work: the load with its validation, the automatic load at
+// construction (cache first, then a rescan; a full scan without a usable cache) and the forced
+// refresh, over real audio files in temporary folders.
+
+#include "AudioFixtures.h"
+#include "DataManager.h"
+#include "LibraryCache.h"
+#include "SecurityScopeManager.h"
+#include "TestEnvironment.h"
+#include "tst_flacogg_fixtures.h"
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString lastScanTimeKey = QStringLiteral("LastScanTime");
+
+using Fixtures::ConsoleCapture;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList pathsOf(const QList<Song> &songs)
+{
+    QStringList paths;
+    for (const Song &song : songs)
+        paths.append(song.filePath());
+    paths.sort();
+    return paths;
+}
+
+double lastScanTime()
+{
+    return UserDefaults::value(lastScanTimeKey, 0.0).toDouble();
+}
+
+bool finished(const DataManager &manager)
+{
+    return manager.scanStatusKind() == ScanStatus::Completed || manager.scanStatusKind() == ScanStatus::Failed;
+}
+
+} // namespace
+
+class AutoLoadTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    // Run first, while no folder has been chosen in this process.
+    void forceRefreshWithoutFolder_data();
+    void forceRefreshWithoutFolder();
+
+    void loadFromCache_data();
+    void loadFromCache();
+    void rescanOfAFolderNoLongerChosenIsDropped();
+    void secondLaunchShowsTheCacheAndThenFindsNewFiles();
+    void rescanFindingNothingChangesNothing();
+    void rescanFindingANewFilePublishesAndMerges();
+    void rescanFailureKeepsTheCachedList();
+    void fullScanFallbackFailure();
+    void forceRefreshRebuildsTheCache();
+    void forceRefreshFailure_data();
+    void forceRefreshFailure();
+
+private:
+    // A new folder with the named audio files.
+    QString newFolder(const QStringList &names);
+    // The same, chosen as the music folder.
+    QString chooseMusicFolder(const QStringList &names);
+    QString addSong(const QString &folder, const QString &name);
+    // The chosen folder turned into a plain file: still "readable", but it cannot be walked.
+    void turnFolderIntoFile(const QString &folder);
+    void waitForLoad(const DataManager &manager);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
+    QString m_templateSong;
+    LibraryCache m_cache{QString()};
+};
+
+void AutoLoadTest::initTestCase()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_cache = LibraryCache(m_env->documentsFolder());
+    QVERIFY(QDir().mkpath(m_env->documentsFolder()));
+    m_folders.push_back(std::make_unique<QTemporaryDir>());
+    m_templateSong = m_folders.back()->filePath(QStringLiteral("template.mp3"));
+    AudioFixtures::Tags tags;
+    tags.title = QStringLiteral("Tone");
+    tags.artist = QStringLiteral("Ann");
+    tags.album = QStringLiteral("Hits");
+    QString error;
+    QVERIFY2(AudioFixtures::makeAudio(m_templateSong, tags, 0.1, &error), qPrintable(error));
+}
+
+void AutoLoadTest::init()
+{
+    m_cache.clear();
+    UserDefaults::remove(lastScanTimeKey);
+}
+
+QString AutoLoadTest::addSong(const QString &folder, const QString &name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::copy(m_templateSong, path);
+    return path;
+}
+
+QString AutoLoadTest::newFolder(const QStringList &names)
+{
+    m_folders.push_back(std::make_unique<QTemporaryDir>());
+    const QString folder = m_folders.back()->path();
+    for (const QString &name : names)
+        addSong(folder, name);
+    return folder;
+}
+
+QString AutoLoadTest::chooseMusicFolder(const QStringList &names)
+{
+    const QString folder = newFolder(names);
+    SecurityScopeError error;
+    auto &keeper = SecurityScopeManager::shared();
+    if (!keeper.setMusicFolder(QUrl::fromLocalFile(folder), &error))
+        qWarning() << "folder refused:" << error.localizedDescription;
+    // The keeper publishes the folder from the event loop.
+    QSignalSpy published(&keeper, &SecurityScopeManager::musicFolderURLChanged);
+    while (keeper.musicFolderURL().toLocalFile() != folder && published.wait(5000)) { }
+    return folder;
+}
+
+void AutoLoadTest::turnFolderIntoFile(const QString &folder)
+{
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile file(folder);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+void AutoLoadTest::waitForLoad(const DataManager &manager)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(finished(manager), 30000);
+}
+
+void AutoLoadTest::forceRefreshWithoutFolder_data()
+{
+    QTest::addColumn<QVariant>("storedTime"); // invalid: never written
+    QTest::addColumn<double>("timeAfter");
+    QTest::newRow("never scanned") << QVariant() << 0.0;
+    QTest::newRow("zero") << QVariant(0.0) << 0.0;
+    QTest::newRow("negative") << QVariant(-5.0) << 0.0;
+    QTest::newRow("an earlier scan") << QVariant(787000000.5) << 787000000.5;
+}
+
+void AutoLoadTest::forceRefreshWithoutFolder()
+{
+    QFETCH(QVariant, storedTime);
+    QFETCH(double, timeAfter);
+    QVERIFY(SecurityScopeManager::shared().musicFolderURL().isEmpty());
+    if (storedTime.isValid())
+        UserDefaults::setValue(lastScanTimeKey, storedTime);
+    QString error;
+    QVERIFY(m_cache.save({}, QStringLiteral("/somewhere"), &error));
+
+    DataManager manager;
+    QVERIFY(!manager.isLoadingCache());
+    ConsoleCapture console;
+    bool done = false;
+    manager.forceRefresh([&done] { done = true; });
+    QVERIFY(done); // without a folder the scan fails before it starts
+
+    QVERIFY(!m_cache.libraryExists() && !m_cache.infoExists());
+    QVERIFY(UserDefaults::contains(lastScanTimeKey));
+    QCOMPARE(lastScanTime(), timeAfter);
+    QCOMPARE(manager.scanStatusKind(), ScanStatus::Idle);
+    QCOMPARE(console.lines(), (QStringList{QStringLiteral("已清理歌曲缓存文件"), QStringLiteral("已清理缓存信息文件"),
+                                           QStringLiteral("强制刷新失败: 路径错误: 没有设置音乐文件夹路径")}));
+}
+
+void AutoLoadTest::loadFromCache_data()
+{
+    QTest::addColumn<int>("cachedSongs");
+    QTest::addColumn<int>("existingInFirstTen");
+    QTest::addColumn<QString>("damage"); // "", "other folder", "no description", "bad description", "bad list"
+    QTest::addColumn<bool>("published");
+    QTest::addColumn<bool>("documentsKept");
+    QTest::addColumn<QStringList>("console"); // the lines printed, each given by its start
+
+    const QString cleared1 = QStringLiteral("已清理歌曲缓存文件");
+    const QString cleared2 = QStringLiteral("已清理缓存信息文件");
+    const QString mismatch = QStringLiteral("缓存信息不匹配当前文件夹，跳过缓存加载");
+    QTest::newRow("5 of the first 10 exist") << 12 << 5 << "" << true << true
+                                             << QStringList{QStringLiteral("从缓存加载了 12 首歌曲")};
+    QTest::newRow("4 of the first 10 exist")
+        << 12 << 4 << "" << false << false
+        << QStringList{QStringLiteral("缓存文件验证失败，大部分文件不存在"), cleared1, cleared2};
+    QTest::newRow("empty cache") << 0 << 0 << "" << true << true << QStringList{QStringLiteral("从缓存加载了 0 首歌曲")};
+    QTest::newRow("another folder") << 3 << 3 << "other folder" << false << true << QStringList{mismatch};
+    QTest::newRow("no description") << 3 << 3 << "no description" << false << true << QStringList{mismatch};
+    QTest::newRow("unreadable description")
+        << 3 << 3 << "bad description" << false << true
+        << QStringList{QStringLiteral("加载缓存信息失败: The data couldn't be read"), mismatch};
+    QTest::newRow("unreadable song list")
+        << 3 << 3 << "bad list" << false << false
+        << QStringList{QStringLiteral("加载缓存失败: Entry 0: The data couldn't be read"), cleared1, cleared2};
+    QTest::newRow("no song list") << 3 << 3 << "no list" << false << true
+                                  << QStringList{QStringLiteral("缓存文件不存在，跳过缓存加载")};
+}
+
+void AutoLoadTest::loadFromCache()
+{
+    QFETCH(int, cachedSongs);
+    QFETCH(int, existingInFirstTen);
+    QFETCH(QString, damage);
+    QFETCH(bool, published);
+    QFETCH(bool, documentsKept);
+    QFETCH(QStringList, console);
+
+    const QString folder = chooseMusicFolder({});
+    QList<Song> songs;
+    for (int i = 0; i < cachedSongs; ++i) {
+        const QString name = QStringLiteral("song%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+        // The first files exist, the rest of the first ten are gone; songs past ten exist.
+        const QString path = (i < existingInFirstTen || i >= 10) ? addSong(folder, name) : folder + QLatin1Char('/') + name;
+        songs.append(Song(name, QStringLiteral("Ann"), QStringLiteral("Hits"), i, 0, QString(), 1.5, path,
+                          Song::defaultCover));
+    }
+    QString error;
+    QVERIFY(m_cache.save(songs, damage == "other folder" ? folder + QStringLiteral("-other") : folder, &error));
+    if (damage == "no description")
+        QFile::remove(m_cache.infoPath());
+    if (damage == "no list")
+        QFile::remove(m_cache.libraryPath());
+    if (damage == "bad description")
+        AudioFixtures::writeFile(m_cache.infoPath(), R"({"folderPath":1})");
+    if (damage == "bad list")
+        AudioFixtures::writeFile(m_cache.libraryPath(), "[{\"title\":\"x\"}]");
+    const QByteArray libraryBefore = readFile(m_cache.libraryPath());
+
+    // Called directly; the automatic load queued by construction never runs, as the manager goes
+    // before the event loop does.
+    auto manager = std::make_unique<DataManager>();
+    QVERIFY(manager->isLoadingCache());
+    QSignalSpy loadingChanges(manager.get(), &DataManager::isLoadingCacheChanged);
+    ConsoleCapture printed;
+    QCOMPARE(manager->loadFromCache(), published);
+
+    QVERIFY(!manager->isLoadingCache());
+    QCOMPARE(loadingChanges.count(), 1);
+    QCOMPARE(manager->loadedSongs().size(), qsizetype(published ? cachedSongs : 0));
+    if (published)
+        QCOMPARE(pathsOf(manager->loadedSongs()), pathsOf(songs));
+    QCOMPARE(m_cache.infoExists(), documentsKept && damage != "no description");
+    QCOMPARE(m_cache.libraryExists(), documentsKept && damage != "no list");
+    if (documentsKept)
+        QCOMPARE(readFile(m_cache.libraryPath()), libraryBefore);
+    const QStringList lines = printed.lines();
+    QCOMPARE(lines.size(), console.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines.at(i).startsWith(console.at(i)), qPrintable(lines.at(i)));
+}
+
+void AutoLoadTest::rescanOfAFolderNoLongerChosenIsDropped()
+{
+    const QString other = newFolder({});
+    const QString folder = chooseMusicFolder({QStringLiteral("a.mp3")});
+    QString error;
+    QVERIFY(m_cache.save({Song(QStringLiteral("a"), {}, {}, 0, 0, {}, 1, folder + QStringLiteral("/a.mp3"),
+                               Song::defaultCover)},
+                         folder, &error));
+    addSong(folder, QStringLiteral("new.mp3"));
+    const QByteArray cachedBytes = readFile(m_cache.libraryPath());
+    const QByteArray infoBytes = readFile(m_cache.infoPath());
+
+    DataManager manager;
+    // Run the load by hand, so that the folder changes at a known point of it.
+    QCoreApplication::removePostedEvents(&manager, QEvent::MetaCall);
+    QVERIFY(manager.loadFromCache());
+    const QList<Song> cached = manager.loadedSongs();
+    manager.setMusicFolder(QUrl::fromLocalFile(other)); // takes effect before the scan can end
+    bool done = false;
+    manager.incrementalScan([&done] { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+
+    QCOMPARE(manager.musicFolderPath(), std::optional<QString>(other));
+    QCOMPARE(manager.loadedSongs(), cached);
+    QCOMPARE(readFile(m_cache.libraryPath()), cachedBytes);
+    QCOMPARE(readFile(m_cache.infoPath()), infoBytes);
+    QCOMPARE(lastScanTime(), 0.0);
+}
+
+void AutoLoadTest::secondLaunchShowsTheCacheAndThenFindsNewFiles()
+{
+    const QString folder = chooseMusicFolder({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"),
+                                              QStringLiteral("sub/c.mp3")});
+    {
+        // First launch: no cache, so a full scan writes one.
+        DataManager first;
+        waitForLoad(first);
+        QCOMPARE(first.scanStatusKind(), ScanStatus::Completed);
+        QCOMPARE(first.loadedSongs().size(), 3);
+        QCOMPARE(m_cache.readInfo().value.folderPath, folder);
+        QCOMPARE(m_cache.readSongs().value.size(), 3);
+    }
+    const QString added = addSong(folder, QStringLiteral("new.mp3"));
+
+    DataManager second;
+    // What the first publication looked like: the cached list, shown before the rescan began.
+    struct Seen
+    {
+        qsizetype songs = -1;
+        ScanStatus::Kind status = ScanStatus::Failed;
+        bool loadingCache = false;
+    } firstPublication;
+    connect(&second, &DataManager::loadedSongsChanged, this, [&] {
+        if (firstPublication.songs < 0)
+            firstPublication = {second.loadedSongs().size(), second.scanStatusKind(), second.isLoadingCache()};
+    });
+    ConsoleCapture console;
+    waitForLoad(second);
+
+    QCOMPARE(firstPublication.songs, 3);
+    QCOMPARE(firstPublication.status, ScanStatus::Idle);
+    QVERIFY(firstPublication.loadingCache);
+    QCOMPARE(second.scanStatusKind(), ScanStatus::Completed);
+    QCOMPARE(second.currentScanningFile(), QStringLiteral("发现 1 首新歌曲"));
+    QCOMPARE(second.loadedSongs().size(), 4);
+    QVERIFY(pathsOf(second.loadedSongs()).contains(added));
+    QCOMPARE(m_cache.readSongs().value.size(), 4);
+    QVERIFY(lastScanTime() > 0);
+    const QStringList lines = console.lines();
+    for (const QString &expected : {QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + folder,
+                                    QStringLiteral("从缓存加载了 3 首歌曲"),
+                                    QStringLiteral("已从缓存加载歌曲，开始增量扫描..."), QStringLiteral("发现 1 首新歌曲"),
+                                    QStringLiteral("已缓存 4 首歌曲到本地")})
+        QVERIFY2(lines.contains(expected), qPrintable(expected));
+    QVERIFY(lines.indexOf(QStringLiteral("从缓存加载了 3 首歌曲")) < lines.indexOf(QStringLiteral("发现 1 首新歌曲")));
+}
+
+void AutoLoadTest::rescanFindingNothingChangesNothing()
+{
+    const QString folder = chooseMusicFolder({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
+    {
+        DataManager first;
+        waitForLoad(first);
+    }
+    const QByteArray cachedBytes = readFile(m_cache.libraryPath());
+    const QDateTime cachedModified = QFileInfo(m_cache.libraryPath()).lastModified();
+    UserDefaults::setValue(lastScanTimeKey, 1.0);
+
+    DataManager manager;
+    QList<Song> publishedFromCache;
+    connect(&manager, &DataManager::loadedSongsChanged, this, [&] { publishedFromCache = manager.loadedSongs(); });
+    QSignalSpy songChanges(&manager, &DataManager::loadedSongsChanged);
+    QSignalSpy albumChanges(&manager, &DataManager::loadedAlbumsChanged);
+    QStringList texts;
+    connect(&manager, &DataManager::currentScanningFileChanged, this,
+            [&] { texts.append(manager.currentScanningFile()); });
+    waitForLoad(manager);
+
+    QCOMPARE(manager.scanStatusKind(), ScanStatus::Completed);
+    QCOMPARE(songChanges.count(), 1); // the cache load only
+    QCOMPARE(albumChanges.count(), 1);
+    QCOMPARE(manager.loadedSongs(), publishedFromCache); // same songs, same ids, same order
+    QCOMPARE(readFile(m_cache.libraryPath()), cachedBytes);
+    QCOMPARE(QFileInfo(m_cache.libraryPath()).lastModified(), cachedModified);
+    QVERIFY(lastScanTime() > 1.0);
+    QCOMPARE(texts, (QStringList{QStringLiteral("检测新文件..."), QStringLiteral("检测新文件... (1/2)"),
+                                 QStringLiteral("检测新文件... (2/2)"), QStringLiteral("没有发现新文件")}));
+
+    // Back to idle a little later, the list still untouched.
+    QTRY_COMPARE_WITH_TIMEOUT(manager.scanStatusKind(), ScanStatus::Idle, 10000);
+    QCOMPARE(manager.currentScanningFile(), QString());
+    QCOMPARE(manager.loadedSongs(), publishedFromCache);
+    Q_UNUSED(folder);
+}
+
+void AutoLoadTest::rescanFindingANewFilePublishesAndMerges()
+{
+    const QString folder = chooseMusicFolder({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
+    const QString gone = folder + QStringLiteral("/gone.mp3");
+    const auto cachedSong = [](const QString &path) {
+        return Song(QStringLiteral("cached"), QStringLiteral("Old"), QStringLiteral("Old"), 1, 0, {}, 1, path,
+                    Song::defaultCover);
+    };
+    QString error;
+    QVERIFY(m_cache.save({cachedSong(folder + QStringLiteral("/a.mp3")), cachedSong(gone),
+                          cachedSong(folder + QStringLiteral("/b.mp3"))},
+                         folder, &error));
+    const QString added = addSong(folder, QStringLiteral("c.mp3"));
+
+    DataManager manager;
+    QList<QUuid> cachedIds;
+    connect(&manager, &DataManager::loadedSongsChanged, this, [&] {
+        if (cachedIds.isEmpty())
+            for (const Song &song : manager.loadedSongs())
+                cachedIds.append(song.id());
+    });
+    waitForLoad(manager);
+
+    QCOMPARE(manager.currentScanningFile(), QStringLiteral("发现 1 首新歌曲"));
+    // The complete scan result, with new tags and new ids; the gone file has left the list...
+    QCOMPARE(pathsOf(manager.loadedSongs()),
+             (QStringList{folder + QStringLiteral("/a.mp3"), folder + QStringLiteral("/b.mp3"), added}));
+    for (const Song &song : manager.loadedSongs()) {
+        QVERIFY(!cachedIds.contains(song.id()));
+        QCOMPARE(song.title(), QStringLiteral("Tone"));
+    }
+    // ...but stays in the cache, where the scanned songs replace their cached entries.
+    const QList<Song> cached = m_cache.readSongs().value;
+    QCOMPARE(pathsOf(cached), (QStringList{folder + QStringLiteral("/a.mp3"), folder + QStringLiteral("/b.mp3"),
+                                           added, gone}));
+    for (const Song &song : cached)
+        QCOMPARE(song.title(), song.filePath() == gone ? QStringLiteral("cached") : QStringLiteral("Tone"));
+    QCOMPARE(m_cache.readInfo().value.songCount, 4);
+}
+
+void AutoLoadTest::rescanFailureKeepsTheCachedList()
+{
+    const QString elsewhere = newFolder({QStringLiteral("kept.mp3")});
+    const QString folder = chooseMusicFolder({});
+    QString error;
+    QVERIFY(m_cache.save({Song(QStringLiteral("kept"), {}, {}, 0, 0, {}, 1, elsewhere + QStringLiteral("/kept.mp3"),
+                               Song::defaultCover)},
+                         folder, &error));
+    const QByteArray cachedBytes = readFile(m_cache.libraryPath());
+    turnFolderIntoFile(folder);
+    UserDefaults::setValue(lastScanTimeKey, 42.0);
+
+    DataManager manager;
+    ConsoleCapture console;
+    waitForLoad(manager);
+
+    QCOMPARE(manager.scanStatusKind(), ScanStatus::Failed);
+    QCOMPARE(manager.currentScanningFile(), QStringLiteral("增量扫描失败"));
+    QCOMPARE(manager.loadedSongs().size(), 1);
+    QCOMPARE(manager.loadedSongs().first().title(), QStringLiteral("kept"));
+    QCOMPARE(readFile(m_cache.libraryPath()), cachedBytes);
+    QCOMPARE(lastScanTime(), 42.0);
+    const QStringList lines = console.lines();
+    const QString failure = lines.filter(QStringLiteral("增量扫描失败: ")).value(0);
+    QVERIFY2(failure.startsWith(QStringLiteral("增量扫描失败: 权限错误: ")) && failure.endsWith(folder),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void AutoLoadTest::fullScanFallbackFailure()
+{
+    const QString folder = chooseMusicFolder({});
+    turnFolderIntoFile(folder);
+
+    DataManager manager;
+    ConsoleCapture console;
+    waitForLoad(manager);
+
+    QCOMPARE(manager.scanStatusKind(), ScanStatus::Failed);
+    QVERIFY(manager.scanErrorText().startsWith(QStringLiteral("权限错误: ")));
+    QVERIFY(manager.scanErrorText().endsWith(folder));
+    QVERIFY(manager.loadedSongs().isEmpty());
+    QVERIFY(!manager.isLoadingCache());
+    const QStringList lines = console.lines();
+    QVERIFY(lines.contains(QStringLiteral("缓存文件不存在，跳过缓存加载")));
+    QVERIFY(lines.contains(QStringLiteral("缓存无效或不存在，执行完整扫描...")));
+    QVERIFY2(lines.contains(QStringLiteral("完整扫描失败: ") + manager.scanErrorText()),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void AutoLoadTest::forceRefreshRebuildsTheCache()
+{
+    const QString folder = chooseMusicFolder({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
+    DataManager manager;
+    waitForLoad(manager);
+    const QList<Song> before = manager.loadedSongs();
+    QString error;
+    // A stale cache of another folder goes first; the scan writes a new pair.
+    QVERIFY(m_cache.save({}, QStringLiteral("/elsewhere"), &error));
+    UserDefaults::setValue(lastScanTimeKey, 1.0);
+
+    bool done = false;
+    manager.forceRefresh([&done] { done = true; });
+    QCOMPARE(lastScanTime(), 0.0); // cleared while the scan runs
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+
+    QCOMPARE(manager.scanStatusKind(), ScanStatus::Completed);
+    QCOMPARE(pathsOf(manager.loadedSongs()), pathsOf(before));
+    for (const Song &song : manager.loadedSongs())
+        QVERIFY(!before.contains(song));
+    QCOMPARE(m_cache.readInfo().value.folderPath, folder);
+    QCOMPARE(pathsOf(m_cache.readSongs().value), pathsOf(before));
+    QVERIFY(lastScanTime() > 1.0);
+}
+
+void AutoLoadTest::forceRefreshFailure_data()
+{
+    QTest::addColumn<bool>("scanCompletesMeanwhile");
+    QTest::newRow("remembered time put back") << false;
+    QTest::newRow("a newer time is kept") << true;
+}
+
+void AutoLoadTest::forceRefreshFailure()
+{
+    QFETCH(bool, scanCompletesMeanwhile);
+    const QString folder = chooseMusicFolder({});
+    turnFolderIntoFile(folder);
+    auto manager = std::make_unique<DataManager>();
+    waitForLoad(*manager); // the automatic load fails on the same folder
+    UserDefaults::setValue(lastScanTimeKey, 500.25);
+
+    bool done = false;
+    manager->forceRefresh([&done] { done = true; });
+    QVERIFY(!done); // the folder exists, so the scan starts and fails on its worker
+    QCOMPARE(lastScanTime(), 0.0);
+    if (scanCompletesMeanwhile)
+        UserDefaults::setValue(lastScanTimeKey, 900.5); // as another scan's completion would
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+
+    QCOMPARE(manager->scanStatusKind(), ScanStatus::Failed);
+    QCOMPARE(lastScanTime(), scanCompletesMeanwhile ? 900.5 : 500.25);
+    QVERIFY(!m_cache.libraryExists() && !m_cache.infoExists());
+}
+
+QTEST_GUILESS_MAIN(AutoLoadTest)
+#include "tst_autoload.moc"

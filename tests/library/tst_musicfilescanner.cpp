@@ -1,0 +1,268 @@
+#include "AudioFixtures.h"
+#include "MusicFileScanner.h"
+#include "TestEnvironment.h"
+#include "tst_flacogg_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Fixtures::ConsoleCapture;
+
+namespace {
+
+// Every file reads as an untagged song of one second; the walk and the loop are what is tested.
+MetadataSourceFactory untaggedSource()
+{
+    Fixtures::SourceReport report;
+    report.duration = MetadataLoad<double>::success(1.0);
+    return Fixtures::reporting(report);
+}
+
+// Fails the metadata of files whose name contains "bad".
+MetadataSourceFactory failingForBadFiles()
+{
+    return [](const QString &path) -> std::unique_ptr<MetadataSource> {
+        Fixtures::SourceReport report;
+        report.duration = MetadataLoad<double>::success(1.0);
+        if (path.contains(QLatin1String("bad")))
+            report.items = MetadataLoad<QList<MetadataItem>>::failure(QStringLiteral("unreadable"));
+        return std::make_unique<Fixtures::FakeMetadataSource>(report);
+    };
+}
+
+void touch(const QString &path)
+{
+    QVERIFY(AudioFixtures::writeFile(path, QByteArray()));
+}
+
+QStringList numberedFiles(const QString &folder, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        paths << folder + QStringLiteral("/song%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+        touch(paths.last());
+    }
+    return paths;
+}
+
+} // namespace
+
+class TestMusicFileScanner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void constructionMakesTheCoverFolder();
+    void walkKeepsSupportedVisibleFiles();
+    void walkOfAFileThrows();
+    void missingFolderThrows();
+    void emptyFolderReportsZero();
+    void progressAndCountLines_data();
+    void progressAndCountLines();
+    void failedFilesAreSkippedButCounted();
+    void fileDeletedBeforeItsTurn();
+    void stopEndsAtTheNextFile();
+    void unreadableFolderThrows();
+
+private:
+    std::unique_ptr<TestEnvironment> m_environment;
+    std::unique_ptr<QTemporaryDir> m_music;
+};
+
+void TestMusicFileScanner::initTestCase()
+{
+    m_environment = std::make_unique<TestEnvironment>();
+}
+
+void TestMusicFileScanner::init()
+{
+    m_music = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_music->isValid());
+}
+
+void TestMusicFileScanner::constructionMakesTheCoverFolder()
+{
+    const QString expected = m_environment->documentsFolder() + QStringLiteral("/MusicCovers");
+    QDir(expected).removeRecursively();
+    ConsoleCapture console;
+    const MusicFileScanner scanner(untaggedSource());
+    QCOMPARE(console.lines(), QStringList{expected});
+    QCOMPARE(scanner.coverCacheDirectory(), expected);
+    QVERIFY(QFileInfo(expected).isDir());
+}
+
+void TestMusicFileScanner::walkKeepsSupportedVisibleFiles()
+{
+    const QString root = m_music->path();
+    for (const char *name : {"a.mp3", "B.MP3", "c.Flac", "d.txt", "noextension", "mp3", ".hidden.mp3",
+                             ".hiddenfolder/e.mp3", "sub/f.m4a", "sub/deeper/g.ogg", "sub/h.aac", "sub/i.wav",
+                             "sub/j.aiff", "sub/k.wma", "sub/l.mp3.bak", "sub/.m.wma"})
+        touch(root + QLatin1Char('/') + QLatin1String(name));
+
+    // A linked file counts; a linked folder is never entered.
+    QTemporaryDir outside;
+    touch(outside.path() + QStringLiteral("/outside.mp3"));
+    QVERIFY(QFile::link(outside.path(), root + QStringLiteral("/linkedfolder")));
+    QVERIFY(QFile::link(outside.path() + QStringLiteral("/outside.mp3"), root + QStringLiteral("/linked.mp3")));
+    QVERIFY(QFile::link(root + QStringLiteral("/nowhere.mp3"), root + QStringLiteral("/dangling.mp3")));
+
+    const MusicFileScanner scanner(untaggedSource());
+    QStringList files = scanner.getAudioFiles(root);
+    files.sort();
+    QStringList expected;
+    for (const char *name : {"B.MP3", "a.mp3", "c.Flac", "linked.mp3", "sub/deeper/g.ogg", "sub/f.m4a", "sub/h.aac",
+                             "sub/i.wav", "sub/j.aiff", "sub/k.wma"})
+        expected << root + QLatin1Char('/') + QLatin1String(name);
+    QCOMPARE(files, expected);
+}
+
+void TestMusicFileScanner::walkOfAFileThrows()
+{
+    const QString file = m_music->path() + QStringLiteral("/plain.mp3");
+    touch(file);
+    MusicFileScanner scanner(untaggedSource());
+    try {
+        scanner.scanMusicFiles(file);
+        QFAIL("a file is no folder to scan");
+    } catch (const MusicScanError &error) {
+        QCOMPARE(error.kind(), MusicScanError::Kind::PermissionDenied);
+        QCOMPARE(error.errorDescription(),
+                 QStringLiteral("权限错误: 扫描文件夹失败: 权限错误: 无法访问文件夹: ") + file);
+    }
+}
+
+void TestMusicFileScanner::missingFolderThrows()
+{
+    const QString missing = m_music->path() + QStringLiteral("/gone");
+    MusicFileScanner scanner(untaggedSource());
+    try {
+        scanner.scanMusicFiles(missing);
+        QFAIL("a missing folder must throw");
+    } catch (const MusicScanError &error) {
+        QCOMPARE(error.kind(), MusicScanError::Kind::InvalidPath);
+        QCOMPARE(error.errorDescription(), QStringLiteral("路径错误: 路径不存在: ") + missing);
+    }
+}
+
+void TestMusicFileScanner::emptyFolderReportsZero()
+{
+    touch(m_music->path() + QStringLiteral("/notes.txt"));
+    MusicFileScanner scanner(untaggedSource());
+    int calls = 0;
+    ConsoleCapture console;
+    const QList<Song> songs = scanner.scanMusicFiles(m_music->path(), [&calls](qint64, qint64) { ++calls; });
+    QCOMPARE(console.lines(), (QStringList{QStringLiteral("开始扫描 0 个音频文件..."),
+                                           QStringLiteral("扫描完成！共找到 0 首歌曲")}));
+    QVERIFY(songs.isEmpty());
+    QCOMPARE(calls, 0);
+}
+
+void TestMusicFileScanner::progressAndCountLines_data()
+{
+    QTest::addColumn<int>("fileCount");
+    QTest::addColumn<QStringList>("countLines");
+    QTest::newRow("25 files") << 25
+                              << QStringList{QStringLiteral("已处理 10/25 个文件"), QStringLiteral("已处理 20/25 个文件"),
+                                             QStringLiteral("已处理 25/25 个文件")};
+    QTest::newRow("7 files") << 7 << QStringList{QStringLiteral("已处理 7/7 个文件")};
+}
+
+void TestMusicFileScanner::progressAndCountLines()
+{
+    QFETCH(int, fileCount);
+    QFETCH(QStringList, countLines);
+    const QStringList paths = numberedFiles(m_music->path(), fileCount);
+    MusicFileScanner scanner(untaggedSource());
+    QList<QPair<qint64, qint64>> calls;
+    ConsoleCapture console;
+    const QList<Song> songs = scanner.scanMusicFiles(
+        m_music->path(), [&calls](qint64 processed, qint64 total) { calls.append({processed, total}); });
+    const QStringList lines = console.lines();
+
+    QCOMPARE(calls.size(), fileCount);
+    for (int i = 0; i < fileCount; ++i)
+        QCOMPARE(calls.at(i), (QPair<qint64, qint64>(i + 1, fileCount)));
+    QCOMPARE(lines.first(), QStringLiteral("开始扫描 %1 个音频文件...").arg(fileCount));
+    QCOMPARE(lines.last(), QStringLiteral("扫描完成！共找到 %1 首歌曲").arg(fileCount));
+    QCOMPARE(lines.filter(QStringLiteral("已处理 ")), countLines);
+    QCOMPARE(songs.size(), fileCount);
+    for (int i = 0; i < fileCount; ++i)
+        QCOMPARE(songs.at(i).filePath(), paths.at(i)); // walk order kept
+}
+
+void TestMusicFileScanner::failedFilesAreSkippedButCounted()
+{
+    for (const char *name : {"1 good.mp3", "2 bad.mp3", "3 good.mp3"})
+        touch(m_music->path() + QLatin1Char('/') + QLatin1String(name));
+    MusicFileScanner scanner(failingForBadFiles());
+    QList<qint64> processed;
+    ConsoleCapture console;
+    const QList<Song> songs =
+        scanner.scanMusicFiles(m_music->path(), [&processed](qint64 done, qint64 total) {
+            QCOMPARE(total, 3);
+            processed.append(done);
+        });
+    const QStringList lines = console.lines();
+    const QString bad = m_music->path() + QStringLiteral("/2 bad.mp3");
+    QVERIFY(lines.contains(QStringLiteral("处理文件失败: ") + bad + QStringLiteral(", 错误: 元数据读取错误: 读取元数据失败: ")
+                           + bad + QStringLiteral(", 错误: unreadable")));
+    QCOMPARE(processed, (QList<qint64>{1, 2, 3}));
+    QCOMPARE(songs.size(), 2);
+    QCOMPARE(songs.at(1).title(), QStringLiteral("3 good"));
+    QCOMPARE(lines.last(), QStringLiteral("扫描完成！共找到 2 首歌曲"));
+}
+
+void TestMusicFileScanner::fileDeletedBeforeItsTurn()
+{
+    const QStringList paths = numberedFiles(m_music->path(), 3);
+    MusicFileScanner scanner(untaggedSource());
+    ConsoleCapture console;
+    const QList<Song> songs = scanner.scanMusicFiles(m_music->path(), [&paths](qint64 processed, qint64) {
+        if (processed == 1)
+            QFile::remove(paths.at(1));
+    });
+    QVERIFY(console.lines().contains(QStringLiteral("处理文件失败: ") + paths.at(1)
+                                     + QStringLiteral(", 错误: 路径错误: 文件不存在: ") + paths.at(1)));
+    QCOMPARE(songs.size(), 2);
+}
+
+void TestMusicFileScanner::stopEndsAtTheNextFile()
+{
+    numberedFiles(m_music->path(), 5);
+    MusicFileScanner scanner(untaggedSource());
+    qint64 lastProgress = 0;
+    const QList<Song> songs = scanner.scanMusicFiles(m_music->path(), [&](qint64 processed, qint64) {
+        lastProgress = processed;
+        if (processed == 2)
+            scanner.requestStop();
+    });
+    QCOMPARE(lastProgress, 2);
+    QCOMPARE(songs.size(), 2);
+}
+
+void TestMusicFileScanner::unreadableFolderThrows()
+{
+    if (::geteuid() == 0)
+        QSKIP("permissions do not bind the superuser");
+    const QString folder = m_music->path() + QStringLiteral("/locked");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::Permissions());
+    MusicFileScanner scanner(untaggedSource());
+    try {
+        scanner.scanMusicFiles(folder);
+        QFAIL("an unreadable folder must throw");
+    } catch (const MusicScanError &error) {
+        QCOMPARE(error.errorDescription(), QStringLiteral("权限错误: 没有读取权限: ") + folder);
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QTEST_GUILESS_MAIN(TestMusicFileScanner)
+#include "tst_musicfilescanner.moc"

@@ -1,0 +1,192 @@
+#include "ConsoleCapture.h"
+#include "LyricParser.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using Times = QList<double>;
+
+class LyricParserTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QList<LyricLine> linesAt(const Times &times)
+    {
+        QList<LyricLine> lines;
+        for (double t : times) {
+            LyricLine line;
+            line.timestamp = t;
+            lines.append(line);
+        }
+        return lines;
+    }
+
+private slots:
+    void initTestCase() { m_env = std::make_unique<TestEnvironment>(); }
+
+    void parse_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<Times>("times");
+        QTest::addColumn<QStringList>("texts");
+
+        QTest::newRow("hundredths") << "[00:12.34]Hello" << Times{12.34} << QStringList{"Hello"};
+        QTest::newRow("milliseconds") << "[00:12.345]Hello" << Times{12.345} << QStringList{"Hello"};
+        QTest::newRow("no fraction") << "[00:12]Hello" << Times{12.0} << QStringList{"Hello"};
+        QTest::newRow("one-digit fraction") << "[00:12.3]Hello" << Times{} << QStringList{};
+        QTest::newRow("four-digit fraction") << "[00:12.3456]Hello" << Times{} << QStringList{};
+        QTest::newRow("one-digit minutes") << "[1:02.00]Hello" << Times{} << QStringList{};
+        QTest::newRow("tag lines, offset ignored")
+            << "[ar:Someone]\n[ti:Title]\n[offset:+500]\n[00:01.00]a" << Times{1.0} << QStringList{"a"};
+        QTest::newRow("second time tag is text")
+            << "[00:01.00][00:05.00]Hi" << Times{1.0} << QStringList{"[00:05.00]Hi"};
+        QTest::newRow("tag after leading words") << "Intro [00:03.00] go" << Times{3.0} << QStringList{"go"};
+        QTest::newRow("tag line swallows time") << "[ar:X][00:01.00]text" << Times{} << QStringList{};
+        QTest::newRow("empty words") << "[00:07.50]" << Times{7.5} << QStringList{""};
+        QTest::newRow("blanks trimmed") << "  [00:01.00]  spaced  " << Times{1.0} << QStringList{"spaced"};
+        QTest::newRow("ideographic space and tab trimmed")
+            << QString::fromUtf8("\t\u3000[00:01.00]\u3000词\t") << Times{1.0} << QStringList{QString::fromUtf8("词")};
+        QTest::newRow("full-width digits count as zero")
+            << QString::fromUtf8("[０１:０２.３４]x") << Times{0.0} << QStringList{"x"};
+        QTest::newRow("no range check") << "[00:75.00]a\n[99:59.99]b" << Times{75.0, 5999.99} << QStringList{"a", "b"};
+        QTest::newRow("sorted, equal times keep file order")
+            << "[00:02.00]b\n[00:01.00]a\n[00:02.00]c" << Times{1.0, 2.0, 2.0} << QStringList{"a", "b", "c"};
+        QTest::newRow("CR LF line ends") << "[00:01.00]a\r\n[00:02.00]b\r\n" << Times{1.0, 2.0} << QStringList{"a", "b"};
+        QTest::newRow("CR only and other separators")
+            << QString::fromUtf8("[00:01.00]a\r[00:02.00]b\u2028[00:03.00]c\u0085[00:04.00]d\f[00:05.00]e")
+            << Times{1.0, 2.0, 3.0, 4.0, 5.0} << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("plain text lines dropped") << "just words\n\n[xx:yy]no" << Times{} << QStringList{};
+    }
+    void parse()
+    {
+        QFETCH(QString, content);
+        QFETCH(Times, times);
+        QFETCH(QStringList, texts);
+        const QList<LyricLine> lines = LyricParser::parse(content);
+        QCOMPARE(lines.size(), times.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i].timestamp, times[i]);
+            QCOMPARE(lines[i].text, texts[i]);
+        }
+    }
+
+    void equalityIgnoresIdentity()
+    {
+        const QString content = QStringLiteral("[00:01.00]a\n[00:02.00]b");
+        const QList<LyricLine> first = LyricParser::parse(content);
+        const QList<LyricLine> second = LyricParser::parse(content);
+        QCOMPARE(first, second);
+        QVERIFY(first[0].id != second[0].id);
+        QVERIFY(first[0].id != first[1].id);
+    }
+
+    void currentLineIndex_data()
+    {
+        QTest::addColumn<Times>("times");
+        QTest::addColumn<double>("time");
+        QTest::addColumn<qsizetype>("expected"); // -1 for none
+
+        const Times lines{1.0, 2.0, 2.0, 5.0};
+        QTest::newRow("empty list") << Times{} << 3.0 << qsizetype(-1);
+        QTest::newRow("before the first line") << lines << 0.5 << qsizetype(-1);
+        QTest::newRow("exactly on a line") << lines << 1.0 << qsizetype(0);
+        QTest::newRow("equal times give the later") << lines << 2.0 << qsizetype(2);
+        QTest::newRow("between lines") << lines << 4.99 << qsizetype(2);
+        QTest::newRow("after the last line") << lines << 500.0 << qsizetype(3);
+        QTest::newRow("NaN time") << lines << std::numeric_limits<double>::quiet_NaN() << qsizetype(-1);
+    }
+    void currentLineIndex()
+    {
+        QFETCH(Times, times);
+        QFETCH(double, time);
+        QFETCH(qsizetype, expected);
+        QCOMPARE(LyricParser::currentLineIndex(linesAt(times), time).value_or(-1), expected);
+    }
+
+    void findLyricFile_data()
+    {
+        QTest::addColumn<QString>("songPath");    // "@" stands for a temporary folder
+        QTest::addColumn<QString>("existing");    // what is made at the candidate: "file", "folder" or ""
+        QTest::addColumn<QString>("candidate");
+
+        QTest::newRow("absolute, last extension only") << "@/y/Track.01.flac" << "file" << "@/y/Track.01.lrc";
+        QTest::newRow("relative inside documents") << "Music/a.mp3" << "file" << "%/Music/a.lrc";
+        QTest::newRow("name without extension") << "@/y/Track" << "file" << "@/y/Track.lrc";
+        QTest::newRow("a folder counts as found") << "@/z/b.ogg" << "folder" << "@/z/b.lrc";
+        QTest::newRow("nothing there") << "@/w/c.mp3" << "" << "@/w/c.lrc";
+        QTest::newRow("no other letter case") << "@/v/d.mp3" << "upper" << "@/v/d.lrc";
+    }
+    void findLyricFile()
+    {
+        QFETCH(QString, songPath);
+        QFETCH(QString, existing);
+        QFETCH(QString, candidate);
+        const QString root = m_env->root() + QStringLiteral("/songs");
+        const auto expand = [&](QString path) {
+            return path.replace(QLatin1Char('@'), root).replace(QLatin1Char('%'), m_env->documentsFolder());
+        };
+        const QString candidatePath = expand(candidate);
+        if (existing == QLatin1String("file"))
+            writeFile(candidatePath, "[00:01.00]x");
+        else if (existing == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(candidatePath));
+        else if (existing == QLatin1String("upper"))
+            writeFile(candidatePath.chopped(3) + QStringLiteral("LRC"), "[00:01.00]x");
+
+        const std::optional<QString> found = LyricParser::findLyricFile(expand(songPath));
+        if (existing == QLatin1String("file") || existing == QLatin1String("folder"))
+            QCOMPARE(found.value_or(QString()), candidatePath);
+        else
+            QVERIFY(!found.has_value());
+    }
+
+    void loadLyrics_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: the path is a folder
+        QTest::addColumn<int>("lineCount");
+
+        QTest::newRow("UTF-8 text") << QByteArray("[ti:T]\n[00:01.00]a\n[00:02.00]b\n") << 2;
+        QTest::newRow("not UTF-8") << QByteArray("[00:01.00]\xff\xfe bad") << -1;
+        QTest::newRow("a folder") << QByteArray() << -1;
+    }
+    void loadLyrics()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, lineCount);
+        const QString path = m_env->root() + QStringLiteral("/load/") + QTest::currentDataTag() + QStringLiteral(".lrc");
+        if (bytes.isEmpty())
+            QVERIFY(QDir().mkpath(path));
+        else
+            writeFile(path, bytes);
+
+        ConsoleCapture console;
+        const QList<LyricLine> lines = LyricParser::loadLyrics(path);
+        if (lineCount < 0) {
+            QVERIFY(lines.isEmpty());
+            QCOMPARE(console.lines(), QStringList{QStringLiteral("无法读取歌词文件: ") + path});
+        } else {
+            QCOMPARE(lines.size(), lineCount);
+            QVERIFY(console.lines().isEmpty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(LyricParserTest)
+#include "tst_lyricparser.moc"

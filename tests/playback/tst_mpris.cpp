@@ -1,0 +1,322 @@
+#include "ConsoleCapture.h"
+#include "MprisService.h"
+#include "NowPlayingCenter.h"
+#include "PrivateSessionBus.h"
+#include "RemoteCommandCenter.h"
+#include "TestEnvironment.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// Receives the player's bus signals on the client connection.
+class BusSignalRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QVariantMap> propertyChanges;
+    QList<qlonglong> seeks;
+
+signals:
+    void received();
+
+public slots:
+    void onPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)
+    {
+        if (interface == MprisService::playerInterface) {
+            propertyChanges.append(changed);
+            emit received();
+        }
+    }
+    void onSeeked(qlonglong position)
+    {
+        seeks.append(position);
+        emit received();
+    }
+};
+
+class MprisTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static inline const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
+    static inline const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+    std::unique_ptr<TestEnvironment> m_env;
+    PrivateSessionBus m_bus;
+    std::unique_ptr<QDBusConnection> m_serviceSide;
+    std::unique_ptr<QDBusConnection> m_client;
+    std::unique_ptr<NowPlayingCenter> m_nowPlaying;
+    std::unique_ptr<RemoteCommandCenter> m_commands;
+    std::unique_ptr<MprisService> m_service;
+    std::unique_ptr<BusSignalRecorder> m_recorder;
+
+    // A real call through the daemon.
+    QDBusMessage call(const QString &interface, const QString &method, const QVariantList &arguments = {})
+    {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(MprisService::serviceName, MprisService::objectPath, interface, method);
+        message.setArguments(arguments);
+        return PrivateSessionBus::call(*m_client, message);
+    }
+
+    QVariant property(const QString &interface, const QString &name)
+    {
+        const QDBusMessage reply = call(propertiesInterface, QStringLiteral("Get"), {interface, name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    QVariantMap metadata()
+    {
+        return qdbus_cast<QVariantMap>(property(MprisService::playerInterface, QStringLiteral("Metadata")));
+    }
+
+    static NowPlayingInfo playingInfo()
+    {
+        NowPlayingInfo info;
+        info.songId = QUuid::createUuid();
+        info.title = QStringLiteral("Song A");
+        info.artist = QStringLiteral("Artist A");
+        info.album = QStringLiteral("Album A");
+        info.duration = 200.0;
+        info.elapsedTime = 10.0;
+        info.playbackRate = 1.0;
+        return info;
+    }
+
+    static QVariantMap metadataOf(const QVariantMap &changed)
+    {
+        return qdbus_cast<QVariantMap>(changed.value(QStringLiteral("Metadata")));
+    }
+
+    void waitForSignals(qsizetype count)
+    {
+        QSignalSpy received(m_recorder.get(), &BusSignalRecorder::received);
+        while (m_recorder->propertyChanges.size() + m_recorder->seeks.size() < count)
+            QVERIFY(received.wait(10000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        QString error;
+        QVERIFY2(m_bus.start(&error), qPrintable(error));
+        m_serviceSide = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("mpris-service")));
+        m_client = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("mpris-client")));
+        QVERIFY(m_serviceSide->isConnected());
+        QVERIFY(m_client->isConnected());
+
+        m_nowPlaying = std::make_unique<NowPlayingCenter>();
+        m_commands = std::make_unique<RemoteCommandCenter>();
+        m_service = std::make_unique<MprisService>(m_nowPlaying.get(), m_commands.get());
+        QVERIFY(m_service->registerOn(*m_serviceSide));
+
+        m_recorder = std::make_unique<BusSignalRecorder>();
+        QVERIFY(m_client->connect(QString(), MprisService::objectPath, propertiesInterface,
+                                  QStringLiteral("PropertiesChanged"), m_recorder.get(),
+                                  SLOT(onPropertiesChanged(QString, QVariantMap, QStringList))));
+        QVERIFY(m_client->connect(QString(), MprisService::objectPath, MprisService::playerInterface,
+                                  QStringLiteral("Seeked"), m_recorder.get(), SLOT(onSeeked(qlonglong))));
+    }
+
+    void cleanupTestCase()
+    {
+        m_service.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-service"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client"));
+    }
+
+    void init()
+    {
+        m_nowPlaying->clearNowPlayingInfo();
+        // A round trip: every signal the service sent before has reached the client after it.
+        property(rootInterface, QStringLiteral("Identity"));
+        m_recorder->propertyChanges.clear();
+        m_recorder->seeks.clear();
+    }
+
+    void rootInterfaceTellsWhatTheAppIs()
+    {
+        QCOMPARE(property(rootInterface, QStringLiteral("Identity")).toString(), QStringLiteral("Quavermill"));
+        QCOMPARE(property(rootInterface, QStringLiteral("CanQuit")).toBool(), false);
+        QCOMPARE(property(rootInterface, QStringLiteral("CanRaise")).toBool(), false);
+        QCOMPARE(property(rootInterface, QStringLiteral("HasTrackList")).toBool(), false);
+        QCOMPARE(property(rootInterface, QStringLiteral("SupportedUriSchemes")).toStringList(), QStringList());
+        QCOMPARE(property(rootInterface, QStringLiteral("SupportedMimeTypes")).toStringList(), QStringList());
+        QCOMPARE(call(rootInterface, QStringLiteral("Raise")).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(call(rootInterface, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+    }
+
+    void commandsReachTheCommandCenter_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("Play") << "Play" << QByteArray(SIGNAL(playCommand()));
+        QTest::newRow("Pause") << "Pause" << QByteArray(SIGNAL(pauseCommand()));
+        QTest::newRow("PlayPause") << "PlayPause" << QByteArray(SIGNAL(togglePlayPauseCommand()));
+        QTest::newRow("Next") << "Next" << QByteArray(SIGNAL(nextTrackCommand()));
+        QTest::newRow("Previous") << "Previous" << QByteArray(SIGNAL(previousTrackCommand()));
+    }
+    void commandsReachTheCommandCenter()
+    {
+        QFETCH(QString, method);
+        QFETCH(QByteArray, command);
+        QSignalSpy spy(m_commands.get(), command.constData());
+        QSignalSpy anyPosition(m_commands.get(), &RemoteCommandCenter::changePlaybackPositionCommand);
+        // Commands succeed also when there is nothing to play.
+        QCOMPARE(call(MprisService::playerInterface, method).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(anyPosition.isEmpty());
+    }
+
+    void positionCommands_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("currentTrack"); // SetPosition names the current track
+        QTest::addColumn<qlonglong>("microseconds");
+        QTest::addColumn<double>("expected"); // -1: no command
+        QTest::newRow("SetPosition") << "SetPosition" << true << qlonglong(12500000) << 12.5;
+        QTest::newRow("SetPosition beyond the end is the player's to clamp")
+            << "SetPosition" << true << qlonglong(500000000) << 500.0;
+        QTest::newRow("SetPosition for another track") << "SetPosition" << false << qlonglong(1000000) << -1.0;
+        QTest::newRow("Seek forward from the position") << "Seek" << true << qlonglong(2000000) << 12.0;
+        QTest::newRow("Seek backward") << "Seek" << true << qlonglong(-13000000) << -3.0;
+    }
+    void positionCommands()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, currentTrack);
+        QFETCH(qlonglong, microseconds);
+        QFETCH(double, expected);
+        const NowPlayingInfo info = playingInfo();
+        m_nowPlaying->setNowPlayingInfo(info);
+        QSignalSpy spy(m_commands.get(), &RemoteCommandCenter::changePlaybackPositionCommand);
+        QVariantList arguments;
+        if (method == QLatin1String("SetPosition")) {
+            const QUuid track = currentTrack ? info.songId : QUuid::createUuid();
+            arguments << QVariant::fromValue(QDBusObjectPath(MprisService::trackIdFor(track)));
+        }
+        arguments << microseconds;
+        QCOMPARE(call(MprisService::playerInterface, method, arguments).type(), QDBusMessage::ReplyMessage);
+        if (expected == -1.0) {
+            QVERIFY(spy.isEmpty());
+        } else {
+            QCOMPARE(spy.size(), 1);
+            QCOMPARE(spy.first().first().toDouble(), expected);
+        }
+    }
+
+    void propertiesFollowTheNowPlayingInfo()
+    {
+        QCOMPARE(property(MprisService::playerInterface, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+        QVERIFY(metadata().isEmpty());
+        for (const char *can : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
+            QCOMPARE(property(MprisService::playerInterface, QString::fromLatin1(can)).toBool(), true);
+
+        NowPlayingInfo info = playingInfo();
+        info.artworkPath = m_env->root() + QStringLiteral("/MusicCovers/a b.jpg");
+        m_nowPlaying->setNowPlayingInfo(info);
+        QCOMPARE(property(MprisService::playerInterface, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Playing"));
+        QCOMPARE(property(MprisService::playerInterface, QStringLiteral("Position")).toLongLong(), 10000000);
+        const QVariantMap map = metadata();
+        QCOMPARE(map.value(QStringLiteral("xesam:title")).toString(), info.title);
+        QCOMPARE(map.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{info.artist});
+        QCOMPARE(map.value(QStringLiteral("xesam:album")).toString(), info.album);
+        QCOMPARE(map.value(QStringLiteral("mpris:length")).toLongLong(), 200000000);
+        QCOMPARE(map.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                 MprisService::trackIdFor(info.songId));
+        QCOMPARE(map.value(QStringLiteral("mpris:artUrl")).toString(),
+                 QUrl::fromLocalFile(info.artworkPath).toString());
+
+        // The next refresh goes out before its cover has been read again: the picture stays.
+        info.playbackRate = 0.0;
+        info.artworkPath.clear();
+        m_nowPlaying->setNowPlayingInfo(info);
+        QCOMPARE(property(MprisService::playerInterface, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Paused"));
+        QVERIFY(metadata().contains(QStringLiteral("mpris:artUrl")));
+
+        NowPlayingInfo another = playingInfo(); // another song, without a cover
+        m_nowPlaying->setNowPlayingInfo(another);
+        QVERIFY(!metadata().contains(QStringLiteral("mpris:artUrl")));
+
+        m_nowPlaying->setNowPlayingInfo(NowPlayingInfo{}); // no current song
+        QCOMPARE(property(MprisService::playerInterface, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+        QVERIFY(metadata().isEmpty());
+    }
+
+    void changesAreAnnouncedButNotTheTicks()
+    {
+        NowPlayingInfo info = playingInfo();
+        m_nowPlaying->setNowPlayingInfo(info);
+        waitForSignals(1);
+        QCOMPARE(m_recorder->propertyChanges.at(0).value(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Playing"));
+        QVERIFY(m_recorder->propertyChanges.at(0).contains(QStringLiteral("Metadata")));
+
+        info.artworkPath = m_env->root() + QStringLiteral("/cover.jpg"); // the cover arrives
+        m_nowPlaying->setNowPlayingInfo(info);
+        waitForSignals(2);
+        QVERIFY(metadataOf(m_recorder->propertyChanges.at(1)).contains(QStringLiteral("mpris:artUrl")));
+
+        info.artworkPath.clear(); // a progress tick, published before its cover is read again
+        info.elapsedTime = 11.0;
+        m_nowPlaying->setNowPlayingInfo(info);
+        info.artworkPath = m_env->root() + QStringLiteral("/cover.jpg");
+        m_nowPlaying->setNowPlayingInfo(info);
+        info.playbackRate = 0.0;
+        m_nowPlaying->setNowPlayingInfo(info);
+        m_nowPlaying->announceSeek(42.25);
+        waitForSignals(4);
+        QCOMPARE(m_recorder->propertyChanges.size(), 3);
+        QCOMPARE(m_recorder->propertyChanges.at(2).keys(), QStringList{QStringLiteral("PlaybackStatus")});
+        QCOMPARE(m_recorder->propertyChanges.at(2).value(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Paused"));
+        QCOMPARE(m_recorder->seeks, QList<qlonglong>{42250000});
+    }
+
+    void withoutABusItPrintsOneLineAndCarriesOn_data()
+    {
+        QTest::addColumn<bool>("nameTaken");
+        QTest::newRow("no bus") << false;
+        QTest::newRow("name already taken") << true;
+    }
+    void withoutABusItPrintsOneLineAndCarriesOn()
+    {
+        QFETCH(bool, nameTaken);
+        const QString connectionName = QStringLiteral("second-") + QString::number(nameTaken);
+        QDBusConnection connection = nameTaken
+                                         ? QDBusConnection::connectToBus(m_bus.address(), connectionName)
+                                         : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                                         connectionName);
+        NowPlayingCenter nowPlaying;
+        RemoteCommandCenter commands;
+        {
+            MprisService second(&nowPlaying, &commands);
+            ConsoleCapture console;
+            QVERIFY(!second.registerOn(connection));
+            QCOMPARE(console.lines().size(), 1);
+            QVERIFY(console.lines().first().startsWith(QStringLiteral("[MPRIS] ")));
+            nowPlaying.setNowPlayingInfo(playingInfo()); // publishing still works without a bus
+        }
+        QDBusConnection::disconnectFromBus(connectionName);
+        // The first service still owns the name.
+        QCOMPARE(property(rootInterface, QStringLiteral("Identity")).toString(), QStringLiteral("Quavermill"));
+    }
+};
+
+QTEST_GUILESS_MAIN(MprisTest)
+#include "tst_mpris.moc"

@@ -1,0 +1,108 @@
+#include "StatisticsTestSupport.h"
+
+#include "Song.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+template <typename R>
+QList<R> fetchAll(const QString &path, const char *sql)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement statement(db, sql);
+    QList<R> rows;
+    while (statement.executeStep())
+        rows.append(R::fromRow(RowReader(statement)));
+    return rows;
+}
+
+} // namespace
+
+StatisticsFixture::StatisticsFixture(const QDateTime &start, const QTimeZone &zone) : clock(start, zone) {}
+
+StatisticsFixture::~StatisticsFixture()
+{
+    manager.reset();
+    database.reset();
+}
+
+QString StatisticsFixture::databasePath() const { return m_folder.path() + QStringLiteral("/Quavermill/statistics.sqlite"); }
+
+void StatisticsFixture::open()
+{
+    database = std::make_unique<StatisticsDatabase>(databasePath(), clock);
+    manager = std::make_unique<StatisticsManager>(*database, clock);
+}
+
+QVariant StatisticsFixture::scalar(const QString &sql) const
+{
+    SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement statement(db, sql.toStdString());
+    if (!statement.executeStep())
+        return {};
+    const SQLite::Column column = statement.getColumn(0);
+    if (column.isNull())
+        return {};
+    if (column.isInteger())
+        return QVariant::fromValue(qint64(column.getInt64()));
+    return QString::fromUtf8(column.getText());
+}
+
+std::optional<AppStatistics> StatisticsFixture::totals() const
+{
+    const auto rows = fetchAll<AppStatistics>(databasePath(), "SELECT * FROM appStatistics WHERE id = 1");
+    return rows.isEmpty() ? std::nullopt : std::optional<AppStatistics>(rows.first());
+}
+
+std::optional<DailyStatistics> StatisticsFixture::day(const QString &key) const
+{
+    for (const DailyStatistics &row : fetchAll<DailyStatistics>(databasePath(), "SELECT * FROM dailyStatistics")) {
+        if (row.date == key)
+            return row;
+    }
+    return std::nullopt;
+}
+
+QList<PlayingSession> StatisticsFixture::sessions() const
+{
+    return fetchAll<PlayingSession>(databasePath(), "SELECT * FROM playingSessions ORDER BY id");
+}
+
+QList<CompletedSong> StatisticsFixture::completedSongs() const
+{
+    return fetchAll<CompletedSong>(databasePath(), "SELECT * FROM completedSongs ORDER BY id");
+}
+
+QStringList StatisticsFixture::dump() const
+{
+    SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READONLY);
+    QStringList rows;
+    for (const char *table : {"appStatistics", "dailyStatistics", "completedSongs", "playingSessions"}) {
+        SQLite::Statement statement(db, std::string("SELECT * FROM ") + table + " ORDER BY id");
+        while (statement.executeStep()) {
+            QStringList values;
+            for (int i = 0; i < statement.getColumnCount(); ++i)
+                values << QString::fromUtf8(statement.getColumn(i).getText());
+            rows << QLatin1String(table) + QLatin1Char(':') + values.join(QLatin1Char('|'));
+        }
+    }
+    return rows;
+}
+
+void StatisticsFixture::execute(const QString &sql) const
+{
+    SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READWRITE);
+    db.exec(sql.toStdString());
+}
+
+Song makeSong(const QString &title, const QString &artist, const QString &album, const QString &cover)
+{
+    return Song(title, artist, album, 1, 2020, QStringLiteral("Genre"), 200.0, QStringLiteral("/music/") + title + QStringLiteral(".flac"), cover);
+}
+
+QDateTime localTime(const QTimeZone &zone, int year, int month, int day, int hour, int minute, int second)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), zone);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Clock.h"
+#include "StatisticsDatabase.h"
+#include "StatisticsManager.h"
+#include "StatisticsRecords.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QVariant>
+
+#include <memory>
+
+#include "Song.h"
+
+// A statistics database in a fresh temporary folder, driven by a clock the test sets, and a
+// second connection of its own that reads back what the file holds.
+class StatisticsFixture
+{
+public:
+    explicit StatisticsFixture(const QDateTime &start, const QTimeZone &zone = QTimeZone::utc());
+    ~StatisticsFixture();
+
+    QString databasePath() const;
+    // Opens the database (running its set-up) and a manager on it; printing as they do.
+    void open();
+
+    SettableClock clock;
+    std::unique_ptr<StatisticsDatabase> database;
+    std::unique_ptr<StatisticsManager> manager;
+
+    // Read back through a separate connection.
+    QVariant scalar(const QString &sql) const;
+    std::optional<AppStatistics> totals() const;
+    std::optional<DailyStatistics> day(const QString &key) const;
+    QList<PlayingSession> sessions() const;
+    QList<CompletedSong> completedSongs() const;
+    // Every row of the four tables as text, to compare the whole file before and after.
+    QStringList dump() const;
+    // Runs statements on the separate connection (for rows and triggers the program would not write).
+    void execute(const QString &sql) const;
+
+private:
+    QTemporaryDir m_folder;
+};
+
+Song makeSong(const QString &title, const QString &artist = QStringLiteral("Artist"),
+              const QString &album = QStringLiteral("Album"), const QString &cover = QStringLiteral("default_album"));
+
+// An instant given as local wall time in a zone.
+QDateTime localTime(const QTimeZone &zone, int year, int month, int day, int hour, int minute = 0, int second = 0);

@@ -1,0 +1,371 @@
+// Playing sessions and the totals they feed, on a real database file and a clock the test sets.
+#include "CoreTestSupport.h"
+#include "StatisticsTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+const QTimeZone shanghai("Asia/Shanghai");
+
+qint64 seconds(double value) { return qint64(value * 1000); }
+
+} // namespace
+
+class StatisticsSessionsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_env = std::make_unique<TestEnvironment>(); }
+
+    void fullSessionWithPausesAndCompletion()
+    {
+        const QDateTime start = localTime(shanghai, 2026, 3, 5, 10, 0);
+        StatisticsFixture fixture(start, shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        const Song song = makeSong(QStringLiteral("Blue"), QStringLiteral("Ann"), QStringLiteral("Sky"), QStringLiteral("Ann_Sky.jpg"));
+
+        const QStringList startLines = consoleLinesOf([&] { manager.startPlayingSession(song); });
+        QVERIFY(startLines.contains(QStringLiteral("[Statistics] Session created, sessionStartDate: 2026-03-05 10:00:00")));
+        QVERIFY(startLines.contains(QStringLiteral("[Statistics] Created new daily record with playCount: 1")));
+        QVERIFY(startLines.contains(QStringLiteral("[Statistics] Total play count updated: 0 -> 1")));
+        QVERIFY(startLines.contains(QStringLiteral("[Statistics] Session saved to database with id: 1")));
+        QCOMPARE(manager.currentSession()->id, std::optional<qint64>(1));
+        QVERIFY(manager.isUpdateTimerActive());
+
+        fixture.clock.advance(seconds(10));
+        consoleLinesOf([&] { manager.updatePlayingDuration(); }); // what the timer does
+        fixture.clock.advance(seconds(7.9));
+        const QStringList pauseLines = consoleLinesOf([&] { manager.pausePlayingSession(); });
+        QCOMPARE(pauseLines.first(), QStringLiteral("[Statistics] updatePlayingDuration: elapsed = 7 seconds"));
+        QCOMPARE(pauseLines.last(), QStringLiteral("[Statistics] Duration updated: +7s, total accumulated: 17s"));
+        QVERIFY(!manager.sessionStartDate());
+        QVERIFY(!manager.isUpdateTimerActive());
+
+        fixture.clock.advance(seconds(600)); // paused: not counted
+        const QStringList resumeLines = consoleLinesOf([&] { manager.resumeOrStartSession(song); });
+        QCOMPARE(resumeLines.first(), QStringLiteral("[Statistics] Resuming existing session for: Blue"));
+        QVERIFY(manager.isUpdateTimerActive());
+        fixture.clock.advance(seconds(25.5));
+        const QStringList completionLines = consoleLinesOf([&] { manager.markSongAsCompleted(); });
+        QVERIFY(completionLines.contains(QStringLiteral("[Statistics] Creating completed song record: Blue, duration: 42s")));
+        QVERIFY(completionLines.contains(QStringLiteral("[Statistics] Completed count incremented")));
+        QVERIFY(!manager.currentSession());
+        QVERIFY(!manager.isUpdateTimerActive());
+
+        const QList<PlayingSession> sessions = fixture.sessions();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions[0].songTitle, QStringLiteral("Blue"));
+        QCOMPARE(sessions[0].artistName, QStringLiteral("Ann"));
+        QCOMPARE(sessions[0].albumName, QStringLiteral("Sky"));
+        QCOMPARE(sessions[0].coverImageName, QStringLiteral("Ann_Sky.jpg"));
+        QCOMPARE(sessions[0].startTime, start);
+        QCOMPARE(sessions[0].accumulatedDuration, 42);
+        QCOMPARE(sessions[0].lastUpdateTime, fixture.clock.now());
+        QVERIFY(sessions[0].isCompleted);
+
+        const QList<CompletedSong> completed = fixture.completedSongs();
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed[0].startTime, start);
+        QCOMPARE(completed[0].endTime, fixture.clock.now());
+        QCOMPARE(completed[0].duration, 42); // pauses excluded
+        QCOMPARE(completed[0].coverImageName, QStringLiteral("Ann_Sky.jpg"));
+
+        const std::optional<DailyStatistics> today = fixture.day(QStringLiteral("2026-03-05"));
+        QVERIFY(today);
+        QCOMPARE(today->duration, 42);
+        QCOMPARE(today->playCount, 1);
+        QCOMPARE(today->completedCount, 1);
+        const std::optional<AppStatistics> totals = fixture.totals();
+        QCOMPARE(totals->totalDuration, 42);
+        QCOMPARE(totals->totalPlayCount, 1);
+        QCOMPARE(totals->totalCompletedCount, 1);
+        QCOMPARE(totals->lastUpdated, fixture.clock.now());
+    }
+
+    void startingASongReplacesTheOpenSession()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        consoleLinesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("First"))); });
+        fixture.clock.advance(seconds(15));
+        const QStringList lines = consoleLinesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Second"))); });
+        QVERIFY(lines.contains(QStringLiteral("[Statistics] Previous session exists, pausing it")));
+        QVERIFY(lines.contains(QStringLiteral("[Statistics] Daily play count updated: 1 -> 2")));
+        QVERIFY(!lines.contains(QStringLiteral("[Statistics] Partial session saved and cleared")));
+        QCOMPARE(manager.currentSession()->songTitle, QStringLiteral("Second"));
+        QVERIFY(manager.isUpdateTimerActive());
+
+        const QList<PlayingSession> sessions = fixture.sessions();
+        QCOMPARE(sessions.size(), 2);
+        QCOMPARE(sessions[0].accumulatedDuration, 15);
+        QVERIFY(!sessions[0].isCompleted);
+        QCOMPARE(sessions[1].accumulatedDuration, 0);
+        QCOMPARE(fixture.totals()->totalPlayCount, 2);
+        QCOMPARE(fixture.totals()->totalDuration, 15);
+    }
+
+    void operationsWithoutASession_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("partial") << 0
+                                 << QStringList{"[Statistics] savePartialSession called",
+                                                "[Statistics] savePartialSession: no current session to save",
+                                                "[Statistics] updatePlayingDuration: no current session or startDate",
+                                                "[Statistics] Partial session saved and cleared"};
+        QTest::newRow("completion") << 1
+                                    << QStringList{"[Statistics] markSongAsCompleted called",
+                                                   "[Statistics] markSongAsCompleted: no current session!"};
+        QTest::newRow("pause") << 2 << QStringList{"[Statistics] updatePlayingDuration: no current session or startDate"};
+        QTest::newRow("resume") << 3 << QStringList{};
+    }
+    void operationsWithoutASession()
+    {
+        QFETCH(int, operation);
+        QFETCH(QStringList, lines);
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        const QStringList before = fixture.dump();
+        const QStringList printed = consoleLinesOf([&] {
+            switch (operation) {
+            case 0: manager.savePartialSession(); break;
+            case 1: manager.markSongAsCompleted(); break;
+            case 2: manager.pausePlayingSession(); break;
+            default: manager.resumePlayingSession();
+            }
+        });
+        QCOMPARE(printed, lines);
+        QCOMPARE(fixture.dump(), before);
+        QVERIFY(!manager.isUpdateTimerActive());
+    }
+
+    void secondPauseWritesNothing()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        consoleLinesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
+        fixture.clock.advance(seconds(5));
+        consoleLinesOf([&] { manager.pausePlayingSession(); });
+        const QStringList before = fixture.dump();
+        fixture.clock.advance(seconds(5));
+        QCOMPARE(consoleLinesOf([&] { manager.pausePlayingSession(); }),
+                 QStringList{"[Statistics] updatePlayingDuration: no current session or startDate"});
+        QCOMPARE(fixture.dump(), before);
+        QVERIFY(manager.currentSession());
+    }
+
+    // Seconds land on the day of the flush; the play stays on the day the session started.
+    void sessionAcrossMidnight()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 23, 59, 50), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        consoleLinesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Late"))); });
+        fixture.clock.advance(seconds(10));
+        const QStringList lines = consoleLinesOf([&] { manager.updatePlayingDuration(); });
+        QVERIFY(lines.contains(QStringLiteral("[Statistics] Created new daily record with duration 10")));
+        fixture.clock.advance(seconds(20));
+        consoleLinesOf([&] { manager.markSongAsCompleted(); });
+
+        const std::optional<DailyStatistics> first = fixture.day(QStringLiteral("2026-03-05"));
+        const std::optional<DailyStatistics> second = fixture.day(QStringLiteral("2026-03-06"));
+        QVERIFY(first && second);
+        QCOMPARE(QList<qint64>({first->duration, first->playCount, first->completedCount}), QList<qint64>({0, 1, 0}));
+        QCOMPARE(QList<qint64>({second->duration, second->playCount, second->completedCount}), QList<qint64>({30, 0, 1}));
+        // 00:00:20 in Shanghai is still the 5th in UTC.
+        QCOMPARE(fixture.scalar(QStringLiteral("SELECT endTime FROM completedSongs")).toString(),
+                 QStringLiteral("2026-03-05 16:00:20.000"));
+    }
+
+    // Listening time comes from the monotonic counter: a wall clock set back takes nothing away.
+    void wallClockSetBackDoesNotLowerTotals()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        consoleLinesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
+        fixture.clock.advance(seconds(30));
+        fixture.clock.setWallTime(fixture.clock.now().addSecs(-3600));
+        const QStringList lines = consoleLinesOf([&] { manager.updatePlayingDuration(); });
+        QCOMPARE(lines.first(), QStringLiteral("[Statistics] updatePlayingDuration: elapsed = 30 seconds"));
+        QCOMPARE(fixture.totals()->totalDuration, 30);
+        QCOMPARE(fixture.sessions().first().accumulatedDuration, 30);
+    }
+
+    void resumeOfARunningSessionRecordsItsPendingSeconds()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        const Song song = makeSong(QStringLiteral("Song"));
+        consoleLinesOf([&] { manager.startPlayingSession(song); });
+        fixture.clock.advance(seconds(8));
+        consoleLinesOf([&] { manager.resumeOrStartSession(song); });
+        QCOMPARE(fixture.sessions().first().accumulatedDuration, 8);
+        QVERIFY(manager.isUpdateTimerActive());
+        fixture.clock.advance(seconds(3));
+        consoleLinesOf([&] { manager.savePartialSession(); });
+        QCOMPARE(fixture.sessions().first().accumulatedDuration, 11);
+        QCOMPARE(fixture.totals()->totalDuration, 11);
+        QCOMPARE(fixture.totals()->totalCompletedCount, 0);
+    }
+
+    void resumeWithoutSessionStartsOne()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        const QStringList lines = consoleLinesOf([&] { fixture.manager->resumeOrStartSession(makeSong(QStringLiteral("Restored"))); });
+        QCOMPARE(lines.first(), QStringLiteral("[Statistics] Starting new session for restored song: Restored"));
+        QCOMPARE(lines.at(1), QStringLiteral("[Statistics] startPlayingSession called for: Restored"));
+        QCOMPARE(fixture.sessions().size(), 1);
+        QCOMPARE(fixture.totals()->totalPlayCount, 1);
+    }
+
+    void timerRunsOnlyWhileASessionPlays()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        const Song song = makeSong(QStringLiteral("Song"));
+        QCOMPARE(manager.updateTimerInterval(), 10000);
+        const QList<std::pair<std::function<void()>, bool>> steps = {
+            {[&] { manager.startPlayingSession(song); }, true},
+            {[&] { manager.pausePlayingSession(); }, false},
+            {[&] { manager.resumeOrStartSession(song); }, true},
+            {[&] { manager.savePartialSession(); }, false},
+            {[&] { manager.startPlayingSession(song); manager.stopUpdateTimer(); }, false},
+            {[&] { manager.startUpdateTimer(); manager.markSongAsCompleted(); }, false},
+        };
+        for (int i = 0; i < steps.size(); ++i) {
+            consoleLinesOf(steps[i].first);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY2(manager.isUpdateTimerActive() == steps[i].second, qPrintable(QString::number(i)));
+        }
+    }
+
+    // However many sessions started, quitting flushes the running one exactly once.
+    void terminationFlushesTheRunningSessionOnce()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        consoleLinesOf([&] {
+            for (const char *title : {"A", "B", "C"})
+                manager.startPlayingSession(makeSong(QString::fromLatin1(title)));
+        });
+        fixture.clock.advance(seconds(12));
+        const QStringList lines = consoleLinesOf([] { QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"); });
+        QCOMPARE(lines.count(QStringLiteral("[Statistics] updatePlayingDuration: elapsed = 12 seconds")), 1);
+        QVERIFY(!lines.contains(QStringLiteral("[Statistics] updatePlayingDuration: no current session or startDate")));
+        QCOMPARE(fixture.sessions().last().accumulatedDuration, 12);
+        QVERIFY(!fixture.sessions().last().isCompleted);
+        QVERIFY(manager.currentSession()); // flushed and left open
+        QVERIFY(!manager.isUpdateTimerActive());
+    }
+
+    // Each write stores all of its rows or none of them.
+    void failingStepStoresNothingOfItsWrite_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("failureLine");
+        QTest::newRow("session start, day row refused")
+            << "CREATE TRIGGER refuse BEFORE INSERT ON dailyStatistics BEGIN SELECT RAISE(ABORT, 'refused'); END" << 0
+            << "[Statistics] Failed to start playing session: refused";
+        QTest::newRow("flush, totals row refused")
+            << "CREATE TRIGGER refuse BEFORE UPDATE OF totalDuration ON appStatistics BEGIN SELECT RAISE(ABORT, 'refused'); END" << 1
+            << "[Statistics] Failed to update playing duration: refused";
+        QTest::newRow("completion, completed count refused")
+            << "CREATE TRIGGER refuse BEFORE UPDATE OF completedCount ON dailyStatistics BEGIN SELECT RAISE(ABORT, 'refused'); END" << 2
+            << "[Statistics] Failed to mark song as completed: refused";
+    }
+    void failingStepStoresNothingOfItsWrite()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(int, operation);
+        QFETCH(QString, failureLine);
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        if (operation > 0) {
+            consoleLinesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
+            fixture.clock.advance(seconds(10));
+            consoleLinesOf([&] { manager.updatePlayingDuration(); });
+        }
+        fixture.execute(trigger);
+        const QStringList before = fixture.dump();
+        QStringList lines = consoleLinesOf([&] {
+            switch (operation) {
+            case 0: manager.startPlayingSession(makeSong(QStringLiteral("Song"))); break;
+            case 1: fixture.clock.advance(seconds(10)); manager.updatePlayingDuration(); break;
+            default: manager.markSongAsCompleted();
+            }
+        });
+        QVERIFY2(lines.contains(failureLine), qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(fixture.dump(), before);
+    }
+
+    // A flush that failed keeps its interval; the next one records it.
+    void failedFlushKeepsItsInterval()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        consoleLinesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
+        fixture.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON playingSessions BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        fixture.clock.advance(seconds(10));
+        consoleLinesOf([&] { manager.updatePlayingDuration(); });
+        QCOMPARE(manager.currentSession()->accumulatedDuration, 0);
+        fixture.execute(QStringLiteral("DROP TRIGGER refuse"));
+        fixture.clock.advance(seconds(5));
+        const QStringList lines = consoleLinesOf([&] { manager.updatePlayingDuration(); });
+        QCOMPARE(lines.last(), QStringLiteral("[Statistics] Duration updated: +15s, total accumulated: 15s"));
+        QCOMPARE(fixture.day(QStringLiteral("2026-03-05"))->duration, 15);
+        QCOMPARE(fixture.totals()->totalDuration, 15);
+    }
+
+    // Without the database, every operation prints its failure and leaves memory as it would.
+    void withoutDatabaseOperationsPrintAndCarryOn()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        QVERIFY(QDir().mkpath(fixture.databasePath()));
+        consoleLinesOf([&] { fixture.open(); });
+        StatisticsManager &manager = *fixture.manager;
+        const QString unavailable = QStringLiteral("The statistics database is not open");
+        const QStringList lines = consoleLinesOf([&] {
+            manager.startPlayingSession(makeSong(QStringLiteral("Song")));
+            fixture.clock.advance(seconds(10));
+            manager.updatePlayingDuration();
+            manager.markSongAsCompleted();
+            QVERIFY(!manager.getAppStatistics());
+            QVERIFY(!manager.getDailyStatistics(fixture.clock.now()));
+            QVERIFY(manager.getTopSongs(10).isEmpty());
+            QVERIFY(!manager.getMostPlayedSongForDate(fixture.clock.now()));
+            QVERIFY(manager.getTopPlayedSongsForDate(fixture.clock.now(), 10).isEmpty());
+        });
+        for (const QString &failure : {QStringLiteral("[Statistics] Failed to start playing session: "),
+                                       QStringLiteral("[Statistics] Failed to update playing duration: "),
+                                       QStringLiteral("[Statistics] Failed to mark song as completed: "),
+                                       QStringLiteral("Failed to get app statistics: "), QStringLiteral("Failed to get daily statistics: "),
+                                       QStringLiteral("Failed to get top songs: "), QStringLiteral("Failed to get most played song for date: "),
+                                       QStringLiteral("[Statistics] Failed to get top played songs for date: ")})
+            QVERIFY2(lines.contains(failure + unavailable), qPrintable(failure));
+        QVERIFY(!manager.currentSession());
+        QVERIFY(!manager.isUpdateTimerActive());
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+};
+
+QTEST_GUILESS_MAIN(StatisticsSessionsTest)
+#include "tst_statistics_sessions.moc"
