@@ -6,8 +6,9 @@ bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" --parallel
-export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
+# The tag readers' fuzz targets run for a bounded time first, so ctest's summary closes the run.
 if [ -x scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh
 fi
+export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
