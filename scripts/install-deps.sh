@@ -13,6 +13,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qt-labs-platform qml6-module-qt5compat-graphicaleffects
+  qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-wayland
   # tags, database, audio
   libtag1-dev libsqlite3-dev libsqlitecpp-dev

@@ -1,20 +1,89 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
+import Quavermill.Ui
+import Quavermill.App
 
-Window {
+// The main window with its menus, and the about window, which only the about items open.
+ApplicationWindow {
     id: window
+    readonly property var theme: Services.themeManager.currentTheme
     width: 1100
     height: 720
     minimumWidth: 900
     minimumHeight: 600
     visible: true
     title: "Quavermill"
+    color: Services.windowBackground(theme.isDark)
 
-    Rectangle {
+    MenuCommands {
+        id: commands
+        objectName: "menuCommands"
+        onAboutRequested: {
+            aboutWindow.show()
+            aboutWindow.raise()
+            aboutWindow.requestActivate()
+        }
+    }
+
+    menuBar: MenuBar {
+        background: Rectangle { color: "transparent" }
+        Menu {
+            title: "Quavermill"
+            Action {
+                objectName: "appAboutAction"
+                text: commands.aboutTitle
+                onTriggered: commands.requestAbout()
+            }
+        }
+        Menu {
+            objectName: "languageMenu"
+            title: commands.languageTitle
+            Action {
+                objectName: "chineseAction"
+                text: commands.simplifiedChineseTitle
+                shortcut: "Ctrl+1"
+                onTriggered: commands.chooseLanguage("zh-Hans")
+            }
+            Action {
+                objectName: "englishAction"
+                text: commands.englishTitle
+                shortcut: "Ctrl+2"
+                onTriggered: commands.chooseLanguage("en")
+            }
+        }
+        Menu {
+            title: commands.helpTitle
+            Action {
+                objectName: "helpAboutAction"
+                text: commands.aboutTitle
+                shortcut: "Ctrl+?"
+                onTriggered: commands.requestAbout()
+            }
+        }
+    }
+
+    MusicMainView {
+        objectName: "mainView"
         anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "#0F2027" }
-            GradientStop { position: 1.0; color: "#203A43" }
+    }
+
+    // Sized to its content; its content comes with the about screen.
+    Window {
+        id: aboutWindow
+        objectName: "aboutWindow"
+        flags: Qt.Dialog | Qt.WindowCloseButtonHint
+        width: 420
+        height: 300
+        minimumWidth: width
+        maximumWidth: width
+        minimumHeight: height
+        maximumHeight: height
+        color: Services.windowBackground(window.theme.isDark)
+        Loader {
+            anchors.fill: parent
+            active: aboutWindow.visible && Services.hasView("AboutView")
+            source: "qrc:/Quavermill/Ui/AboutView.qml"
         }
     }
 }

@@ -1,7 +1,12 @@
+#include "QuavermillApp.h"
 #include "QuitSignals.h"
 
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quavermill_AppPlugin)
 
 int main(int argc, char *argv[])
 {
@@ -11,9 +16,11 @@ int main(int argc, char *argv[])
 
     QuitSignals quitSignals; // SIGTERM, SIGINT and SIGHUP leave through the normal quit path
 
-    QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Quavermill/App/Main.qml")));
-    return app.exec();
+    QuavermillApp quavermill;
+    QQmlEngine engine;
+    QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit);
+    if (!quavermill.buildScenes(engine))
+        return 1;
+    app.exec();
+    return 0;
 }

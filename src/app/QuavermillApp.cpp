@@ -1,0 +1,65 @@
+#include "QuavermillApp.h"
+
+#include "AnalyticsClient.h"
+#include "AppSettingsManager.h"
+#include "DataManager.h"
+#include "FavoriteSongsManager.h"
+#include "LaunchTexts.h"
+#include "LocalizationManager.h"
+#include "MusicPlayerManager.h"
+#include "PlaylistStateManager.h"
+#include "ThemeManager.h"
+#include "UiServices.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+QuavermillApp::QuavermillApp(QObject *parent) : QObject(parent)
+{
+    AnalyticsClient::shared().start(AnalyticsClient::configuredIdentifier());
+}
+
+QuavermillApp::~QuavermillApp() = default;
+
+LocalizationManager &QuavermillApp::localizationManager() { return LocalizationManager::shared(); }
+
+MusicPlayerManager &QuavermillApp::musicPlayer()
+{
+    if (!m_musicPlayer)
+        m_musicPlayer = std::make_unique<MusicPlayerManager>();
+    return *m_musicPlayer;
+}
+
+ThemeManager &QuavermillApp::themeManager()
+{
+    if (!m_themeManager)
+        m_themeManager = std::make_unique<ThemeManager>(AppSettingsManager::shared());
+    return *m_themeManager;
+}
+
+bool QuavermillApp::buildScenes(QQmlEngine &engine)
+{
+    LocalizationManager &localization = localizationManager();
+    m_launchTexts = new LaunchTexts(localization.currentLanguage(), this);
+
+    m_services = new UiServices(this);
+    m_services->localization = &localization;
+    m_services->player = &musicPlayer();
+    m_services->themeManager = &themeManager();
+    m_services->settings = &AppSettingsManager::shared();
+    m_services->playlistState = &PlaylistStateManager::shared();
+    m_services->favorites = &FavoriteSongsManager::shared();
+    m_services->launchTexts = m_launchTexts;
+    m_services->makeDataManager = [](QObject *parent) { return new DataManager(parent); };
+    UiServices::install(engine, m_services);
+
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quavermill/App/Main.qml")));
+    QObject *window = component.create();
+    if (!window) {
+        qWarning().noquote() << component.errorString();
+        return false;
+    }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::JavaScriptOwnership);
+    window->setParent(&engine);
+    return true;
+}

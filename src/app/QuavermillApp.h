@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class LaunchTexts;
+class LocalizationManager;
+class MusicPlayerManager;
+class QQmlEngine;
+class ThemeManager;
+class UiServices;
+
+// The application: it starts the analytics client, owns the three objects that live as long as
+// the app (the interface language, the player and the theme), each made the first time it is
+// needed, and builds the windows on a QML engine.
+class QuavermillApp : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts the analytics client; makes none of the three objects yet.
+    explicit QuavermillApp(QObject *parent = nullptr);
+    ~QuavermillApp() override;
+
+    LocalizationManager &localizationManager();
+    MusicPlayerManager &musicPlayer();
+    ThemeManager &themeManager();
+
+    // The menus need the language first; the main window then takes the three objects in order:
+    // language, player, theme. Then loads the window. Answers whether it loaded.
+    bool buildScenes(QQmlEngine &engine);
+
+private:
+    std::unique_ptr<MusicPlayerManager> m_musicPlayer;
+    std::unique_ptr<ThemeManager> m_themeManager;
+    UiServices *m_services = nullptr;
+    LaunchTexts *m_launchTexts = nullptr;
+};

@@ -1,0 +1,98 @@
+#include "CoverImageLoader.h"
+
+#include "Console.h"
+#include "CoverImageProvider.h"
+#include "Paths.h"
+#include "Song.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QThreadPool>
+
+CoverImageLoader::CoverImageLoader(QObject *parent) : QObject(parent) {}
+
+CoverImageLoader::~CoverImageLoader() { CoverImageProvider::release(m_source); }
+
+QString CoverImageLoader::coverFilePath(const QString &coverImagePath)
+{
+    if (coverImagePath.isEmpty() || coverImagePath == Song::defaultCover)
+        return {};
+    const QString documents = Paths::documentsFolder();
+    if (documents.isEmpty())
+        return {};
+    return documents + QStringLiteral("/MusicCovers/") + coverImagePath;
+}
+
+bool CoverImageLoader::read(const QString &coverImagePath, bool printsFailures, QObject *context,
+                            std::function<void(const QImage &)> done)
+{
+    const QString path = coverFilePath(coverImagePath);
+    if (path.isEmpty())
+        return false;
+    if (!QFile::exists(path)) {
+        if (printsFailures)
+            Console::printLine(QStringLiteral("封面文件不存在: ") + path);
+        return false;
+    }
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([path, printsFailures, guard, done = std::move(done)] {
+        const QImage image(path);
+        if (image.isNull()) {
+            if (printsFailures)
+                Console::printLine(QStringLiteral("无法加载封面图片: ") + path);
+            return;
+        }
+        // Back on the main thread; the requester may be gone by then.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, image] {
+                if (guard)
+                    done(image);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void CoverImageLoader::setCoverImagePath(const QString &path)
+{
+    if (path == m_coverImagePath)
+        return;
+    m_coverImagePath = path;
+    emit coverImagePathChanged();
+    if (m_complete)
+        load();
+}
+
+void CoverImageLoader::componentComplete()
+{
+    m_complete = true;
+    load();
+}
+
+void CoverImageLoader::load()
+{
+    const quint64 generation = ++m_generation;
+    setSource({});
+    read(m_coverImagePath, m_printsFailures, this, [this, generation](const QImage &image) {
+        if (generation == m_generation)
+            setSource(CoverImageProvider::put(image));
+    });
+}
+
+QUrl CoverImageLoader::source() const
+{
+    if (m_source.isEmpty())
+        return {};
+    return QUrl(m_source.toString() + QLatin1Char('/') + QString::number(m_cornerFraction));
+}
+
+void CoverImageLoader::setSource(const QUrl &source)
+{
+    if (source == m_source)
+        return;
+    CoverImageProvider::release(m_source);
+    m_source = source;
+    emit sourceChanged();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+// Reads a song's cover from the cover folder. "default_album" means no cover and touches no file;
+// the existence test runs on the main thread, the decoding on the global thread pool, and the
+// image comes back on the main thread. With printsFailures, a missing file prints
+// "封面文件不存在: " and an unreadable one "无法加载封面图片: ", each followed by the path.
+//
+// As a QML element it is one thumbnail's cover: it loads when it is created (that is, when its
+// row comes into view) and whenever coverImagePath changes, and publishes the image as source.
+class CoverImageLoader : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(CoverImage)
+    Q_PROPERTY(QString coverImagePath READ coverImagePath WRITE setCoverImagePath NOTIFY coverImagePathChanged)
+    Q_PROPERTY(bool printsFailures MEMBER m_printsFailures NOTIFY printsFailuresChanged)
+    Q_PROPERTY(double cornerFraction MEMBER m_cornerFraction NOTIFY sourceChanged)
+    Q_PROPERTY(QUrl source READ source NOTIFY sourceChanged)
+
+public:
+    explicit CoverImageLoader(QObject *parent = nullptr);
+    ~CoverImageLoader() override;
+
+    // The file a cover name stands for; empty for "default_album" or without a documents folder.
+    static QString coverFilePath(const QString &coverImagePath);
+
+    // Starts one read; done runs on the main thread with the image, unless context is gone by then.
+    // Answers false (and never calls done) when there is nothing to read.
+    static bool read(const QString &coverImagePath, bool printsFailures, QObject *context,
+                     std::function<void(const QImage &)> done);
+
+    QString coverImagePath() const { return m_coverImagePath; }
+    void setCoverImagePath(const QString &path);
+    // The loaded image, drawn with corners of cornerFraction of its width; empty while none.
+    QUrl source() const;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void coverImagePathChanged();
+    void printsFailuresChanged();
+    void sourceChanged();
+
+private:
+    void load();
+    void setSource(const QUrl &source);
+
+    QString m_coverImagePath;
+    bool m_printsFailures = true;
+    double m_cornerFraction = 0;
+    bool m_complete = false;
+    quint64 m_generation = 0;
+    QUrl m_source;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+#include "AppSettingsManager.h"
+#include "FavoriteSongsManager.h"
+#include "LaunchTexts.h"
+#include "LocalizationManager.h"
+#include "MusicPlayerManager.h"
+#include "PlaylistStateManager.h"
+#include "ThemeManager.h"
+
+class DataManager;
+class QJSEngine;
+class QQmlEngine;
+
+// The long-lived objects the views work with, handed to one QML engine: the app passes its own,
+// tests pass stores built on a temporary folder. QML reaches them as the singleton `Services`.
+class UiServices : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Services)
+    QML_SINGLETON
+    Q_PROPERTY(LocalizationManager *localization MEMBER localization CONSTANT)
+    Q_PROPERTY(ThemeManager *themeManager MEMBER themeManager CONSTANT)
+    Q_PROPERTY(MusicPlayerManager *player MEMBER player CONSTANT)
+    Q_PROPERTY(FavoriteSongsManager *favorites MEMBER favorites CONSTANT)
+    Q_PROPERTY(LaunchTexts *launchTexts MEMBER launchTexts CONSTANT)
+
+public:
+    using DataManagerFactory = std::function<DataManager *(QObject *parent)>;
+
+    // No default constructor, so QML takes the engine's services through create().
+    explicit UiServices(QObject *parent);
+
+    LocalizationManager *localization = nullptr;
+    ThemeManager *themeManager = nullptr;
+    MusicPlayerManager *player = nullptr;
+    FavoriteSongsManager *favorites = nullptr;
+    AppSettingsManager *settings = nullptr;
+    PlaylistStateManager *playlistState = nullptr;
+    LaunchTexts *launchTexts = nullptr;
+    // The main view makes its own library manager through this.
+    DataManagerFactory makeDataManager;
+
+    // Makes the services the singleton of this engine and adds the icon and cover image providers.
+    // Call before loading any view; the services must outlive the engine's views.
+    static void install(QQmlEngine &engine, UiServices *services);
+    static UiServices *forEngine(QQmlEngine *engine);
+    static UiServices *create(QQmlEngine *engine, QJSEngine *);
+
+    // The window's own colour under the theme's translucent background, by colour scheme.
+    Q_INVOKABLE static QColor windowBackground(bool dark);
+
+    // Whether a view of this module exists (views of later windows join as they are written).
+    Q_INVOKABLE static bool hasView(const QString &name);
+};

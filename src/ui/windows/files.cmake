@@ -1,0 +1,21 @@
+# The auxiliary windows' views and their C++ helpers (paths relative to src/ui).
+set(QUAVERMILL_WINDOWS_QML_FILES
+  windows/SettingsView.qml
+  windows/SettingSection.qml
+  windows/StatCard.qml
+  windows/LanguageMenu.qml
+  windows/MusicFolderRow.qml
+  windows/LibraryRefreshButton.qml
+  windows/LibraryFiguresRow.qml
+)
+
+set(QUAVERMILL_WINDOWS_SOURCES
+  windows/IntegerFormat.cpp windows/IntegerFormat.h
+  windows/LastScanTime.cpp windows/LastScanTime.h
+  windows/LibraryRefreshState.cpp windows/LibraryRefreshState.h
+  windows/RelativeTimeText.cpp windows/RelativeTimeText.h
+  windows/SettingsViewModel.cpp windows/SettingsViewModel.h
+)
+
+# The settings screen's icons join the main window's icon folder (see windows_icons.qrc).
+qt_add_resources(QUAVERMILL_WINDOWS_SOURCES windows/icons/windows_icons.qrc)
