@@ -3,7 +3,6 @@
 #include "Console.h"
 #include "ScanLink.h"
 #include "SecurityScopeManager.h"
-#include "TextOrder.h"
 #include "UnicodeText.h"
 #include "UserDefaults.h"
 
@@ -229,7 +228,7 @@ void DataManager::updateLibrary(const QList<Song> &songs)
         albums.append(Album(first.album(), first.artist(), cover, group));
     }
     std::stable_sort(albums.begin(), albums.end(), [](const Album &a, const Album &b) {
-        return TextOrder::compareScalarValues(a.title(), b.title()) < 0;
+        return UnicodeText::compareScalarValues(a.title(), b.title()) < 0;
     });
 
     // Songs first, albums second, with nothing in between.

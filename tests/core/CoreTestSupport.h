@@ -1,48 +1,22 @@
 #pragma once
 
+#include "ConsoleCapture.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QStringList>
-#include <QTemporaryFile>
 
 #include <csignal>
-#include <cstdio>
-#include <functional>
 #include <memory>
 #include <sys/resource.h>
-#include <unistd.h>
-
-// Runs the action with standard output sent to a temporary file and answers the lines printed.
-// Keep the action small: anything the test harness prints meanwhile is captured too.
-inline QStringList consoleLinesOf(const std::function<void()> &action)
-{
-    QTemporaryFile capture;
-    if (!capture.open())
-        return {QStringLiteral("<capture failed>")};
-    std::fflush(stdout);
-    const int savedStdout = ::dup(STDOUT_FILENO);
-    ::dup2(capture.handle(), STDOUT_FILENO);
-    action();
-    std::fflush(stdout);
-    ::dup2(savedStdout, STDOUT_FILENO);
-    ::close(savedStdout);
-
-    QFile file(capture.fileName());
-    file.open(QIODevice::ReadOnly);
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 // Makes a store (which loads its document at once) and answers the lines the load printed.
 template <typename Store, typename... Args>
 std::unique_ptr<Store> makeStore(QStringList *lines, Args &&...args)
 {
     std::unique_ptr<Store> store;
-    const QStringList printed = consoleLinesOf([&] { store = std::make_unique<Store>(std::forward<Args>(args)...); });
+    const QStringList printed = ConsoleCapture::linesOf([&] { store = std::make_unique<Store>(std::forward<Args>(args)...); });
     if (lines)
         *lines = printed;
     return store;

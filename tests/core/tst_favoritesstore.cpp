@@ -94,7 +94,7 @@ private slots:
         QVERIFY2(lines.first().startsWith(QStringLiteral("加载喜欢歌曲失败: ")), qPrintable(lines.first()));
         QVERIFY(manager->favoriteSongs().isEmpty());
         // A later add must not destroy what the user had.
-        consoleLinesOf([&] { manager->addToFavorites(SongRecord{QStringLiteral("B"), QStringLiteral("/m/b.mp3")}); });
+        ConsoleCapture::linesOf([&] { manager->addToFavorites(SongRecord{QStringLiteral("B"), QStringLiteral("/m/b.mp3")}); });
         QCOMPARE(fileBytes(documentPath() + QStringLiteral(".bad")), document);
         QCOMPARE(savedPaths(), QStringList{QStringLiteral("/m/b.mp3")});
     }
@@ -105,13 +105,13 @@ private slots:
         QSignalSpy changed(manager.get(), &FavoriteSongsManager::favoriteSongsChanged);
         const SongRecord song{QStringLiteral("Song A"), QStringLiteral("/m/a.mp3")};
 
-        QCOMPARE(consoleLinesOf([&] { manager->addToFavorites(song); }),
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->addToFavorites(song); }),
                  (QStringList{QStringLiteral("成功保存 1 首喜欢的歌曲"),
                               QStringLiteral("添加到喜欢列表: Song A - 路径: /m/a.mp3")}));
         QVERIFY(manager->isFavorite(song.filePath));
         QCOMPARE(savedPaths(), QStringList{song.filePath});
 
-        QCOMPARE(consoleLinesOf([&] { manager->removeFromFavorites(song); }),
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->removeFromFavorites(song); }),
                  (QStringList{QStringLiteral("成功保存 0 首喜欢的歌曲"),
                               QStringLiteral("从喜欢列表移除: Song A - 路径: /m/a.mp3")}));
         QVERIFY(!manager->isFavorite(song.filePath));
@@ -122,15 +122,15 @@ private slots:
     void requestsThatChangeNothingWriteNothing()
     {
         auto manager = load();
-        consoleLinesOf([&] { manager->addToFavorites(SongRecord{QStringLiteral("First"), QStringLiteral("/m/a.mp3")}); });
+        ConsoleCapture::linesOf([&] { manager->addToFavorites(SongRecord{QStringLiteral("First"), QStringLiteral("/m/a.mp3")}); });
         const QByteArray saved = fileBytes(documentPath());
         QVERIFY(QFile::remove(documentPath()));
         QSignalSpy changed(manager.get(), &FavoriteSongsManager::favoriteSongsChanged);
 
         // Another record with the same path is the same favourite.
-        QCOMPARE(consoleLinesOf([&] { manager->addToFavorites(SongRecord{QStringLiteral("Second"), QStringLiteral("/m/a.mp3")}); }),
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->addToFavorites(SongRecord{QStringLiteral("Second"), QStringLiteral("/m/a.mp3")}); }),
                  QStringList{QStringLiteral("歌曲已在喜欢列表中: Second")});
-        QCOMPARE(consoleLinesOf([&] { manager->removeFromFavorites(SongRecord{QStringLiteral("Other"), QStringLiteral("/m/o.mp3")}); }),
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->removeFromFavorites(SongRecord{QStringLiteral("Other"), QStringLiteral("/m/o.mp3")}); }),
                  QStringList{QStringLiteral("歌曲不在喜欢列表中: Other")});
         QCOMPARE(changed.count(), 0);
         QVERIFY(!QFile::exists(documentPath()));
@@ -145,7 +145,7 @@ private slots:
         const SongRecord b{QStringLiteral("B"), QStringLiteral("/m/b.mp3")};
         const SongRecord c{QStringLiteral("C"), QStringLiteral("/m/c.mp3")};
         QCOMPARE(manager->getFavoriteSongs(QList<SongRecord>{a, b, a}), QList<SongRecord>());
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             manager->addToFavorites(b);
             manager->addToFavorites(a);
         });
@@ -157,7 +157,7 @@ private slots:
     void failedSaveKeepsTheChangeInMemory()
     {
         auto manager = load();
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             for (int i = 0; i < 10; ++i)
                 manager->addToFavorites(SongRecord{QStringLiteral("A"), QStringLiteral("/music/some folder/song %1.mp3").arg(i)});
         });
@@ -167,7 +167,7 @@ private slots:
         QStringList lines;
         {
             FileSizeLimit limit(250); // below the document, above the console lines
-            lines = consoleLinesOf([&] { manager->addToFavorites(song); });
+            lines = ConsoleCapture::linesOf([&] { manager->addToFavorites(song); });
         }
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.at(0).startsWith(QStringLiteral("保存喜欢歌曲失败: ")), qPrintable(lines.at(0)));
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(manager->isFavorite(song.filePath));
         QCOMPARE(fileBytes(documentPath()), previous);
         // The next successful save writes it.
-        consoleLinesOf([&] { manager->addToFavorites(SongRecord{QStringLiteral("B"), QStringLiteral("/m/b.mp3")}); });
+        ConsoleCapture::linesOf([&] { manager->addToFavorites(SongRecord{QStringLiteral("B"), QStringLiteral("/m/b.mp3")}); });
         QCOMPARE(savedPaths().size(), 12);
     }
 };

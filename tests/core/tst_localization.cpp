@@ -71,7 +71,7 @@ private slots:
         auto manager = make({QStringLiteral("en-GB")});
         QCOMPARE(manager->localizedString(QStringLiteral("about_app")), QStringLiteral("About Quavermill"));
         QSignalSpy changed(manager.get(), &LocalizationManager::currentLanguageChanged);
-        consoleLinesOf([&] { manager->setLanguage(QStringLiteral("zh-Hans")); });
+        ConsoleCapture::linesOf([&] { manager->setLanguage(QStringLiteral("zh-Hans")); });
         QCOMPARE(changed.count(), 1);
         QCOMPARE(manager->localizedString(QStringLiteral("tab_songs")), QStringLiteral("歌曲"));
         QCOMPARE(manager->localizedString(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
@@ -82,7 +82,7 @@ private slots:
         auto manager = make({QStringLiteral("en-US")});
         UserDefaults::remove(LocalizationManager::languageKey);
         QSignalSpy changed(manager.get(), &LocalizationManager::currentLanguageChanged);
-        QCOMPARE(consoleLinesOf([&] { manager->setLanguage(QStringLiteral("en")); }),
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->setLanguage(QStringLiteral("en")); }),
                  QStringList{QStringLiteral("Language set to: en")});
         QCOMPARE(changed.count(), 1);
         QCOMPARE(UserDefaults::value(LocalizationManager::languageKey).toString(), QStringLiteral("en"));

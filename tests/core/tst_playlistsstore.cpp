@@ -115,7 +115,7 @@ private slots:
         const Playlist road = manager->playlists().at(0);
         QSignalSpy changed(manager.get(), &PlaylistManager::playlistsChanged);
         const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
-        QCOMPARE(consoleLinesOf([&] { manager->addSong(SongRecord{QStringLiteral("B"), QStringLiteral("/m/b.mp3")}, road); }),
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->addSong(SongRecord{QStringLiteral("B"), QStringLiteral("/m/b.mp3")}, road); }),
                  (QStringList{QStringLiteral("成功保存 2 个播放列表"), QStringLiteral("添加歌曲到播放列表 'Road': B")}));
         QVERIFY(changed.count() >= 1);
         const Playlist &updated = manager->playlists().at(0);
@@ -151,7 +151,7 @@ private slots:
             target.id = QUuid::createUuid();
         const QList<Playlist> before = manager->playlists();
         QSignalSpy changed(manager.get(), &PlaylistManager::playlistsChanged);
-        QCOMPARE(consoleLinesOf([&] { manager->addSong(SongRecord{QStringLiteral("A"), path}, target); }), QStringList{line});
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->addSong(SongRecord{QStringLiteral("A"), path}, target); }), QStringList{line});
         QCOMPARE(changed.count(), 0);
         QCOMPARE(manager->playlists().at(0).modifiedDate, before.at(0).modifiedDate);
         QVERIFY(!QFile::exists(documentPath() + QStringLiteral(".bad")));
@@ -162,7 +162,7 @@ private slots:
         writeDocument({playlistObject(idOne, QStringLiteral("Caf\u00e9"), {QStringLiteral("/m/caf\u00e9.mp3")})});
         auto manager = load();
         const QString decomposedPath = QStringLiteral("/m/cafe\u0301.mp3");
-        QCOMPARE(consoleLinesOf([&] { manager->addSong(SongRecord{QStringLiteral("C"), decomposedPath}, manager->playlists().at(0)); }),
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->addSong(SongRecord{QStringLiteral("C"), decomposedPath}, manager->playlists().at(0)); }),
                  QStringList{QStringLiteral("歌曲已在播放列表中: C")});
         QVERIFY(manager->getPlaylistByName(QStringLiteral("Cafe\u0301")));
     }
@@ -171,7 +171,7 @@ private slots:
     {
         writeDocument({playlistObject(idOne, QStringLiteral("First"), {}), playlistObject(idOne, QStringLiteral("Second"), {})});
         auto manager = load();
-        consoleLinesOf([&] { manager->addSong(SongRecord{QStringLiteral("A"), QStringLiteral("/m/a.mp3")}, manager->playlists().at(1)); });
+        ConsoleCapture::linesOf([&] { manager->addSong(SongRecord{QStringLiteral("A"), QStringLiteral("/m/a.mp3")}, manager->playlists().at(1)); });
         QCOMPARE(manager->playlists().at(0).songPaths, QStringList{QStringLiteral("/m/a.mp3")});
         QVERIFY(manager->playlists().at(1).songPaths.isEmpty());
     }
@@ -207,7 +207,7 @@ private slots:
         QStringList lines;
         {
             FileSizeLimit limit(200); // below the document, above the console lines
-            lines = consoleLinesOf([&] { manager->addSong(SongRecord{QStringLiteral("B"), QStringLiteral("/m/b.mp3")}, manager->playlists().at(1)); });
+            lines = ConsoleCapture::linesOf([&] { manager->addSong(SongRecord{QStringLiteral("B"), QStringLiteral("/m/b.mp3")}, manager->playlists().at(1)); });
         }
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.at(0).startsWith(QStringLiteral("保存播放列表失败: ")), qPrintable(lines.at(0)));

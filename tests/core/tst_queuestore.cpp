@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(manager->playlistState().songPaths, paths);
         QCOMPARE(manager->playlistState().currentIndex, index);
         // Written back unchanged.
-        QVERIFY(consoleLinesOf([&] { QVERIFY(manager->savePlaylistState()); }).size() == 1);
+        QVERIFY(ConsoleCapture::linesOf([&] { QVERIFY(manager->savePlaylistState()); }).size() == 1);
         QCOMPARE(load()->playlistState(), manager->playlistState());
     }
 
@@ -104,7 +104,7 @@ private slots:
         manager->setSongPaths(paths);
         manager->setCurrentIndex(0);
         QCOMPARE(changed.count(), 2);
-        QCOMPARE(consoleLinesOf([&] { manager->savePlaylistState(); }), QStringList{line});
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->savePlaylistState(); }), QStringList{line});
         const QJsonObject written = QJsonDocument::fromJson(fileBytes(documentPath())).object();
         QCOMPARE(written.value(QStringLiteral("songPaths")).toArray().toVariantList().size(), paths.size());
         QVERIFY(written.value(QStringLiteral("currentIndex")).isDouble());
@@ -119,7 +119,7 @@ private slots:
         QStringList lines;
         {
             FileSizeLimit limit(256);
-            lines = consoleLinesOf([&] { QVERIFY(!manager->savePlaylistState()); });
+            lines = ConsoleCapture::linesOf([&] { QVERIFY(!manager->savePlaylistState()); });
         }
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(QStringLiteral("Failed to save playlist state: ")), qPrintable(lines.first()));

@@ -66,7 +66,7 @@ private slots:
             SecurityScopeManager manager;
             QSignalSpy published(&manager, &SecurityScopeManager::musicFolderURLChanged);
             bool ok = false;
-            const QStringList lines = consoleLinesOf([&] { ok = manager.setMusicFolder(music); });
+            const QStringList lines = ConsoleCapture::linesOf([&] { ok = manager.setMusicFolder(music); });
             QVERIFY(ok);
             QCOMPARE(lines, QStringList{QStringLiteral("[Security] Music folder set and accessed: ") + music.toLocalFile()});
             // Published from the event loop, after the call has returned.
@@ -171,7 +171,7 @@ private slots:
         const QUrl second = makeFolder(QStringLiteral("B"));
         SecurityScopeManager manager;
         choose(manager, first);
-        QStringList lines = consoleLinesOf([&] { QVERIFY(manager.setMusicFolder(second)); });
+        QStringList lines = ConsoleCapture::linesOf([&] { QVERIFY(manager.setMusicFolder(second)); });
         QCOMPARE(lines, (QStringList{QStringLiteral("[Security] Stopped accessing: ") + first.toLocalFile(),
                                      QStringLiteral("[Security] Music folder set and accessed: ") + second.toLocalFile()}));
         QTRY_COMPARE(manager.musicFolderURL(), second);
@@ -186,7 +186,7 @@ private slots:
         choose(manager, music);
         UserDefaults::remove(SecurityScopeManager::folderPathKey);
         QSignalSpy published(&manager, &SecurityScopeManager::musicFolderURLChanged);
-        const QStringList lines = consoleLinesOf([&] { QVERIFY(manager.setMusicFolder(music)); });
+        const QStringList lines = ConsoleCapture::linesOf([&] { QVERIFY(manager.setMusicFolder(music)); });
         QCOMPARE(lines, QStringList{QStringLiteral("[Security] Music folder set and accessed: ") + music.toLocalFile()});
         QVERIFY(published.wait());
         QCOMPARE(manager.musicFolderURL(), music);
@@ -204,7 +204,7 @@ private slots:
         const QUrl missing = QUrl::fromLocalFile(folder(QStringLiteral("Missing")));
         SecurityScopeError error;
         bool ok = true;
-        const QStringList lines = consoleLinesOf([&] { ok = manager.setMusicFolder(missing, &error); });
+        const QStringList lines = ConsoleCapture::linesOf([&] { ok = manager.setMusicFolder(missing, &error); });
         QVERIFY(!ok);
         QVERIFY(lines.isEmpty());
         QCOMPARE(error.domain, QStringLiteral("SecurityScopeManager"));
@@ -255,8 +255,8 @@ private slots:
         QVERIFY(manager.startAccessing(music));
 
         const QUrl never = QUrl::fromLocalFile(folder(QStringLiteral("Never")));
-        QVERIFY(consoleLinesOf([&] { manager.stopAccessing(never); }).isEmpty());
-        QCOMPARE(consoleLinesOf([&] { manager.stopAccessing(music); }),
+        QVERIFY(ConsoleCapture::linesOf([&] { manager.stopAccessing(never); }).isEmpty());
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager.stopAccessing(music); }),
                  QStringList{QStringLiteral("[Security] Stopped accessing: ") + music.toLocalFile()});
         QVERIFY(!manager.startAccessing(music));
         QVERIFY(manager.accessedURLs().isEmpty());
@@ -267,7 +267,7 @@ private slots:
         SecurityScopeManager manager;
         QVERIFY(manager.startAccessing(makeFolder(QStringLiteral("A"))));
         QVERIFY(manager.startAccessing(makeFolder(QStringLiteral("B"))));
-        QVERIFY(consoleLinesOf([&] { manager.stopAccessingAll(); }).isEmpty());
+        QVERIFY(ConsoleCapture::linesOf([&] { manager.stopAccessingAll(); }).isEmpty());
         QVERIFY(manager.accessedURLs().isEmpty());
     }
 };

@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(manager->settings().volume, 0.7f);
         QVERIFY(!QFile::exists(documentPath()));
 
-        QCOMPARE(consoleLinesOf([&] { manager->saveSettings(); }),
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->saveSettings(); }),
                  QStringList{QStringLiteral("Successfully saved settings")});
         const QJsonObject written = writtenDocument();
         QVERIFY(!written.contains(QStringLiteral("lastPlayedSongPath")));
@@ -140,7 +140,7 @@ private slots:
         manager->setLastPlayedSongPath(QStringLiteral("/a.mp3"));
         QVERIFY(manager->saveSettings());
         QSignalSpy changed(manager.get(), &AppSettingsManager::settingsChanged);
-        QCOMPARE(consoleLinesOf([&] { manager->resetToDefaults(); }),
+        QCOMPARE(ConsoleCapture::linesOf([&] { manager->resetToDefaults(); }),
                  (QStringList{QStringLiteral("Successfully saved settings"), QStringLiteral("Settings reset to default")}));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(manager->settings(), AppSettings());
@@ -162,7 +162,7 @@ private slots:
             manager->setLastPlayedPosition(std::numeric_limits<double>::infinity());
         else
             manager->setVolume(std::numeric_limits<float>::quiet_NaN());
-        const QStringList lines = consoleLinesOf([&] { QVERIFY(!manager->saveSettings()); });
+        const QStringList lines = ConsoleCapture::linesOf([&] { QVERIFY(!manager->saveSettings()); });
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(QStringLiteral("Failed to save settings: Unable to encode")), qPrintable(lines.first()));
         QCOMPARE(fileBytes(documentPath()), fullDocument());
@@ -175,7 +175,7 @@ private slots:
         QStringList lines;
         {
             FileSizeLimit limit(64); // the default document is longer than this
-            lines = consoleLinesOf([&] { manager->resetToDefaults(); });
+            lines = ConsoleCapture::linesOf([&] { manager->resetToDefaults(); });
         }
         // No success line, "Settings reset to default" included, after a write that failed.
         QVERIFY2(lines.size() == 1, qPrintable(lines.join(QLatin1Char('|'))));
@@ -194,7 +194,7 @@ private slots:
         qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toUtf8());
         QStringList lines;
         auto manager = load(&lines);
-        QStringList saveLines = consoleLinesOf([&] { manager->resetToDefaults(); });
+        QStringList saveLines = ConsoleCapture::linesOf([&] { manager->resetToDefaults(); });
         qputenv("XDG_DATA_HOME", saved);
 
         QCOMPARE(lines, QStringList{QStringLiteral("Settings file not found, using defaults")});

@@ -25,7 +25,7 @@ private:
     {
         auto store = settingsStore();
         store->setSelectedThemeId(name);
-        consoleLinesOf([&] { QVERIFY(store->saveSettings()); });
+        ConsoleCapture::linesOf([&] { QVERIFY(store->saveSettings()); });
     }
 
     static int indexOf(const QString &name)
@@ -137,7 +137,7 @@ private slots:
         ThemeManager chooser(*store);
         QSignalSpy changed(&chooser, &ThemeManager::currentThemeChanged);
         const AppTheme dracula = AppTheme::builtInThemes().at(indexOf(QStringLiteral("Dracula")));
-        QCOMPARE(consoleLinesOf([&] { chooser.setTheme(dracula); }), QStringList{QStringLiteral("Successfully saved settings")});
+        QCOMPARE(ConsoleCapture::linesOf([&] { chooser.setTheme(dracula); }), QStringList{QStringLiteral("Successfully saved settings")});
         QCOMPARE(changed.count(), 1);
         QCOMPARE(chooser.currentTheme(), dracula);
         QCOMPARE(earlier.currentTheme().name, QStringLiteral("Forest"));
@@ -150,7 +150,7 @@ private slots:
         ThemeManager manager(*store);
         QSignalSpy changed(&manager, &ThemeManager::currentThemeChanged);
         QVERIFY(!QFile::exists(documentPath()));
-        consoleLinesOf([&] { manager.setThemeAt(manager.currentThemeIndex()); });
+        ConsoleCapture::linesOf([&] { manager.setThemeAt(manager.currentThemeIndex()); });
         QCOMPARE(changed.count(), 1);
         QVERIFY(QFile::exists(documentPath()));
         QCOMPARE(store->settings().selectedThemeId, QStringLiteral("Forest"));

@@ -23,7 +23,6 @@ namespace {
 
 const QString lastScanTimeKey = QStringLiteral("LastScanTime");
 
-using Fixtures::ConsoleCapture;
 
 QByteArray readFile(const QString &path)
 {
@@ -186,7 +185,7 @@ void AutoLoadTest::forceRefreshWithoutFolder()
     QVERIFY(UserDefaults::contains(lastScanTimeKey));
     QCOMPARE(lastScanTime(), timeAfter);
     QCOMPARE(manager.scanStatusKind(), ScanStatus::Idle);
-    QCOMPARE(console.lines(), (QStringList{QStringLiteral("已清理歌曲缓存文件"), QStringLiteral("已清理缓存信息文件"),
+    QCOMPARE(console.finish(), (QStringList{QStringLiteral("已清理歌曲缓存文件"), QStringLiteral("已清理缓存信息文件"),
                                            QStringLiteral("强制刷新失败: 路径错误: 没有设置音乐文件夹路径")}));
 }
 
@@ -267,7 +266,7 @@ void AutoLoadTest::loadFromCache()
     QCOMPARE(m_cache.libraryExists(), documentsKept && damage != "no list");
     if (documentsKept)
         QCOMPARE(readFile(m_cache.libraryPath()), libraryBefore);
-    const QStringList lines = printed.lines();
+    const QStringList lines = printed.finish();
     QCOMPARE(lines.size(), console.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         QVERIFY2(lines.at(i).startsWith(console.at(i)), qPrintable(lines.at(i)));
@@ -341,7 +340,7 @@ void AutoLoadTest::secondLaunchShowsTheCacheAndThenFindsNewFiles()
     QVERIFY(pathsOf(second.loadedSongs()).contains(added));
     QCOMPARE(m_cache.readSongs().value.size(), 4);
     QVERIFY(lastScanTime() > 0);
-    const QStringList lines = console.lines();
+    const QStringList lines = console.finish();
     for (const QString &expected : {QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + folder,
                                     QStringLiteral("从缓存加载了 3 首歌曲"),
                                     QStringLiteral("已从缓存加载歌曲，开始增量扫描..."), QStringLiteral("发现 1 首新歌曲"),
@@ -450,7 +449,7 @@ void AutoLoadTest::rescanFailureKeepsTheCachedList()
     QCOMPARE(manager.loadedSongs().first().title(), QStringLiteral("kept"));
     QCOMPARE(readFile(m_cache.libraryPath()), cachedBytes);
     QCOMPARE(lastScanTime(), 42.0);
-    const QStringList lines = console.lines();
+    const QStringList lines = console.finish();
     const QString failure = lines.filter(QStringLiteral("增量扫描失败: ")).value(0);
     QVERIFY2(failure.startsWith(QStringLiteral("增量扫描失败: 权限错误: ")) && failure.endsWith(folder),
              qPrintable(lines.join(QLatin1Char('\n'))));
@@ -470,7 +469,7 @@ void AutoLoadTest::fullScanFallbackFailure()
     QVERIFY(manager.scanErrorText().endsWith(folder));
     QVERIFY(manager.loadedSongs().isEmpty());
     QVERIFY(!manager.isLoadingCache());
-    const QStringList lines = console.lines();
+    const QStringList lines = console.finish();
     QVERIFY(lines.contains(QStringLiteral("缓存文件不存在，跳过缓存加载")));
     QVERIFY(lines.contains(QStringLiteral("缓存无效或不存在，执行完整扫描...")));
     QVERIFY2(lines.contains(QStringLiteral("完整扫描失败: ") + manager.scanErrorText()),

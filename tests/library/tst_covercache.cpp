@@ -9,7 +9,6 @@
 
 #include <memory>
 
-using Fixtures::ConsoleCapture;
 
 class TestCoverCache : public QObject
 {
@@ -84,7 +83,7 @@ void TestCoverCache::savesJpegAtThePictureSize()
 
     ConsoleCapture console;
     const QString name = scanner.saveCoverImage(png, QStringLiteral("A/B"), QStringLiteral("Album"));
-    QCOMPARE(console.lines(), QStringList{QStringLiteral("封面已保存: A_B_Album.jpg")});
+    QCOMPARE(console.finish(), QStringList{QStringLiteral("封面已保存: A_B_Album.jpg")});
     QCOMPARE(name, QStringLiteral("A_B_Album.jpg"));
     QImageReader reader(coverFolder() + QLatin1Char('/') + name);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
@@ -102,7 +101,7 @@ void TestCoverCache::existingCoverStaysUntouched()
     // The artist A:B names the file that A/B stored: the first picture stays.
     const QString name = scanner.saveCoverImage(AudioFixtures::pngImage(Qt::red), QStringLiteral("A:B"),
                                                 QStringLiteral("Album"));
-    QCOMPARE(console.lines(), QStringList{QStringLiteral("封面文件已存在: A_B_Album.jpg")});
+    QCOMPARE(console.finish(), QStringList{QStringLiteral("封面文件已存在: A_B_Album.jpg")});
     QCOMPARE(name, QStringLiteral("A_B_Album.jpg"));
     QCOMPARE(Fixtures::readFile(stored), QByteArray("first"));
 }
@@ -115,7 +114,7 @@ void TestCoverCache::notAnImageGivesDefault()
              QStringLiteral("default_album"));
     QCOMPARE(scanner.saveCoverImage(QByteArray(), QStringLiteral("A"), QStringLiteral("B")),
              QStringLiteral("default_album"));
-    QVERIFY(console.lines().isEmpty());
+    QVERIFY(console.finish().isEmpty());
     QVERIFY(QDir(coverFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(!MusicFileScanner::jpegData(QImage(), 0.8));
 }
@@ -128,7 +127,7 @@ void TestCoverCache::unwritableFolderGivesDefault()
     ConsoleCapture console;
     QCOMPARE(scanner.saveCoverImage(AudioFixtures::pngImage(Qt::red), QStringLiteral("A"), QStringLiteral("B")),
              QStringLiteral("default_album"));
-    const QStringList lines = console.lines();
+    const QStringList lines = console.finish();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("保存封面失败: ")), qPrintable(lines.first()));
 }

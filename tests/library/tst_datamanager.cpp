@@ -20,7 +20,6 @@
 #include <atomic>
 #include <memory>
 
-using Fixtures::ConsoleCapture;
 using ScanResult = std::optional<std::optional<MusicScanError>>;
 
 namespace {
@@ -342,7 +341,7 @@ void TestDataManager::refusedChoiceKeepsTheFolder()
     }
     ConsoleCapture console;
     QVERIFY(!m_manager->chooseMusicFolder(missing));
-    QCOMPARE(console.lines(),
+    QCOMPARE(console.finish(),
              QStringList{QStringLiteral("权限错误: 无法设置文件夹访问权限: Failed to access security scoped resource")});
     QVERIFY(!m_manager->hasMusicFolder());
 }
@@ -373,7 +372,7 @@ void TestDataManager::folderScanOfRealFiles()
     // The path follows from the event loop, and the scan after it.
     QVERIFY(!m_manager->hasMusicFolder());
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->scanStatusKind(), ScanStatus::Completed, 30000);
-    QVERIFY(console.lines().contains(QStringLiteral("自动扫描完成: 8 首歌曲")));
+    QVERIFY(console.finish().contains(QStringLiteral("自动扫描完成: 8 首歌曲")));
 
     QCOMPARE(m_manager->musicFolderPathText(), root);
     QCOMPARE(m_manager->scanProgress(), 1.0);
@@ -421,7 +420,7 @@ void TestDataManager::fullScanProgressAndCache()
     QCOMPARE(progress.size(), 10 + (progress.first() == 0.0 ? 1 : 0));
     QCOMPARE(progress.last(), 1.0);
     QVERIFY(progress.contains(0.3));
-    const QStringList lines = console.lines();
+    const QStringList lines = console.finish();
     QVERIFY(lines.contains(QStringLiteral("完整扫描完成: 10 首歌曲")));
     QVERIFY(lines.contains(QStringLiteral("已缓存 10 首歌曲到本地")));
     QVERIFY(QFile::exists(Paths::documentFile(QStringLiteral("library.json"))));

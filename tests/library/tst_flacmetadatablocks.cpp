@@ -294,7 +294,7 @@ void TestFlacMetadataBlocks::coverWalk()
     const QString path = writeFile(m_dir.path(), QStringLiteral("cover.flac"), file);
     ConsoleCapture console;
     const auto result = FlacMetadataBlocks::extractFLACCover(path);
-    QCOMPARE(console.lines(), QStringList());
+    QCOMPARE(console.finish(), QStringList());
     QCOMPARE(result.has_value(), present);
     if (present)
         QCOMPARE(*result, picture);
@@ -326,7 +326,7 @@ void TestFlacMetadataBlocks::coverWalkMessages()
         line += path;
     ConsoleCapture console;
     QVERIFY(!FlacMetadataBlocks::extractFLACCover(path).has_value());
-    QCOMPARE(console.lines(), QStringList{line});
+    QCOMPARE(console.finish(), QStringList{line});
 }
 
 void TestFlacMetadataBlocks::commentWalk_data()
@@ -367,7 +367,7 @@ void TestFlacMetadataBlocks::commentWalk()
     const QString path = writeFile(m_dir.path(), QStringLiteral("comments.flac"), file);
     ConsoleCapture console;
     const auto result = FlacMetadataBlocks::readFLACVorbisComments(path);
-    QCOMPARE(console.lines(), QStringList());
+    QCOMPARE(console.finish(), QStringList());
     QCOMPARE(result.has_value(), present);
     if (present)
         QCOMPARE(*result, expected);

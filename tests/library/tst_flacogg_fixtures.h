@@ -1,7 +1,7 @@
 #pragma once
 
 // Byte-level builders for FLAC metadata blocks, Vorbis comment lists and Ogg pages, makers of
-// real files through the command-line encoders, and a capture of the console lines.
+// real files through the command-line encoders, and fakes of the scanner's metadata sources.
 
 #include <QByteArray>
 #include <QDir>
@@ -15,11 +15,11 @@
 #include <QtEndian>
 
 #include "AudioFixtures.h"
+#include "ConsoleCapture.h"
 #include "MetadataSource.h"
 #include "MusicFileScanner.h"
 
-#include <cstdio>
-#include <unistd.h>
+#include <cstring>
 
 namespace Fixtures {
 
@@ -214,50 +214,6 @@ inline QString makeOgg(const QString &dir, const QString &name, const QStringLis
     return run(QStringLiteral("vorbiscomment"), arguments) ? path : QString();
 }
 
-// Collects what the code under test prints on standard output while it lives.
-class ConsoleCapture
-{
-public:
-    ConsoleCapture()
-    {
-        std::fflush(stdout);
-        m_file = std::tmpfile();
-        m_saved = ::dup(STDOUT_FILENO);
-        ::dup2(::fileno(m_file), STDOUT_FILENO);
-    }
-    ~ConsoleCapture() { restore(); }
-
-    // The printed lines; stops the capture.
-    QStringList lines()
-    {
-        restore();
-        std::rewind(m_file);
-        QByteArray bytes;
-        char chunk[4096];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, m_file)) > 0)
-            bytes.append(chunk, qsizetype(got));
-        QStringList result = QString::fromUtf8(bytes).split(u'\n');
-        if (!result.isEmpty() && result.last().isEmpty())
-            result.removeLast();
-        return result;
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    std::FILE *m_file = nullptr;
-    int m_saved = -1;
-};
-
 // A device whose reads fail after the first `goodBytes` bytes, as a failing disk would.
 class FailingDevice : public QIODevice
 {
@@ -326,7 +282,7 @@ inline Song readSong(std::optional<Song> (MusicFileScanner::*reader)(const QStri
     ConsoleCapture console;
     const auto song = (scanner.*reader)(path);
     if (printed)
-        *printed = console.lines();
+        *printed = console.finish();
     if (!song)
         qFatal("no song for %s", qPrintable(path));
     return *song;

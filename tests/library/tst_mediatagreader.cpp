@@ -12,7 +12,6 @@
 #include <limits>
 #include <memory>
 
-using Fixtures::ConsoleCapture;
 using Items = QList<MetadataItem>;
 Q_DECLARE_METATYPE(Items)
 
@@ -279,7 +278,7 @@ void TestMediaTagReader::existingCoverIsReused()
     const Song first = read({identified(QStringLiteral("covr"), AudioFixtures::pngImage(Qt::red))});
     ConsoleCapture console;
     const Song second = read({identified(QStringLiteral("covr"), AudioFixtures::pngImage(Qt::green))});
-    QVERIFY(console.lines().contains(QStringLiteral("封面已存在，跳过处理: Unknown_Artist_Unknown_Album.jpg")));
+    QVERIFY(console.finish().contains(QStringLiteral("封面已存在，跳过处理: Unknown_Artist_Unknown_Album.jpg")));
     QCOMPARE(first.coverImagePath(), QStringLiteral("Unknown_Artist_Unknown_Album.jpg"));
     QCOMPARE(second.coverImagePath(), first.coverImagePath());
     const QString stored = m_environment->documentsFolder() + QLatin1String("/MusicCovers/") + first.coverImagePath();

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-using Fixtures::ConsoleCapture;
 
 namespace {
 
@@ -93,7 +92,7 @@ void TestMusicFileScanner::constructionMakesTheCoverFolder()
     QDir(expected).removeRecursively();
     ConsoleCapture console;
     const MusicFileScanner scanner(untaggedSource());
-    QCOMPARE(console.lines(), QStringList{expected});
+    QCOMPARE(console.finish(), QStringList{expected});
     QCOMPARE(scanner.coverCacheDirectory(), expected);
     QVERIFY(QFileInfo(expected).isDir());
 }
@@ -158,7 +157,7 @@ void TestMusicFileScanner::emptyFolderReportsZero()
     int calls = 0;
     ConsoleCapture console;
     const QList<Song> songs = scanner.scanMusicFiles(m_music->path(), [&calls](qint64, qint64) { ++calls; });
-    QCOMPARE(console.lines(), (QStringList{QStringLiteral("开始扫描 0 个音频文件..."),
+    QCOMPARE(console.finish(), (QStringList{QStringLiteral("开始扫描 0 个音频文件..."),
                                            QStringLiteral("扫描完成！共找到 0 首歌曲")}));
     QVERIFY(songs.isEmpty());
     QCOMPARE(calls, 0);
@@ -184,7 +183,7 @@ void TestMusicFileScanner::progressAndCountLines()
     ConsoleCapture console;
     const QList<Song> songs = scanner.scanMusicFiles(
         m_music->path(), [&calls](qint64 processed, qint64 total) { calls.append({processed, total}); });
-    const QStringList lines = console.lines();
+    const QStringList lines = console.finish();
 
     QCOMPARE(calls.size(), fileCount);
     for (int i = 0; i < fileCount; ++i)
@@ -209,7 +208,7 @@ void TestMusicFileScanner::failedFilesAreSkippedButCounted()
             QCOMPARE(total, 3);
             processed.append(done);
         });
-    const QStringList lines = console.lines();
+    const QStringList lines = console.finish();
     const QString bad = m_music->path() + QStringLiteral("/2 bad.mp3");
     QVERIFY(lines.contains(QStringLiteral("处理文件失败: ") + bad + QStringLiteral(", 错误: 元数据读取错误: 读取元数据失败: ")
                            + bad + QStringLiteral(", 错误: unreadable")));
@@ -228,7 +227,7 @@ void TestMusicFileScanner::fileDeletedBeforeItsTurn()
         if (processed == 1)
             QFile::remove(paths.at(1));
     });
-    QVERIFY(console.lines().contains(QStringLiteral("处理文件失败: ") + paths.at(1)
+    QVERIFY(console.finish().contains(QStringLiteral("处理文件失败: ") + paths.at(1)
                                      + QStringLiteral(", 错误: 路径错误: 文件不存在: ") + paths.at(1)));
     QCOMPARE(songs.size(), 2);
 }

@@ -222,13 +222,13 @@ void TestOggPages::durationMessages()
     {
         ConsoleCapture console;
         QVERIFY(!OggVorbisDuration::extractOGGDuration(QDir(m_dir.path()).filePath("missing.ogg")).has_value());
-        QCOMPARE(console.lines(), QStringList());
+        QCOMPARE(console.finish(), QStringList());
     }
     const QByteArray stream = oggPage(vorbisIdentification(44100), 0) + oggPage(QByteArray(8000, 'a'), 44100);
     FailingDevice device(stream, 4096);
     ConsoleCapture console;
     QVERIFY(!OggVorbisDuration::extractOGGDuration(device).has_value());
-    QCOMPARE(console.lines(), QStringList{QStringLiteral("提取OGG时长失败: Input/output error")});
+    QCOMPARE(console.finish(), QStringList{QStringLiteral("提取OGG时长失败: Input/output error")});
 }
 
 QTEST_GUILESS_MAIN(TestOggPages)

@@ -177,7 +177,7 @@ void TestOggTagReader::commentReader()
     const QString path = writeFile(m_dir->path(), QStringLiteral("comments.ogg"), file);
     ConsoleCapture console;
     const auto result = OggVorbisComments::extractOGGVorbisComments(path);
-    QCOMPARE(console.lines(), QStringList());
+    QCOMPARE(console.finish(), QStringList());
     QCOMPARE(result.error, QString());
     QCOMPARE(result.comments.has_value(), present);
     if (present)
@@ -191,7 +191,7 @@ void TestOggTagReader::commentReaderFailures()
         ConsoleCapture console;
         const auto result = OggVorbisComments::extractOGGVorbisComments(missing);
         QCOMPARE(result.error, QStringLiteral("无法打开OGG文件: ") + missing);
-        QCOMPARE(console.lines(), QStringList());
+        QCOMPARE(console.finish(), QStringList());
         QVERIFY(!OggVorbisComments::extractOGGCover(missing).has_value());
     }
     const QString notOgg = writeFile(m_dir->path(), QStringLiteral("x.ogg"), "Og");
@@ -200,7 +200,7 @@ void TestOggTagReader::commentReaderFailures()
         const auto result = OggVorbisComments::extractOGGVorbisComments(notOgg);
         QCOMPARE(result.error, QStringLiteral("不是有效的OGG文件"));
         QVERIFY(!OggVorbisComments::extractOGGCover(notOgg).has_value());
-        QCOMPARE(console.lines(),
+        QCOMPARE(console.finish(),
                  QStringList{QStringLiteral("Error during OGG Vorbis comment extraction: 不是有效的OGG文件")});
     }
     const QByteArray file = oggPage(QByteArray(5000, 'x')) + oggPage(vorbisCommentPacket(commentList({"A=1"})));
@@ -209,7 +209,7 @@ void TestOggTagReader::commentReaderFailures()
     ConsoleCapture console;
     QCOMPARE(OggVorbisComments::extractOGGVorbisComments(forComments).error, QStringLiteral("Input/output error"));
     QVERIFY(!OggVorbisComments::extractOGGCover(forCover).has_value());
-    QCOMPARE(console.lines(),
+    QCOMPARE(console.finish(),
              (QStringList{QStringLiteral("Error during OGG Vorbis comment extraction: Input/output error"),
                           QStringLiteral("提取OGG封面失败: Input/output error")}));
 }

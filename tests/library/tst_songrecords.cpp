@@ -1,5 +1,5 @@
 #include "Song.h"
-#include "TextOrder.h"
+#include "UnicodeText.h"
 
 #include <QSet>
 #include <QTest>
@@ -73,9 +73,9 @@ void TestSongRecords::scalarValueOrder()
 {
     QFETCH(QString, smaller);
     QFETCH(QString, larger);
-    QVERIFY(TextOrder::compareScalarValues(smaller, larger) < 0);
-    QVERIFY(TextOrder::compareScalarValues(larger, smaller) > 0);
-    QCOMPARE(TextOrder::compareScalarValues(QStringLiteral("Caf\u00E9"), QStringLiteral("Cafe\u0301")), 0);
+    QVERIFY(UnicodeText::compareScalarValues(smaller, larger) < 0);
+    QVERIFY(UnicodeText::compareScalarValues(larger, smaller) > 0);
+    QCOMPARE(UnicodeText::compareScalarValues(QStringLiteral("Caf\u00E9"), QStringLiteral("Cafe\u0301")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSongRecords)

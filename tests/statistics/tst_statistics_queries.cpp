@@ -17,7 +17,7 @@ const QTimeZone berlin("Europe/Berlin");
 void completeSong(StatisticsFixture &fixture, const QString &title, const QString &artist, const QDateTime &end, qint64 listened)
 {
     fixture.clock.setWallTime(end.addSecs(-listened));
-    consoleLinesOf([&] {
+    ConsoleCapture::linesOf([&] {
         fixture.manager->startPlayingSession(makeSong(title, artist));
         fixture.clock.advance(listened * 1000);
         fixture.manager->markSongAsCompleted();
@@ -28,7 +28,7 @@ void completeSong(StatisticsFixture &fixture, const QString &title, const QStrin
 void playPartly(StatisticsFixture &fixture, const QString &title, const QDateTime &start, qint64 listened)
 {
     fixture.clock.setWallTime(start);
-    consoleLinesOf([&] {
+    ConsoleCapture::linesOf([&] {
         fixture.manager->startPlayingSession(makeSong(title));
         fixture.clock.advance(listened * 1000);
         fixture.manager->savePartialSession();
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(manager.getTopSongs(10).isEmpty());
         QVERIFY(manager.getTopPlayedSongsForDate(fixture.clock.now(), 10).isEmpty());
         std::optional<DayTopSong> top;
-        const QStringList lines = consoleLinesOf([&] { top = manager.getMostPlayedSongForDate(fixture.clock.now()); });
+        const QStringList lines = ConsoleCapture::linesOf([&] { top = manager.getMostPlayedSongForDate(fixture.clock.now()); });
         QVERIFY(!top);
         QCOMPARE(lines, QStringList({"[Statistics] getMostPlayedSongForDate query: date=2026-06-10, start=2026-06-09 22:00:00 +0000, "
                                      "end=2026-06-10 22:00:00 +0000",
@@ -93,7 +93,7 @@ private slots:
         completeSong(fixture, QStringLiteral("Twin"), QStringLiteral("D"), localTime(berlin, 2026, 6, 11, 10), 60);
 
         std::optional<DayTopSong> top;
-        const QStringList lines = consoleLinesOf([&] { top = fixture.manager->getMostPlayedSongForDate(localTime(berlin, 2026, 6, 10, 23)); });
+        const QStringList lines = ConsoleCapture::linesOf([&] { top = fixture.manager->getMostPlayedSongForDate(localTime(berlin, 2026, 6, 10, 23)); });
         QVERIFY(top);
         QCOMPARE(top->songTitle, QStringLiteral("Long"));
         QCOMPARE(top->playCount, 1);
@@ -175,7 +175,7 @@ private slots:
         playPartly(fixture, QStringLiteral("Long"), localTime(berlin, 2026, 6, 10, 11), 300);
         playPartly(fixture, QStringLiteral("Other day"), localTime(berlin, 2026, 6, 11, 11), 900);
         std::optional<QList<SongRankingItem>> played;
-        const QStringList lines = consoleLinesOf([&] { played = fixture.manager->getTopPlayedSongsForDate(localTime(berlin, 2026, 6, 10, 20), 10); });
+        const QStringList lines = ConsoleCapture::linesOf([&] { played = fixture.manager->getTopPlayedSongsForDate(localTime(berlin, 2026, 6, 10, 20), 10); });
         QCOMPARE(titlesAndCounts(*played), QStringList({"Long/Artist:1:300", "Short/Artist:2:70"}));
         QCOMPARE(lines, QStringList({"[Statistics] getTopPlayedSongsForDate called for date: 2026-06-10",
                                      "[Statistics] Found 2 played songs for date"}));
@@ -190,7 +190,7 @@ private slots:
         QDir(covers).removeRecursively();
         StatisticsManager &manager = *fixture.manager;
         QString drawn;
-        const QStringList lines = consoleLinesOf([&] { drawn = manager.randomCoverName(); });
+        const QStringList lines = ConsoleCapture::linesOf([&] { drawn = manager.randomCoverName(); });
         QCOMPARE(drawn, QStringLiteral("default_album"));
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().startsWith(QStringLiteral("Failed to load cached covers: ")));
@@ -216,7 +216,7 @@ private slots:
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
         manager.setUseMockData(true);
-        QStringList lines = consoleLinesOf([&] {
+        QStringList lines = ConsoleCapture::linesOf([&] {
             const std::optional<AppStatistics> totals = manager.getAppStatistics();
             QCOMPARE(totals->totalDuration, 432000);
             QCOMPARE(totals->totalPlayCount, 1234);

@@ -127,7 +127,7 @@ private slots:
     {
         StatisticsFixture fixture(startOfTest);
         QVERIFY(!QDir(QFileInfo(fixture.databasePath()).path()).exists());
-        const QStringList first = consoleLinesOf([&] { fixture.open(); });
+        const QStringList first = ConsoleCapture::linesOf([&] { fixture.open(); });
         QCOMPARE(first, QStringList({QStringLiteral("Statistics database path: ") + fixture.databasePath(),
                                      QStringLiteral("Initialized app statistics record")}));
         const std::optional<AppStatistics> created = fixture.totals();
@@ -138,7 +138,7 @@ private slots:
 
         fixture.execute(QStringLiteral("UPDATE appStatistics SET totalPlayCount = 7"));
         fixture.clock.advance(60000);
-        const QStringList second = consoleLinesOf([&] { fixture.open(); });
+        const QStringList second = ConsoleCapture::linesOf([&] { fixture.open(); });
         QCOMPARE(second, QStringList({QStringLiteral("Statistics database path: ") + fixture.databasePath()}));
         QCOMPARE(fixture.totals()->totalPlayCount, 7);
         QCOMPARE(fixture.totals()->firstUseDate, startOfTest);
@@ -151,7 +151,7 @@ private slots:
         fixture.open();
         fixture.execute(QStringLiteral("UPDATE appStatistics SET id = 2"));
         fixture.clock.advance(1000);
-        const QStringList lines = consoleLinesOf([&] { fixture.open(); });
+        const QStringList lines = ConsoleCapture::linesOf([&] { fixture.open(); });
         QVERIFY(lines.contains(QStringLiteral("Initialized app statistics record")));
         QVERIFY(fixture.totals());
         QCOMPARE(fixture.totals()->firstUseDate, startOfTest.addSecs(1));
@@ -172,7 +172,7 @@ private slots:
             SQLite::Database db(fixture.databasePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec("CREATE TABLE appStatistics (id INTEGER PRIMARY KEY, note TEXT NOT NULL)");
         }
-        const QStringList lines = consoleLinesOf([&] { fixture.open(); });
+        const QStringList lines = ConsoleCapture::linesOf([&] { fixture.open(); });
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().startsWith(QStringLiteral("Failed to setup database: ")));
         QVERIFY(fixture.database->dbQueue());
@@ -183,7 +183,7 @@ private slots:
     {
         StatisticsFixture fixture(startOfTest);
         QVERIFY(QDir().mkpath(fixture.databasePath())); // a folder where the file belongs
-        QStringList lines = consoleLinesOf([&] { fixture.open(); });
+        QStringList lines = ConsoleCapture::linesOf([&] { fixture.open(); });
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().startsWith(QStringLiteral("Failed to setup database: ")));
         QVERIFY(!fixture.database->dbQueue());
@@ -282,7 +282,7 @@ private slots:
         StatisticsFixture fixture(startOfTest);
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             manager.startPlayingSession(makeSong(QStringLiteral("One")));
             fixture.clock.advance(30000);
             manager.markSongAsCompleted();
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(totals->firstUseDate, startOfTest.addSecs(3630));
         QCOMPARE(totals->totalPlayCount + totals->totalDuration + totals->totalCompletedCount, 0);
 
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             manager.startPlayingSession(makeSong(QStringLiteral("Three")));
             manager.markSongAsCompleted();
         });
@@ -312,7 +312,7 @@ private slots:
     {
         StatisticsFixture fixture(startOfTest);
         fixture.open();
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             fixture.manager->startPlayingSession(makeSong(QStringLiteral("One")));
             fixture.manager->markSongAsCompleted();
         });

@@ -30,7 +30,7 @@ void deliverQueued()
 std::unique_ptr<StatisticsViewModel> makeModel(StatisticsFixture &fixture, Qt::DayOfWeek firstDay = Qt::Monday)
 {
     std::unique_ptr<StatisticsViewModel> model;
-    consoleLinesOf([&] {
+    ConsoleCapture::linesOf([&] {
         model = std::make_unique<StatisticsViewModel>(*fixture.manager, firstDay);
         deliverQueued();
     });
@@ -112,7 +112,7 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             for (int i = 0; i < 3; ++i) {
                 fixture.manager->startPlayingSession(makeSong(QStringLiteral("Thrice"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A_B.jpg")));
                 fixture.clock.advance(20000);
@@ -155,12 +155,12 @@ private slots:
         fixture.open();
         const auto model = makeModel(fixture);
         QSignalSpy calendar(model.get(), &StatisticsViewModel::calendarDaysChanged);
-        consoleLinesOf([&] { months < 0 ? model->previousMonth() : model->nextMonth(); });
+        ConsoleCapture::linesOf([&] { months < 0 ? model->previousMonth() : model->nextMonth(); });
         QCOMPARE(model->selectedMonth().toTimeZone(berlin).date(), expected);
         QCOMPARE(model->selectedMonth().toTimeZone(berlin).time(), QTime(9, 0));
         QCOMPARE(calendar.count(), 1);
         // A reload keeps the month the user moved to.
-        consoleLinesOf([&] { model->loadData(); });
+        ConsoleCapture::linesOf([&] { model->loadData(); });
         const QDate middle = model->calendarDays().at(20).date.toTimeZone(berlin).date();
         QCOMPARE(middle.month(), expected.month());
     }
@@ -193,7 +193,7 @@ private slots:
         QSignalSpy today(model.get(), &StatisticsViewModel::todayStatsChanged);
         QSignalSpy records(model.get(), &StatisticsViewModel::dailyRecordsChanged);
 
-        const QStringList lines = consoleLinesOf([&] {
+        const QStringList lines = ConsoleCapture::linesOf([&] {
             fixture.manager->startPlayingSession(makeSong(QStringLiteral("Now")));
             deliverQueued();
         });
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(model->dailyRecords().first().topSongs.first().totalDuration, 0);
 
         fixture.clock.advance(10000);
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             fixture.manager->updatePlayingDuration();
             fixture.manager->updatePlayingDuration(); // a second commit, 0 seconds
             deliverQueued();
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(model->todayStats()->duration, 10);
         QCOMPARE(model->dailyRecords().first().topSongs.first().totalDuration, 10);
 
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             fixture.database->resetDatabase();
             deliverQueued();
         });
@@ -235,19 +235,19 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 23, 59, 0), shanghai);
         fixture.open();
-        consoleLinesOf([&] { fixture.manager->startPlayingSession(makeSong(QStringLiteral("Late"))); });
+        ConsoleCapture::linesOf([&] { fixture.manager->startPlayingSession(makeSong(QStringLiteral("Late"))); });
         const auto model = makeModel(fixture);
         QCOMPARE(model->todayStats()->date, QStringLiteral("2026-03-05"));
 
         fixture.clock.advance(70000);
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             fixture.manager->updatePlayingDuration(); // creates the 6th's row
             deliverQueued();
         });
         QCOMPARE(model->observedDay(), QDate(2026, 3, 6));
         QCOMPARE(model->todayStats()->date, QStringLiteral("2026-03-06"));
         QCOMPARE(model->todayStats()->duration, 70);
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             fixture.manager->savePartialSession();
             deliverQueued();
         });
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(model->observedDay(), QDate(2026, 3, 5));
         fixture.clock.advance(1000);
         QSignalSpy today(model.get(), &StatisticsViewModel::todayStatsChanged);
-        consoleLinesOf([&] { QTRY_COMPARE_WITH_TIMEOUT(model->observedDay(), QDate(2026, 3, 6), 10000); });
+        ConsoleCapture::linesOf([&] { QTRY_COMPARE_WITH_TIMEOUT(model->observedDay(), QDate(2026, 3, 6), 10000); });
         QVERIFY(model->isObserving());
     }
 
@@ -271,7 +271,7 @@ private slots:
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
         auto model = makeModel(fixture);
-        const QStringList lines = consoleLinesOf([&] {
+        const QStringList lines = ConsoleCapture::linesOf([&] {
             fixture.manager->startPlayingSession(makeSong(QStringLiteral("Song")));
             model.reset(); // values already queued for it are dropped
             deliverQueued();
@@ -288,7 +288,7 @@ private slots:
         const auto model = makeModel(fixture);
         QVERIFY(!fixture.manager->useMockData());
         fixture.manager->setUseMockData(true);
-        consoleLinesOf([&] { model->setupObservations(); });
+        ConsoleCapture::linesOf([&] { model->setupObservations(); });
         QCOMPARE(model->appStats()->totalPlayCount, 1234);
         QCOMPARE(model->todayStats()->playCount, 15);
         QCOMPARE(model->topSongs().size(), 10);
@@ -301,9 +301,9 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         QVERIFY(QDir().mkpath(fixture.databasePath()));
-        consoleLinesOf([&] { fixture.open(); });
+        ConsoleCapture::linesOf([&] { fixture.open(); });
         std::unique_ptr<StatisticsViewModel> model;
-        const QStringList lines = consoleLinesOf([&] { model = std::make_unique<StatisticsViewModel>(*fixture.manager, Qt::Monday); });
+        const QStringList lines = ConsoleCapture::linesOf([&] { model = std::make_unique<StatisticsViewModel>(*fixture.manager, Qt::Monday); });
         for (const char *name : {"AppStats", "TodayStats", "DailyRecords"})
             QVERIFY(lines.contains(QStringLiteral("[StatisticsVM] %1 observation error: The statistics database is not open").arg(QLatin1String(name))));
         QVERIFY(!model->appStats());
@@ -316,7 +316,7 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
-        consoleLinesOf([&] {
+        ConsoleCapture::linesOf([&] {
             fixture.manager->startPlayingSession(makeSong(QStringLiteral("Shown")));
             fixture.clock.advance(5000);
             fixture.manager->markSongAsCompleted();

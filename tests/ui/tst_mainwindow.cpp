@@ -1,7 +1,7 @@
 // The main window offscreen on real stores, the real library manager scanning real audio files
 // and a fake audio player: the songs tab's states, the click on a row, the restore of the last
 // song, the player bar, the volume popover and the tab bar. Renders PNGs for people to look at.
-#include "../library/AudioFixtures.h"
+#include "AudioFixtures.h"
 #include "ConsoleCapture.h"
 #include "DataManager.h"
 #include "MainViewController.h"

@@ -17,10 +17,17 @@ Popup {
     modal: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
+    // The theme's backgrounds are translucent: an opaque base keeps the window behind from
+    // showing through the sheet.
     background: Rectangle {
-        color: sheet.theme.mainBackgroundStart
+        color: Services.windowBackground(sheet.theme.isDark)
         radius: 10
-        border.color: sheet.theme.borderColor
+        Rectangle {
+            anchors.fill: parent
+            color: sheet.theme.mainBackgroundStart
+            radius: 10
+            border.color: sheet.theme.borderColor
+        }
     }
     contentItem: Loader {
         active: sheet.visible && Services.hasView(sheet.viewName)

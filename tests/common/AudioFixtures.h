@@ -37,6 +37,14 @@ bool makeAudio(const QString &path, const Tags &tags = {}, double seconds = 0.2,
 // A WAV file whose tags are in its RIFF INFO chunk rather than in an ID3 chunk.
 bool makeWavWithInfoTags(const QString &path, const Tags &tags, QString *error = nullptr);
 
+// The eight formats the library plays, by extension.
+QStringList formats();
+
+// A 440 Hz tone without tags at folder/name.format, made by makeAudio(). Returns the path, or an
+// empty text with *error filled when the encoder failed.
+QString makeTone(const QString &folder, const QString &name, const QString &format, double seconds,
+                 QString *error = nullptr);
+
 // Writes bytes to a file, making its folder.
 bool writeFile(const QString &path, const QByteArray &bytes);
 

@@ -11,6 +11,9 @@
 
 #include <taglib/asffile.h>
 
+#include <array>
+#include <optional>
+
 namespace AudioFixtures {
 
 namespace {
@@ -20,21 +23,33 @@ QString toneSource(double seconds)
     return QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds);
 }
 
+// Names of the title, artist, album, genre, track and date tags.
+using TagKeys = std::array<const char *, 6>;
+
+// The Vorbis comment names, for metaflac and vorbiscomment.
+constexpr TagKeys kVorbisKeys{"TITLE", "ARTIST", "ALBUM", "GENRE", "TRACKNUMBER", "DATE"};
+
+// "KEY=value" for every tag that has a text, in the order of the keys.
+QStringList keyValues(const Tags &tags, const TagKeys &keys)
+{
+    const QString values[] = {tags.title, tags.artist, tags.album, tags.genre, tags.track, tags.date};
+    QStringList texts;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!values[i].isEmpty())
+            texts << QString::fromLatin1(keys[i]) + QLatin1Char('=') + values[i];
+    }
+    return texts;
+}
+
 // ffmpeg "-metadata" arguments for the common tag names; ffmpeg maps them to each format's own.
 QStringList metadataArguments(const Tags &tags, const QString &extension)
 {
-    QStringList arguments;
-    const auto add = [&arguments](const char *key, const QString &value) {
-        if (!value.isEmpty())
-            arguments << QStringLiteral("-metadata") << QString::fromLatin1(key) + QLatin1Char('=') + value;
-    };
-    add("title", tags.title);
-    add("artist", tags.artist);
-    add("album", tags.album);
-    add("genre", tags.genre);
-    add("track", tags.track);
     // ffmpeg's ASF muxer keeps "date" under its own name; WMA players read WM/Year.
-    add(extension == QLatin1String("wma") ? "WM/Year" : "date", tags.date);
+    const TagKeys keys{"title", "artist", "album", "genre", "track",
+                       extension == QLatin1String("wma") ? "WM/Year" : "date"};
+    QStringList arguments;
+    for (const QString &text : keyValues(tags, keys))
+        arguments << QStringLiteral("-metadata") << text;
     return arguments;
 }
 
@@ -127,16 +142,8 @@ bool makeFlac(const QString &path, const Tags &tags, double seconds, QString *er
     if (!ffmpegEncode(path, {}, seconds, {QStringLiteral("-c:a"), QStringLiteral("flac")}, error, false))
         return false;
     QStringList arguments{QStringLiteral("--remove-all-tags")};
-    const auto add = [&arguments](const char *key, const QString &value) {
-        if (!value.isEmpty())
-            arguments << QStringLiteral("--set-tag=") + QString::fromLatin1(key) + QLatin1Char('=') + value;
-    };
-    add("TITLE", tags.title);
-    add("ARTIST", tags.artist);
-    add("ALBUM", tags.album);
-    add("GENRE", tags.genre);
-    add("TRACKNUMBER", tags.track);
-    add("DATE", tags.date);
+    for (const QString &text : keyValues(tags, kVorbisKeys))
+        arguments << QStringLiteral("--set-tag=") + text;
     QTemporaryDir scratch;
     if (!tags.picture.isEmpty()) {
         const QString picturePath = scratch.filePath(QStringLiteral("cover.") + pictureExtension(tags.picture));
@@ -156,16 +163,8 @@ bool makeOgg(const QString &path, const Tags &tags, double seconds, QString *err
     if (!run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), path, wav}, error))
         return false;
     QStringList arguments{QStringLiteral("-w"), path};
-    const auto add = [&arguments](const char *key, const QString &value) {
-        if (!value.isEmpty())
-            arguments << QStringLiteral("-t") << QString::fromLatin1(key) + QLatin1Char('=') + value;
-    };
-    add("TITLE", tags.title);
-    add("ARTIST", tags.artist);
-    add("ALBUM", tags.album);
-    add("GENRE", tags.genre);
-    add("TRACKNUMBER", tags.track);
-    add("DATE", tags.date);
+    for (const QString &text : keyValues(tags, kVorbisKeys))
+        arguments << QStringLiteral("-t") << text;
     if (!tags.picture.isEmpty()) {
         // A FLAC PICTURE block, base64 in METADATA_BLOCK_PICTURE, as the Vorbis convention has it.
         QByteArray block;
@@ -301,6 +300,18 @@ bool makeAudio(const QString &path, const Tags &tags, double seconds, QString *e
     if (error)
         *error = QStringLiteral("no encoder for ") + path;
     return false;
+}
+
+QStringList formats()
+{
+    return {QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("flac"), QStringLiteral("ogg"),
+            QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("wma")};
+}
+
+QString makeTone(const QString &folder, const QString &name, const QString &format, double seconds, QString *error)
+{
+    const QString path = folder + QLatin1Char('/') + name + QLatin1Char('.') + format;
+    return makeAudio(path, {}, seconds, error) ? path : QString();
 }
 
 } // namespace AudioFixtures
