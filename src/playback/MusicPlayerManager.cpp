@@ -61,8 +61,11 @@ MusicPlayerManager::MusicPlayerManager(QObject *parent)
 
 MusicPlayerManager::~MusicPlayerManager()
 {
-    // The command connections end with this object.
-    stop();
+    // Only the sound stops here. The statistics fold the running session on quit by themselves,
+    // and nothing else is recorded or saved at exit. The command connections end with this object.
+    m_progressTimer.stop();
+    if (m_player)
+        m_player->stop();
 }
 
 // ---- State written from outside --------------------------------------------------------------

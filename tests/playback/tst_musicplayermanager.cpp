@@ -33,6 +33,13 @@
 namespace {
 
 // Everything the controller works with, real except the audio player, in a fresh temp folder.
+static QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
 struct Fixture
 {
     TestEnvironment env;
@@ -295,6 +302,22 @@ private slots:
         QCOMPARE(readDocument(AppSettingsManager::fileName).value(QStringLiteral("lastPlayedSongPath")).toString(),
                  f->queue[2].filePath());
         QCOMPARE(readDocument(PlaylistStateManager::fileName).value(QStringLiteral("currentIndex")).toInt(), 1);
+    }
+
+    // At quit the statistics fold the running session by themselves; taking the player down
+    // afterwards records and saves nothing more.
+    void quittingLeavesTheSessionToTheStatistics()
+    {
+        startA();
+        f->statistics.handleAppTermination();
+        const QByteArray settingsBefore = QFile(f->env.documentsFolder() + QStringLiteral("/AppSettings.json")).exists()
+                                              ? readFile(f->env.documentsFolder() + QStringLiteral("/AppSettings.json"))
+                                              : QByteArray();
+        ConsoleCapture console;
+        f->player.reset();
+        QCOMPARE(console.lines(), QStringList());
+        QVERIFY(f->statistics.currentSession().has_value());
+        QCOMPARE(readFile(f->env.documentsFolder() + QStringLiteral("/AppSettings.json")), settingsBefore);
     }
 
     void pauseSavesThePublishedPosition()
