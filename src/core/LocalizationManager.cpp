@@ -22,7 +22,7 @@ bool looksLikeLanguageCode(const QString &code)
     return pattern.match(code).hasMatch();
 }
 
-using StringTable = QHash<QString, QString>;
+using StringTable = LocalizationManager::StringTable;
 
 std::optional<StringTable> loadTable(const QString &code)
 {
@@ -38,8 +38,10 @@ std::optional<StringTable> loadTable(const QString &code)
     return table;
 }
 
+} // namespace
+
 // The tables are compiled-in resources that never change, so each is parsed once.
-const StringTable *tableFor(const QString &code)
+const LocalizationManager::StringTable *LocalizationManager::stringTable(const QString &code)
 {
     static QMutex mutex;
     static QHash<QString, std::optional<StringTable>> tables;
@@ -51,7 +53,6 @@ const StringTable *tableFor(const QString &code)
         it = tables.insert(code, loadTable(code));
     return it->has_value() ? &it->value() : nullptr;
 }
-} // namespace
 
 QString LocalizationManager::rawValue(Language language)
 {
@@ -110,9 +111,9 @@ void LocalizationManager::setLanguage(const QString &code)
 
 QString LocalizationManager::localizedString(const QString &key) const
 {
-    const StringTable *table = tableFor(m_currentLanguage);
+    const StringTable *table = stringTable(m_currentLanguage);
     if (!table)
-        table = tableFor(englishCode);
+        table = stringTable(englishCode);
     if (!table)
         return key;
     return table->value(key, key);

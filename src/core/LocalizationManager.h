@@ -30,6 +30,11 @@ public:
     static QString languageForPreferredLanguages(const QStringList &preferredLanguages);
     static QStringList systemPreferredLanguages();
 
+    using StringTable = QHash<QString, QString>;
+    // The string table of a language code, parsed once; null when the code has no table or is not
+    // shaped like a language code (so a saved value can never name another resource).
+    static const StringTable *stringTable(const QString &code);
+
     static LocalizationManager &shared();
 
     // Takes the saved language, or derives one from the preferred languages, and applies it.

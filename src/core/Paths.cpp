@@ -21,6 +21,14 @@ QString documentsFolder()
     return folder;
 }
 
+QString coversFolder()
+{
+    const QString folder = documentsFolder();
+    if (folder.isEmpty())
+        return {};
+    return folder + QStringLiteral("/MusicCovers");
+}
+
 QString documentFile(const QString &fileName)
 {
     const QString folder = documentsFolder();

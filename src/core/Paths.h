@@ -13,6 +13,9 @@ QString documentsFolder();
 // $XDG_DATA_HOME: holds "Quavermill/statistics.sqlite" and "Quavermill/Logs/playback.log".
 QString applicationSupportFolder();
 
+// The cover cache: "MusicCovers" inside the documents folder; empty when there is no documents folder.
+QString coversFolder();
+
 // A file inside the documents folder.
 QString documentFile(const QString &fileName);
 

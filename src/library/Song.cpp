@@ -1,5 +1,6 @@
 #include "Song.h"
 
+#include "Paths.h"
 #include "UnicodeText.h"
 
 namespace {
@@ -84,4 +85,14 @@ size_t qHash(const Album &album, size_t seed)
     for (const Song &song : album.songs())
         seed = combine(seed, qHash(song));
     return seed;
+}
+
+std::optional<QString> Song::coverFilePath(const QString &coverImagePath)
+{
+    if (coverImagePath.isEmpty() || coverImagePath == defaultCover)
+        return std::nullopt;
+    const QString folder = Paths::coversFolder();
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder + QLatin1Char('/') + coverImagePath;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 // One playable audio file. Every construction draws a new random id, so two songs built from
 // the same file are never equal; filePath is the identity that lasts across loads. Text fields
 // compare by canonical equivalence.
@@ -26,6 +28,8 @@ class Song
 public:
     // The cover name that stands for "no cover picture".
     static inline const QString defaultCover = QStringLiteral("default_album");
+    // The cover cache file a cover name stands for; nothing for the default cover or an empty name.
+    static std::optional<QString> coverFilePath(const QString &coverImagePath);
 
     // An empty record (for containers and QVariant); it still draws its own id.
     Song();

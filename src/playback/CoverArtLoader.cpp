@@ -1,7 +1,6 @@
 #include "CoverArtLoader.h"
 
 #include "Console.h"
-#include "Paths.h"
 #include "Song.h"
 
 #include <QFileInfo>
@@ -13,12 +12,7 @@ namespace CoverArtLoader {
 
 std::optional<QString> coverFilePath(const Song &song)
 {
-    if (song.coverImagePath() == Song::defaultCover)
-        return std::nullopt;
-    const QString documents = Paths::documentsFolder();
-    if (documents.isEmpty())
-        return std::nullopt;
-    return documents + QStringLiteral("/MusicCovers/") + song.coverImagePath();
+    return Song::coverFilePath(song.coverImagePath());
 }
 
 void load(const Song &song, QObject *context, std::function<void(std::optional<QString>)> completion)

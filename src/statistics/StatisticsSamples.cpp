@@ -56,10 +56,9 @@ bool isCoverFileName(const QString &name)
 
 void StatisticsManager::loadCachedCovers()
 {
-    const QString documents = Paths::documentsFolder();
-    if (documents.isEmpty())
+    const QString folder = Paths::coversFolder();
+    if (folder.isEmpty())
         return;
-    const QString folder = documents + QStringLiteral("/MusicCovers");
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable()) {
         Console::printLine(QStringLiteral("Failed to load cached covers: The folder ") + folder

@@ -2,7 +2,6 @@
 
 #include "Console.h"
 #include "CoverImageProvider.h"
-#include "Paths.h"
 #include "Song.h"
 
 #include <QCoreApplication>
@@ -16,12 +15,7 @@ CoverImageLoader::~CoverImageLoader() { CoverImageProvider::release(m_source); }
 
 QString CoverImageLoader::coverFilePath(const QString &coverImagePath)
 {
-    if (coverImagePath.isEmpty() || coverImagePath == Song::defaultCover)
-        return {};
-    const QString documents = Paths::documentsFolder();
-    if (documents.isEmpty())
-        return {};
-    return documents + QStringLiteral("/MusicCovers/") + coverImagePath;
+    return Song::coverFilePath(coverImagePath).value_or(QString());
 }
 
 bool CoverImageLoader::read(const QString &coverImagePath, bool printsFailures, QObject *context,

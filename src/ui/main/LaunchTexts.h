@@ -23,5 +23,5 @@ public:
 
 private:
     QString m_language;
-    QHash<QString, QString> m_table;
+    const QHash<QString, QString> *m_table; // null: no table for that language
 };
