@@ -81,6 +81,17 @@ void BM_BareJsonParse(benchmark::State &state)
 }
 BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
 
+// The reader alone: bytes of "library.json" to songs.
+void BM_ReadCachedSongs(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const auto read = LibraryCache().readSongs();
+        if (!read.ok() || read.value.size() != songCount)
+            state.SkipWithError("the cache could not be read");
+    }
+}
+BENCHMARK(BM_ReadCachedSongs)->Unit(benchmark::kMillisecond);
+
 void BM_LoadIntoPublishedList(benchmark::State &state)
 {
     DataManager manager;
@@ -172,6 +183,9 @@ int main(int argc, char **argv)
         report << "library.json with " << songCount << " songs: bare parse " << parse << " ms, load into the "
                << "published list " << load << " ms, ratio " << load / parse << " (target <= 2)\n";
     }
+    const double read = reporter.millis("BM_ReadCachedSongs");
+    if (read > 0)
+        report << "reading library.json into songs: " << read << " ms\n";
     const double startup = reporter.millis("BM_StartupToFirstPublishedList");
     if (startup > 0)
         report << "start-up to the first published list: " << startup << " ms\n";

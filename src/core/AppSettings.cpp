@@ -5,6 +5,9 @@
 
 #include <QJsonObject>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 const QString selectedThemeIdKey = QStringLiteral("selectedThemeId");
 const QString playModeKey = QStringLiteral("playMode");
@@ -18,6 +21,15 @@ const QString selectedTabKey = QStringLiteral("selectedTab");
 double volumeForDocument(float volume)
 {
     return Console::formatFloat(volume).toDouble();
+}
+// A volume beyond single precision would turn into infinity, which no later save could write.
+float volumeFromDocument(JsonObjectReader &reader, double volume)
+{
+    if (std::fabs(volume) > double(std::numeric_limits<float>::max())) {
+        reader.fail(QStringLiteral("The data couldn't be read because \"%1\" does not fit in a Float.").arg(volumeKey));
+        return 0;
+    }
+    return float(volume);
 }
 } // namespace
 
@@ -47,7 +59,7 @@ std::optional<AppSettings> AppSettings::decode(const QByteArray &bytes, QString 
     settings.playMode = reader.requiredString(playModeKey);
     settings.lastPlayedSongPath = reader.optionalString(lastPlayedSongPathKey);
     settings.lastPlayedPosition = reader.requiredDouble(lastPlayedPositionKey);
-    settings.volume = float(reader.requiredDouble(volumeKey));
+    settings.volume = volumeFromDocument(reader, reader.requiredDouble(volumeKey));
     settings.selectedTab = reader.requiredString(selectedTabKey);
     return reader.finish(settings, error);
 }

@@ -33,13 +33,14 @@ public:
     QString path() const;
 
     // Reads and decodes the document. Prints the missing line or the failure line itself; a
-    // document that cannot be read or decoded is first kept beside it as "<name>.bad".
-    LoadResult load(const Decoder &decode) const;
+    // document that cannot be read or decoded is first kept as "<name>.bad". When it cannot be
+    // kept, saves refuse to replace it until it can.
+    LoadResult load(const Decoder &decode);
 
     // Loads the document into a store: a decoded value replaces the store's value and a document
     // that cannot be read or decoded resets it to initial; a missing one leaves it as it is.
     template <typename Value, typename Decode, typename Apply>
-    LoadResult loadValue(Decode decode, Apply apply, const Value &initial) const
+    LoadResult loadValue(Decode decode, Apply apply, const Value &initial)
     {
         std::optional<Value> decoded;
         const LoadResult result = load([&](const QByteArray &bytes, QString *error) {
@@ -55,9 +56,15 @@ public:
 
     // Encodes and writes the document atomically. Prints the failure line itself and answers
     // false; a failed write leaves the previous document whole.
-    bool save(const Encoder &encode) const;
+    bool save(const Encoder &encode);
 
 private:
+    // Answers false, with *error filled, while an unreadable document still cannot be kept aside.
+    bool keepUnreadableBeforeSave(const QString &documentPath, QString *error);
+
     QString m_fileName;
     Messages m_messages;
+    // Set while an unreadable document could not be kept aside; the save that would replace it
+    // tries again first and refuses when it still cannot.
+    bool m_mustKeepUnreadable = false;
 };

@@ -6,7 +6,12 @@
 #include <QSaveFile>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 const QDateTime &referenceDate()
@@ -15,6 +20,24 @@ const QDateTime &referenceDate()
     return date;
 }
 } // namespace
+
+DocumentDate DocumentDate::now()
+{
+    using namespace std::chrono;
+    const auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const qint64 referenceMicros = referenceDate().toMSecsSinceEpoch() * 1000;
+    return {double(sinceEpoch - referenceMicros) / 1e6};
+}
+
+DocumentDate DocumentDate::fromDateTime(const QDateTime &date)
+{
+    return {JsonSupport::secondsSinceReferenceDate(date)};
+}
+
+QDateTime DocumentDate::toDateTime() const
+{
+    return JsonSupport::dateFromReferenceSeconds(seconds);
+}
 
 namespace JsonSupport {
 
@@ -25,7 +48,10 @@ double secondsSinceReferenceDate(const QDateTime &date)
 
 QDateTime dateFromReferenceSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + qint64(std::llround(seconds * 1000.0)),
+    // Far beyond any real date, yet well inside qint64 milliseconds, so the sum cannot overflow.
+    constexpr double limit = 4e18;
+    const double millis = std::isnan(seconds) ? 0.0 : std::clamp(seconds * 1000.0, -limit, limit);
+    return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + std::llround(millis),
                                           QTimeZone::utc());
 }
 
@@ -119,14 +145,21 @@ double JsonObjectReader::requiredDouble(const QString &key)
 
 qint64 JsonObjectReader::requiredInteger(const QString &key)
 {
-    const double number = requiredDouble(key);
-    if (!ok())
+    const auto value = required(key);
+    if (!value)
         return 0;
-    if (number != std::trunc(number) || std::fabs(number) > 9.007199254740992e15) {
+    if (!value->isDouble()) {
+        fail(wrongType(key, "a number"));
+        return 0;
+    }
+    // The parser keeps integers exactly; toInteger answers its fallback for a fraction or a value
+    // outside qint64, so two different fallbacks tell such a value apart from a real one.
+    const qint64 number = value->toInteger(0);
+    if (number != value->toInteger(1)) {
         fail(wrongType(key, "a whole number"));
         return 0;
     }
-    return qint64(number);
+    return number;
 }
 
 bool JsonObjectReader::requiredBool(const QString &key)
@@ -141,12 +174,12 @@ bool JsonObjectReader::requiredBool(const QString &key)
     return value->toBool();
 }
 
-QDateTime JsonObjectReader::requiredDate(const QString &key)
+DocumentDate JsonObjectReader::requiredDate(const QString &key)
 {
     const double seconds = requiredDouble(key);
     if (!ok())
         return {};
-    return JsonSupport::dateFromReferenceSeconds(seconds);
+    return {seconds};
 }
 
 QUuid JsonObjectReader::requiredUuid(const QString &key)
@@ -290,14 +323,8 @@ std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error)
     return document->array();
 }
 
-bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool stage(QSaveFile &file, const QByteArray &bytes, QString *error)
 {
-    if (path.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("No documents folder is available.");
-        return false;
-    }
-    QSaveFile file(path);
     // Unbuffered, so that a short write (a full disk) shows here: a buffered QSaveFile can commit
     // a truncated file and still report success.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -306,11 +333,29 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *erro
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = QStringLiteral("The file \"%1\" could not be written completely.").arg(QFileInfo(path).fileName());
+        if (error) {
+            const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+            *error = QStringLiteral("The file \"%1\" could not be written completely.")
+                         .arg(QFileInfo(file.fileName()).fileName());
+            if (!reason.isEmpty())
+                *error += QLatin1Char(' ') + reason;
+        }
         file.cancelWriting();
         return false;
     }
+    return true;
+}
+
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No documents folder is available.");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!stage(file, bytes, error))
+        return false;
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
@@ -319,11 +364,29 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *erro
     return true;
 }
 
-void keepUnreadableCopy(const QString &path)
+QString unreadableCopyPath(const QString &path)
 {
-    const QString copy = path + QStringLiteral(".bad");
-    QFile::remove(copy);
-    QFile::copy(path, copy);
+    return path + QStringLiteral(".bad");
+}
+
+bool keepUnreadableCopy(const QString &path, const std::optional<QByteArray> &bytes, QString *error)
+{
+    const QString copy = unreadableCopyPath(path);
+    QString copyError;
+    if (bytes && writeAtomically(copy, *bytes, &copyError))
+        return true;
+    // Nothing could be read, or the copy could not be written: move the document itself aside,
+    // which needs no read and no room.
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) == 0)
+        return true;
+    const QString renameError = QString::fromLocal8Bit(std::strerror(errno));
+    if (error) {
+        *error = QStringLiteral("\"%1\" could not be kept as \"%2\" (%3), so it is left in place and not "
+                                "replaced.")
+                     .arg(QFileInfo(path).fileName(), QFileInfo(copy).fileName(),
+                          copyError.isEmpty() ? renameError : copyError + QStringLiteral("; ") + renameError);
+    }
+    return false;
 }
 
 } // namespace JsonDocumentFile

@@ -4,18 +4,37 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+
+#include <compare>
 
 #include <optional>
 
 // The JSON conventions of every document the app keeps: compact output, dates as seconds since
 // 2001-01-01 00:00:00 UTC, UUIDs as upper-case hyphenated text, absent optionals left out, and
 // strict decoding (a missing required key or a value of the wrong type fails the whole document).
+// A point in time as the documents store it: seconds since 2001-01-01 00:00:00 UTC. Kept as the
+// number itself, so a document's dates read and write back unchanged (a QDateTime would round them
+// to the millisecond and cannot hold every value a document may carry).
+struct DocumentDate
+{
+    double seconds = 0;
+
+    static DocumentDate now();
+    static DocumentDate fromDateTime(const QDateTime &date);
+    // The nearest millisecond, held within QDateTime's range.
+    QDateTime toDateTime() const;
+
+    friend auto operator<=>(const DocumentDate &, const DocumentDate &) = default;
+};
+
 namespace JsonSupport {
 
 double secondsSinceReferenceDate(const QDateTime &date);
+// The nearest millisecond, held within QDateTime's range.
 QDateTime dateFromReferenceSeconds(double seconds);
 
 // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"
@@ -40,9 +59,10 @@ public:
 
     QString requiredString(const QString &key);
     double requiredDouble(const QString &key);
+    // Exact across the 64-bit range; a fraction or a value outside it is a failure.
     qint64 requiredInteger(const QString &key);
     bool requiredBool(const QString &key);
-    QDateTime requiredDate(const QString &key);
+    DocumentDate requiredDate(const QString &key);
     QUuid requiredUuid(const QString &key);
     QStringList requiredStringArray(const QString &key);
     QJsonArray requiredArray(const QString &key);
@@ -91,12 +111,22 @@ ReadResult read(const QString &path);
 std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *error);
 std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error);
 
+// Writes bytes in full into a save file's temporary file, unbuffered, so that a short write (a
+// full disk) shows here rather than being lost in a buffer flush. The caller commits the file;
+// on failure the temporary file is dropped and *error filled.
+bool stage(QSaveFile &file, const QByteArray &bytes, QString *error);
+
 // Writes through a temporary file and a rename, so a failed or interrupted write leaves the
 // previous document whole. Fills *error on failure.
 bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error);
 
-// Keeps a document that could not be decoded beside it as "<name>.bad" (replacing an older
-// copy), so that the next save cannot destroy what the user had.
-void keepUnreadableCopy(const QString &path);
+// The name a document that could not be used is kept under: "<name>.bad".
+QString unreadableCopyPath(const QString &path);
+
+// Keeps a document that could not be read or decoded as "<name>.bad", so that the next save
+// cannot destroy what the user had. The bytes that were read are written there whole (an older
+// copy is replaced only once the new one is complete); a document that could not be read at all
+// is moved there. Answers false, with *error filled, when the document is still in its place.
+bool keepUnreadableCopy(const QString &path, const std::optional<QByteArray> &bytes, QString *error);
 
 } // namespace JsonDocumentFile

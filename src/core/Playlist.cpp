@@ -19,8 +19,8 @@ QJsonObject encode(const Playlist &playlist)
     object.insert(idKey, JsonSupport::uuidText(playlist.id));
     object.insert(nameKey, playlist.name);
     object.insert(songPathsKey, QJsonArray::fromStringList(playlist.songPaths));
-    object.insert(createdDateKey, JsonSupport::secondsSinceReferenceDate(playlist.createdDate));
-    object.insert(modifiedDateKey, JsonSupport::secondsSinceReferenceDate(playlist.modifiedDate));
+    object.insert(createdDateKey, playlist.createdDate.seconds);
+    object.insert(modifiedDateKey, playlist.modifiedDate.seconds);
     return object;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JsonSupport.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -17,15 +19,18 @@ struct Playlist
     Q_PROPERTY(QUuid id MEMBER id)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(QStringList songPaths MEMBER songPaths)
-    Q_PROPERTY(QDateTime createdDate MEMBER createdDate)
-    Q_PROPERTY(QDateTime modifiedDate MEMBER modifiedDate)
+    Q_PROPERTY(QDateTime createdDate READ createdDateTime)
+    Q_PROPERTY(QDateTime modifiedDate READ modifiedDateTime)
 
 public:
     QUuid id;
     QString name;
     QStringList songPaths;
-    QDateTime createdDate;
-    QDateTime modifiedDate;
+    DocumentDate createdDate;
+    DocumentDate modifiedDate;
+
+    QDateTime createdDateTime() const { return createdDate.toDateTime(); }
+    QDateTime modifiedDateTime() const { return modifiedDate.toDateTime(); }
 
     // Whether the playlist holds the path (canonically equivalent spellings count as one).
     bool containsPath(const QString &filePath) const;

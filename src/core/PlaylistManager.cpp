@@ -40,7 +40,7 @@ void PlaylistManager::addSong(const QString &filePath, const QString &title, con
     }
     target.songPaths.append(filePath);
     emit playlistsChanged();
-    target.modifiedDate = QDateTime::currentDateTimeUtc();
+    target.modifiedDate = DocumentDate::now();
     emit playlistsChanged();
     savePlaylists();
     Console::printLine(QStringLiteral("添加歌曲到播放列表 '") + playlist.name + QStringLiteral("': ") + title);

@@ -149,7 +149,7 @@ bool LibraryCache::save(const QList<Song> &songs, const QString &folderPath, QSt
         return false;
     CacheInfo info;
     info.folderPath = folderPath;
-    info.lastModified = QDateTime::currentDateTimeUtc();
+    info.lastModified = DocumentDate::now();
     info.songCount = songs.size();
     return commitPair(*libraryBytes, LibraryCacheJson::encodeInfo(info), error);
 }

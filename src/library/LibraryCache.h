@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JsonSupport.h"
 #include "Song.h"
 
 #include <QDateTime>
@@ -35,7 +36,7 @@ struct CacheInfo
     static inline const QString currentVersion = QStringLiteral("1.0");
 
     QString folderPath;
-    QDateTime lastModified;
+    DocumentDate lastModified;
     qint64 songCount = 0;
     QString version = currentVersion;
 

@@ -4,9 +4,11 @@
 #include "LibraryCache.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+
+#include <simdjson.h>
 
 namespace {
 
@@ -98,354 +100,235 @@ void writeSong(JsonWriter &writer, const CacheableSong &song)
     writer.endObject();
 }
 
-// Reads "library.json" straight into songs. The list is read at every start-up and can hold tens of
-// thousands of entries, so it skips QJsonDocument's intermediate tree; it is as strict as the app's
-// other decoding: standard JSON only, and every entry holds each key with a value of its type
-// (null counts as missing). Unknown keys are skipped; of repeated keys the last one counts.
+// Reads "library.json" straight into songs, through simdjson's on-demand parser: the list is read
+// at every start-up and can hold tens of thousands of entries. As strict as the app's other
+// decoding: standard JSON only (valid UTF-8, no trailing text), every entry holds each key with a
+// value of its type (null counts as missing), whole numbers are exact. Unknown keys are checked
+// and skipped; of repeated keys the last one counts.
 class SongListReader
 {
 public:
-    explicit SongListReader(const QByteArray &bytes)
-        : m_begin(bytes.constData()), m_p(m_begin), m_end(m_begin + bytes.size())
-    {
-    }
-
-    std::optional<QList<Song>> read(QString *error)
+    std::optional<QList<Song>> read(const QByteArray &bytes, QString *error)
     {
         QList<Song> songs;
-        if (readList(songs))
+        if (readList(bytes, songs))
             return songs;
         *error = m_error;
         return std::nullopt;
     }
 
 private:
-    enum class Kind { Text, Number, Integer };
-    struct Field
-    {
-        QLatin1StringView name;
-        Kind kind;
-    };
-    static constexpr int fieldCount = 9;
-    static constexpr int maximumDepth = 256;
-    static inline const Field fields[fieldCount] = {
-        {QLatin1StringView("title"), Kind::Text},        {QLatin1StringView("artist"), Kind::Text},
-        {QLatin1StringView("album"), Kind::Text},        {QLatin1StringView("trackNumber"), Kind::Integer},
-        {QLatin1StringView("year"), Kind::Integer},      {QLatin1StringView("genre"), Kind::Text},
-        {QLatin1StringView("duration"), Kind::Number},   {QLatin1StringView("filePath"), Kind::Text},
-        {QLatin1StringView("coverImagePath"), Kind::Text},
-    };
+    enum Field { Title, Artist, Album, TrackNumber, Year, Genre, Duration, FilePath, CoverImagePath, FieldCount };
+    static constexpr std::string_view fieldNames[FieldCount] = {"title",    "artist",   "album",
+                                                                "trackNumber", "year", "genre",
+                                                                "duration", "filePath", "coverImagePath"};
 
-    bool readList(QList<Song> &songs)
+    bool readList(const QByteArray &bytes, QList<Song> &songs)
     {
-        skipSpace();
-        if (m_p < m_end && *m_p != '[')
-            return skipValue(0) && atEnd() && fail(QStringLiteral("The data couldn't be read because it isn't a JSON array."));
-        if (!expect('['))
-            return false;
+        // simdjson reads a few bytes past the end; copy only when the buffer has no room for that.
+        simdjson::padded_string copy;
+        simdjson::padded_string_view input;
+        if (bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING)) {
+            input = simdjson::padded_string_view(bytes.constData(), size_t(bytes.size()), size_t(bytes.capacity()));
+        } else {
+            copy = simdjson::padded_string(bytes.constData(), size_t(bytes.size()));
+            input = copy;
+        }
+        simdjson::ondemand::document document;
+        if (const auto error = m_parser.iterate(input).get(document))
+            return syntaxError(error);
+        simdjson::ondemand::json_type type;
+        if (const auto error = document.type().get(type))
+            return syntaxError(error);
+        if (type != simdjson::ondemand::json_type::array)
+            return fail(QStringLiteral("The data couldn't be read because it isn't a JSON array."));
+        simdjson::ondemand::array list;
+        if (const auto error = document.get_array().get(list))
+            return syntaxError(error);
         // Every entry opens a brace: counting them bounds the list without regrowing it.
-        songs.reserve(std::count(m_p, m_end, '{'));
-        skipSpace();
-        if (m_p < m_end && *m_p == ']')
-            return ++m_p, atEnd();
-        for (qsizetype index = 0;; ++index) {
+        songs.reserve(std::count(bytes.cbegin(), bytes.cend(), '{'));
+        qsizetype index = 0;
+        for (auto element : list) {
+            simdjson::ondemand::value entry;
+            if (const auto error = element.get(entry))
+                return syntaxError(error);
             CacheableSong song;
-            if (!readSong(song, index))
+            if (!readSong(entry, song, index++))
                 return false;
             songs.append(song.toSong());
-            skipSpace();
-            if (m_p < m_end && *m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            return expect(']') && atEnd();
         }
-    }
-
-    bool readSong(CacheableSong &song, qsizetype index)
-    {
-        skipSpace();
-        if (m_p < m_end && *m_p != '{')
-            return skipValue(0) && failEntry(index, QStringLiteral("is not an object"));
-        if (!expect('{'))
-            return false;
-        bool seen[fieldCount] = {};
-        skipSpace();
-        if (m_p < m_end && *m_p == '}')
-            ++m_p;
-        else if (!readMembers(song, seen, index))
-            return false;
-        for (int f = 0; f < fieldCount; ++f) {
-            if (!seen[f])
-                return failEntry(index, QStringLiteral("is missing the key \"%1\"").arg(fields[f].name));
-        }
+        // Anything but white space after the list is an error.
+        if (!document.current_location().error())
+            return fail(QStringLiteral("The data couldn't be read because it isn't in the correct format "
+                                       "(garbage at the end of the document)."));
         return true;
     }
 
-    bool readMembers(CacheableSong &song, bool *seen, qsizetype index)
+    bool readSong(simdjson::ondemand::value &entry, CacheableSong &song, qsizetype index)
     {
-        for (;;) {
-            QString key;
-            skipSpace();
-            if (!readString(key))
-                return false;
-            skipSpace();
-            if (!expect(':'))
-                return false;
-            skipSpace();
+        simdjson::ondemand::object object;
+        if (entry.get_object().get(object))
+            return failEntry(index, QStringLiteral("is not an object"));
+        bool seen[FieldCount] = {};
+        for (auto member : object) {
+            std::string_view key;
+            if (const auto error = member.unescaped_key().get(key))
+                return syntaxError(error);
+            simdjson::ondemand::value value;
+            if (const auto error = member.value().get(value))
+                return syntaxError(error);
             const int field = fieldIndex(key);
-            if (field < 0 ? !skipValue(1) : !readField(song, field, seen, index))
+            if (field < 0 ? !checkValue(value) : !readField(value, song, field, seen, index))
                 return false;
-            skipSpace();
-            if (m_p < m_end && *m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            return expect('}');
         }
+        for (int f = 0; f < FieldCount; ++f) {
+            if (!seen[f])
+                return failEntry(index, QStringLiteral("is missing the key \"%1\"").arg(name(f)));
+        }
+        // A cover is a file of the covers folder: a name that could lead elsewhere stands for none.
+        if (!Song::isPlainCoverName(song.coverImagePath))
+            song.coverImagePath = Song::defaultCover;
+        return true;
     }
 
-    static int fieldIndex(const QString &key)
+    static int fieldIndex(std::string_view key)
     {
-        for (int f = 0; f < fieldCount; ++f) {
-            if (key == fields[f].name)
+        for (int f = 0; f < FieldCount; ++f) {
+            if (key == fieldNames[f])
                 return f;
         }
         return -1;
     }
 
-    bool readField(CacheableSong &song, int field, bool *seen, qsizetype index)
+    static QLatin1StringView name(int field)
     {
-        if (startsWithLiteral("null")) { // as good as missing
-            m_p += 4;
+        return QLatin1StringView(fieldNames[field].data(), qsizetype(fieldNames[field].size()));
+    }
+
+    bool readField(simdjson::ondemand::value &value, CacheableSong &song, int field, bool *seen, qsizetype index)
+    {
+        simdjson::ondemand::json_type type;
+        if (const auto error = value.type().get(type))
+            return syntaxError(error);
+        if (type == simdjson::ondemand::json_type::null) { // as good as missing
+            bool isNull = false;
+            if (const auto error = value.is_null().get(isNull); error || !isNull)
+                return syntaxError(error ? error : simdjson::N_ATOM_ERROR);
             seen[field] = false;
             return true;
         }
         seen[field] = true;
-        const Field &f = fields[field];
-        if (f.kind == Kind::Text) {
-            if (m_p < m_end && *m_p != '"')
-                return skipValue(1) && failEntry(index, QStringLiteral("\"%1\" is not a string").arg(f.name));
-            return readString(*textField(song, field));
-        }
-        if (m_p < m_end && *m_p != '-' && !(*m_p >= '0' && *m_p <= '9'))
-            return skipValue(1) && failEntry(index, QStringLiteral("\"%1\" is not a number").arg(f.name));
-        double value = 0;
-        if (!readNumber(value))
-            return false;
-        if (f.kind == Kind::Number) {
-            song.duration = value;
+        if (field == TrackNumber || field == Year || field == Duration) {
+            if (type != simdjson::ondemand::json_type::number)
+                return failEntry(index, QStringLiteral("\"%1\" is not a number").arg(name(field)));
+            simdjson::ondemand::number number;
+            if (const auto error = value.get_number().get(number))
+                return syntaxError(error);
+            if (field == Duration) {
+                song.duration = number.as_double();
+                return true;
+            }
+            const auto whole = wholeNumber(number);
+            if (!whole)
+                return failEntry(index, QStringLiteral("\"%1\" is not a whole number").arg(name(field)));
+            (field == TrackNumber ? song.trackNumber : song.year) = *whole;
             return true;
         }
-        if (value != std::trunc(value) || std::fabs(value) > 9.007199254740992e15)
-            return failEntry(index, QStringLiteral("\"%1\" is not a whole number").arg(f.name));
-        (field == 3 ? song.trackNumber : song.year) = qint64(value);
+        if (type != simdjson::ondemand::json_type::string)
+            return failEntry(index, QStringLiteral("\"%1\" is not a string").arg(name(field)));
+        std::string_view text;
+        if (const auto error = value.get_string().get(text))
+            return syntaxError(error);
+        *textField(song, field) = QString::fromUtf8(text.data(), qsizetype(text.size()));
         return true;
+    }
+
+    // Integers are exact across the 64-bit range; a number written with a fraction or an exponent
+    // counts when it is whole and within that range.
+    static std::optional<qint64> wholeNumber(simdjson::ondemand::number number)
+    {
+        if (number.is_int64())
+            return number.get_int64();
+        if (number.is_uint64())
+            return std::nullopt;
+        const double value = number.get_double();
+        constexpr double limit = 9223372036854775808.0; // 2^63
+        if (value != std::trunc(value) || value < -limit || value >= limit)
+            return std::nullopt;
+        return qint64(value);
     }
 
     static QString *textField(CacheableSong &song, int field)
     {
-        QString *texts[fieldCount] = {&song.title, &song.artist, &song.album, nullptr,           nullptr,
+        QString *texts[FieldCount] = {&song.title, &song.artist, &song.album, nullptr,           nullptr,
                                       &song.genre, nullptr,      &song.filePath, &song.coverImagePath};
         return texts[field];
     }
 
-    bool readString(QString &text)
+    // The on-demand parser checks only what it is asked for: an unknown key's value is walked
+    // whole so that it too must be valid JSON.
+    bool checkValue(simdjson::ondemand::value &value)
     {
-        if (!expect('"'))
-            return false;
-        const char *run = m_p;
-        // The common case: no escapes, one conversion.
-        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20)
-            ++m_p;
-        if (m_p < m_end && *m_p == '"') {
-            text = QString::fromUtf8(run, m_p - run);
-            ++m_p;
-            return true;
-        }
-        text = QString::fromUtf8(run, m_p - run);
-        return readEscapedRest(text);
-    }
-
-    bool readEscapedRest(QString &text)
-    {
-        for (;;) {
-            const char *run = m_p;
-            while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20)
-                ++m_p;
-            text += QString::fromUtf8(run, m_p - run);
-            if (m_p >= m_end)
-                return syntaxError("unterminated string");
-            if (*m_p == '"') {
-                ++m_p;
-                return true;
-            }
-            if (*m_p != '\\')
-                return syntaxError("control character in string");
-            if (!readEscape(text))
-                return false;
-        }
-    }
-
-    bool readEscape(QString &text)
-    {
-        if (++m_p >= m_end)
-            return syntaxError("unterminated string");
-        const char c = *m_p++;
-        switch (c) {
-        case '"': text += QLatin1Char('"'); return true;
-        case '\\': text += QLatin1Char('\\'); return true;
-        case '/': text += QLatin1Char('/'); return true;
-        case 'b': text += QLatin1Char('\b'); return true;
-        case 'f': text += QLatin1Char('\f'); return true;
-        case 'n': text += QLatin1Char('\n'); return true;
-        case 'r': text += QLatin1Char('\r'); return true;
-        case 't': text += QLatin1Char('\t'); return true;
-        case 'u': break;
-        default: return syntaxError("illegal escape sequence");
-        }
-        if (m_end - m_p < 4)
-            return syntaxError("illegal escape sequence");
-        char16_t unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hexValue(*m_p++);
-            if (digit < 0)
-                return syntaxError("illegal escape sequence");
-            unit = char16_t(unit * 16 + digit);
-        }
-        text += QChar(unit); // surrogate pairs arrive as two escapes and join in UTF-16
-        return true;
-    }
-
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    bool readNumber(double &value)
-    {
-        const char *start = m_p;
-        if (m_p < m_end && *m_p == '-')
-            ++m_p;
-        if (m_p < m_end && *m_p == '0')
-            ++m_p;
-        else if (!skipDigits())
-            return syntaxError("illegal number");
-        if (m_p < m_end && *m_p == '.' && (++m_p, !skipDigits()))
-            return syntaxError("illegal number");
-        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
-            ++m_p;
-            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
-                ++m_p;
-            if (!skipDigits())
-                return syntaxError("illegal number");
-        }
-        const auto result = std::from_chars(start, m_p, value);
-        if (result.ec != std::errc() || !std::isfinite(value))
-            return syntaxError("illegal number");
-        return true;
-    }
-
-    bool skipDigits()
-    {
-        const char *start = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        return m_p > start;
-    }
-
-    // Any JSON value, checked but not kept.
-    bool skipValue(int depth)
-    {
-        if (depth > maximumDepth)
-            return syntaxError("too deeply nested");
-        skipSpace();
-        if (m_p >= m_end)
-            return syntaxError("unexpected end");
-        QString ignored;
-        double number = 0;
-        switch (*m_p) {
-        case '"': return readString(ignored);
-        case '[': return skipContainer(']', depth);
-        case '{': return skipContainer('}', depth);
-        case 't': return skipLiteral("true");
-        case 'f': return skipLiteral("false");
-        case 'n': return skipLiteral("null");
-        default: return readNumber(number);
-        }
-    }
-
-    bool skipContainer(char close, int depth)
-    {
-        ++m_p;
-        skipSpace();
-        if (m_p < m_end && *m_p == close)
-            return ++m_p, true;
-        for (;;) {
-            if (close == '}') {
-                QString key;
-                skipSpace();
-                if (!readString(key) || (skipSpace(), !expect(':')))
+        simdjson::ondemand::json_type type;
+        if (const auto error = value.type().get(type))
+            return syntaxError(error);
+        switch (type) {
+        case simdjson::ondemand::json_type::array: {
+            simdjson::ondemand::array array;
+            if (const auto error = value.get_array().get(array))
+                return syntaxError(error);
+            for (auto element : array) {
+                simdjson::ondemand::value item;
+                if (const auto error = element.get(item))
+                    return syntaxError(error);
+                if (!checkValue(item))
                     return false;
             }
-            if (!skipValue(depth + 1))
-                return false;
-            skipSpace();
-            if (m_p < m_end && *m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            return expect(close);
+            return true;
         }
+        case simdjson::ondemand::json_type::object: {
+            simdjson::ondemand::object object;
+            if (const auto error = value.get_object().get(object))
+                return syntaxError(error);
+            for (auto member : object) {
+                std::string_view key;
+                simdjson::ondemand::value item;
+                if (const auto error = member.unescaped_key().get(key))
+                    return syntaxError(error);
+                if (const auto error = member.value().get(item))
+                    return syntaxError(error);
+                if (!checkValue(item))
+                    return false;
+            }
+            return true;
+        }
+        case simdjson::ondemand::json_type::number: {
+            simdjson::ondemand::number number;
+            return !value.get_number().get(number) || syntaxError(simdjson::NUMBER_ERROR);
+        }
+        case simdjson::ondemand::json_type::string: {
+            std::string_view text;
+            const auto error = value.get_string().get(text);
+            return !error || syntaxError(error);
+        }
+        case simdjson::ondemand::json_type::boolean: {
+            bool flag = false;
+            const auto error = value.get_bool().get(flag);
+            return !error || syntaxError(error);
+        }
+        case simdjson::ondemand::json_type::null: {
+            bool isNull = false;
+            const auto error = value.is_null().get(isNull);
+            return (!error && isNull) || syntaxError(error ? error : simdjson::N_ATOM_ERROR);
+        }
+        }
+        return syntaxError(simdjson::TAPE_ERROR);
     }
 
-    bool startsWithLiteral(const char *literal) const
+    bool syntaxError(simdjson::error_code error)
     {
-        const auto length = qsizetype(std::strlen(literal));
-        return m_end - m_p >= length && std::memcmp(m_p, literal, size_t(length)) == 0;
-    }
-
-    bool skipLiteral(const char *literal)
-    {
-        if (!startsWithLiteral(literal))
-            return syntaxError("illegal value");
-        m_p += std::strlen(literal);
-        return true;
-    }
-
-    void skipSpace()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-    }
-
-    bool expect(char c)
-    {
-        if (m_p >= m_end)
-            return syntaxError("unexpected end");
-        if (*m_p != c)
-            return syntaxError("unexpected character");
-        ++m_p;
-        return true;
-    }
-
-    bool atEnd()
-    {
-        skipSpace();
-        return m_p == m_end || syntaxError("garbage at the end of the document");
-    }
-
-    bool syntaxError(const char *what)
-    {
-        return fail(QStringLiteral("The data couldn't be read because it isn't in the correct format (%1 at offset %2).")
-                        .arg(QLatin1StringView(what))
-                        .arg(m_p - m_begin));
+        return fail(QStringLiteral("The data couldn't be read because it isn't in the correct format (%1).")
+                        .arg(QString::fromUtf8(simdjson::error_message(error))));
     }
 
     bool failEntry(qsizetype index, const QString &what)
@@ -460,9 +343,7 @@ private:
         return false;
     }
 
-    const char *m_begin;
-    const char *m_p;
-    const char *m_end;
+    simdjson::ondemand::parser m_parser;
     QString m_error;
 };
 
@@ -489,7 +370,7 @@ QByteArray encodeInfo(const CacheInfo &info)
     JsonWriter writer;
     writer.beginObject();
     writer.field("folderPath", info.folderPath);
-    writer.field("lastModified", JsonSupport::secondsSinceReferenceDate(info.lastModified));
+    writer.field("lastModified", info.lastModified.seconds);
     writer.field("songCount", info.songCount);
     writer.field("version", info.version);
     writer.endObject();
@@ -498,7 +379,7 @@ QByteArray encodeInfo(const CacheInfo &info)
 
 std::optional<QList<Song>> decodeSongs(const QByteArray &bytes, QString *error)
 {
-    return SongListReader(bytes).read(error);
+    return SongListReader().read(bytes, error);
 }
 
 } // namespace LibraryCacheJson

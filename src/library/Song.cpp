@@ -87,9 +87,15 @@ size_t qHash(const Album &album, size_t seed)
     return seed;
 }
 
+bool Song::isPlainCoverName(const QString &coverImagePath)
+{
+    return coverImagePath != QLatin1String(".") && coverImagePath != QLatin1String("..")
+        && !coverImagePath.contains(QLatin1Char('/')) && !coverImagePath.contains(QChar(u'\0'));
+}
+
 std::optional<QString> Song::coverFilePath(const QString &coverImagePath)
 {
-    if (coverImagePath.isEmpty() || coverImagePath == defaultCover)
+    if (coverImagePath.isEmpty() || coverImagePath == defaultCover || !isPlainCoverName(coverImagePath))
         return std::nullopt;
     const QString folder = Paths::coversFolder();
     if (folder.isEmpty())

@@ -30,6 +30,8 @@ public:
     static inline const QString defaultCover = QStringLiteral("default_album");
     // The cover cache file a cover name stands for; nothing for the default cover or an empty name.
     static std::optional<QString> coverFilePath(const QString &coverImagePath);
+    // Whether a cover name is a plain file name, one that cannot lead out of the covers folder.
+    static bool isPlainCoverName(const QString &coverImagePath);
 
     // An empty record (for containers and QVariant); it still draws its own id.
     Song();

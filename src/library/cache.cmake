@@ -6,3 +6,7 @@ target_sources(quavermill_library PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LibraryCacheJson.h
   ${CMAKE_CURRENT_LIST_DIR}/DataManagerCache.cpp
 )
+
+# "library.json" is read through simdjson's on-demand parser.
+find_package(simdjson REQUIRED)
+target_link_libraries(quavermill_library PRIVATE simdjson::simdjson)

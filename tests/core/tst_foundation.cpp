@@ -1,5 +1,6 @@
 #include "Console.h"
 #include "JsonSupport.h"
+#include "UnprivilegedScope.h"
 #include "Paths.h"
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
@@ -123,13 +124,15 @@ private slots:
 
         // A folder that cannot be written: the write fails and the old document stays.
         const QString folder = m_env->documentsFolder();
-        if (::geteuid() != 0) {
+        {
+            UnprivilegedScope unprivileged(m_env->root());
+            QVERIFY2(unprivileged.problem().isEmpty(), qPrintable(unprivileged.problem()));
             QVERIFY(::chmod(folder.toLocal8Bit().constData(), 0500) == 0);
             QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error));
             QVERIFY(!error.isEmpty());
             ::chmod(folder.toLocal8Bit().constData(), 0700);
-            QCOMPARE(JsonDocumentFile::read(path).bytes, QByteArray("{\"a\":1}"));
         }
+        QCOMPARE(JsonDocumentFile::read(path).bytes, QByteArray("{\"a\":1}"));
         QVERIFY(!JsonDocumentFile::writeAtomically(folder + QStringLiteral("/missing/doc.json"), "{}", &error));
 
         QCOMPARE(JsonDocumentFile::read(folder + QStringLiteral("/none.json")).status,
@@ -143,8 +146,73 @@ private slots:
         QString error;
         QVERIFY(!JsonDocumentFile::parseObject(JsonDocumentFile::read(path).bytes, &error));
         QVERIFY(!error.isEmpty());
-        JsonDocumentFile::keepUnreadableCopy(path);
+        QVERIFY(JsonDocumentFile::keepUnreadableCopy(path, JsonDocumentFile::read(path).bytes, &error));
         QCOMPARE(JsonDocumentFile::read(path + QStringLiteral(".bad")).bytes, QByteArray("{not json"));
+    }
+
+    // Whole numbers read back exactly across the 64-bit range; fractions and values beyond it fail.
+    void integersAreExact_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("beyond 2^53") << QByteArray("99999999999999999") << true << qint64(99999999999999999);
+        QTest::newRow("largest") << QByteArray("9223372036854775807") << true << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest") << QByteArray("-9223372036854775808") << true << std::numeric_limits<qint64>::min();
+        QTest::newRow("written with an exponent") << QByteArray("1e3") << true << qint64(1000);
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << false << qint64(0);
+        QTest::newRow("fraction") << QByteArray("2.5") << false << qint64(0);
+    }
+    void integersAreExact()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, whole);
+        QFETCH(qint64, value);
+        QString error;
+        const auto object = JsonDocumentFile::parseObject("{\"n\":" + number + "}", &error);
+        QVERIFY2(object, qPrintable(error));
+        JsonObjectReader reader(*object);
+        const qint64 read = reader.requiredInteger(QStringLiteral("n"));
+        QCOMPARE(reader.ok(), whole);
+        if (whole)
+            QCOMPARE(read, value);
+    }
+
+    // A document that cannot be read at all is moved aside; when even that fails, it stays where
+    // it is and the caller learns why.
+    void unreadableDocumentIsMovedAsideOrLeftInPlace()
+    {
+        const QString path = Paths::documentFile(QStringLiteral("locked.json"));
+        QVERIFY(JsonDocumentFile::writeAtomically(path, "{\"mine\":1}", nullptr));
+        const QString folder = m_env->documentsFolder();
+        QString error;
+        {
+            UnprivilegedScope unprivileged(m_env->root());
+            QVERIFY2(unprivileged.problem().isEmpty(), qPrintable(unprivileged.problem()));
+            QVERIFY(::chmod(path.toLocal8Bit().constData(), 0) == 0);
+            QCOMPARE(JsonDocumentFile::read(path).status, JsonDocumentFile::ReadStatus::Failed);
+            QVERIFY(::chmod(folder.toLocal8Bit().constData(), 0500) == 0);
+            QVERIFY(!JsonDocumentFile::keepUnreadableCopy(path, std::nullopt, &error));
+            QVERIFY2(error.contains(QStringLiteral("locked.json")), qPrintable(error));
+            QVERIFY(QFile::exists(path));
+            QVERIFY(::chmod(folder.toLocal8Bit().constData(), 0700) == 0);
+            QVERIFY(JsonDocumentFile::keepUnreadableCopy(path, std::nullopt, &error));
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(::chmod((path + QStringLiteral(".bad")).toLocal8Bit().constData(), 0600) == 0);
+        }
+        QCOMPARE(JsonDocumentFile::read(path + QStringLiteral(".bad")).bytes, QByteArray("{\"mine\":1}"));
+    }
+
+    // Dates keep the document's own number; turning one into a QDateTime never overflows.
+    void documentDatesKeepTheirNumber()
+    {
+        QVERIFY(DocumentDate{1e300}.toDateTime() > DocumentDate{0}.toDateTime());
+        QVERIFY(DocumentDate{-1e300}.toDateTime() < DocumentDate{0}.toDateTime());
+        const DocumentDate before = DocumentDate::fromDateTime(QDateTime::currentDateTimeUtc().addSecs(-1));
+        const DocumentDate now = DocumentDate::now();
+        QVERIFY(now > before);
+        QVERIFY(now.seconds - before.seconds < 60);
+        QCOMPARE(DocumentDate{1.5}.toDateTime(), JsonSupport::dateFromReferenceSeconds(1.5));
     }
 
     void userDefaultsLiveUnderXdgConfigHome()

@@ -78,7 +78,7 @@ private slots:
         const Playlist &road = manager->playlists().at(0);
         QCOMPARE(JsonSupport::uuidText(road.id), idOne);
         QCOMPARE(road.songPaths, QStringList{QStringLiteral("/m/a.mp3")});
-        QCOMPARE(JsonSupport::secondsSinceReferenceDate(road.createdDate), 700000000.5);
+        QCOMPARE(road.createdDate.seconds, 700000000.5);
         QCOMPARE(JsonSupport::uuidText(manager->playlists().at(1).id), idTwo); // read in lower case, kept as a UUID
     }
 
@@ -114,7 +114,7 @@ private slots:
         auto manager = loadTwo();
         const Playlist road = manager->playlists().at(0);
         QSignalSpy changed(manager.get(), &PlaylistManager::playlistsChanged);
-        const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+        const DocumentDate before = DocumentDate::fromDateTime(QDateTime::currentDateTimeUtc().addMSecs(-1));
         QCOMPARE(ConsoleCapture::linesOf([&] { manager->addSong(SongRecord{QStringLiteral("B"), QStringLiteral("/m/b.mp3")}, road); }),
                  (QStringList{QStringLiteral("成功保存 2 个播放列表"), QStringLiteral("添加歌曲到播放列表 'Road': B")}));
         QVERIFY(changed.count() >= 1);
@@ -129,6 +129,39 @@ private slots:
         QCOMPARE(written.at(1).toObject().value(QStringLiteral("id")).toString(), idTwo); // upper case when written
         QCOMPARE(written.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Calm"));
         QCOMPARE(load()->playlists().at(0).songPaths, updated.songPaths);
+    }
+
+    // Dates are kept as the document's own numbers: a finer fraction than a millisecond, or a value
+    // beyond what a QDateTime holds, is written back as it was read.
+    void datesSurviveLoadAndSave_data()
+    {
+        QTest::addColumn<double>("created");
+        QTest::addColumn<double>("modified");
+        QTest::newRow("sub-millisecond") << 700000000.123456789 << 1.0000001;
+        QTest::newRow("beyond milliseconds") << 1e20 << -1e300;
+        QTest::newRow("negative fraction") << -978307200.0004 << 5e-7;
+    }
+    void datesSurviveLoadAndSave()
+    {
+        QFETCH(double, created);
+        QFETCH(double, modified);
+        QJsonObject kept = playlistObject(idTwo, QStringLiteral("Calm"), {});
+        kept.insert(QStringLiteral("createdDate"), created);
+        kept.insert(QStringLiteral("modifiedDate"), modified);
+        QJsonObject changed = kept;
+        changed.insert(QStringLiteral("id"), idOne);
+        writeDocument({changed, kept});
+        auto manager = load();
+        manager->addSong(SongRecord{QStringLiteral("B"), QStringLiteral("/m/b.mp3")}, manager->playlists().at(0));
+
+        const QJsonArray written = QJsonDocument::fromJson(fileBytes(documentPath())).array();
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(0).toObject().value(QStringLiteral("createdDate")).toDouble(), created);
+        QCOMPARE(written.at(1).toObject().value(QStringLiteral("createdDate")).toDouble(), created);
+        QCOMPARE(written.at(1).toObject().value(QStringLiteral("modifiedDate")).toDouble(), modified);
+        // The new modification time keeps its sub-millisecond part too.
+        const double now = written.at(0).toObject().value(QStringLiteral("modifiedDate")).toDouble();
+        QCOMPARE(load()->playlists().at(0).modifiedDate.seconds, now);
     }
 
     void addSongThatChangesNothing_data()

@@ -1,6 +1,7 @@
 #include "AppSettingsManager.h"
 #include "CoreTestSupport.h"
 #include "TestEnvironment.h"
+#include "UnprivilegedScope.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 
 class SettingsStoreTest : public QObject
 {
@@ -100,6 +102,10 @@ private slots:
                                                       R"("lastPlayedPosition":3,"volume":"0.5","selectedTab":"Songs"})");
         QTest::newRow("not JSON") << QByteArray("{\"selectedThemeId\":\"Sla");
         QTest::newRow("array") << QByteArray("[]");
+        // Single precision would make it infinity, which no later save could write.
+        QTest::newRow("volume beyond single precision")
+            << QByteArray(R"({"selectedThemeId":"Slate","playMode":"shuffle",)"
+                          R"("lastPlayedPosition":3,"volume":1e39,"selectedTab":"Songs"})");
     }
     void undecodableDocumentGivesDefaultsAndIsKept()
     {
@@ -114,6 +120,57 @@ private slots:
         // The user's document survives beside the one the next save writes.
         QVERIFY(manager->saveSettings());
         QCOMPARE(fileBytes(documentPath() + QStringLiteral(".bad")), document);
+    }
+
+    // A document that exists but cannot be read is never replaced by the defaults: it is moved
+    // aside, or, where even that is impossible, every save refuses to write over it and says why.
+    void unreadableDocumentIsNeverReplaced()
+    {
+        QVERIFY(writeFile(documentPath(), fullDocument()));
+        const QString folder = m_env->documentsFolder();
+        QStringList lines;
+        QStringList saveLines;
+        {
+            UnprivilegedScope unprivileged(m_env->root());
+            QVERIFY2(unprivileged.problem().isEmpty(), qPrintable(unprivileged.problem()));
+            QVERIFY(::chmod(documentPath().toLocal8Bit().constData(), 0) == 0);
+            QVERIFY(::chmod(folder.toLocal8Bit().constData(), 0500) == 0);
+            auto manager = load(&lines);
+            QCOMPARE(manager->settings(), AppSettings());
+            saveLines = ConsoleCapture::linesOf([&] { QVERIFY(!manager->saveSettings()); });
+            QVERIFY(QFile::exists(documentPath()));
+
+            // Once the folder can be written again, the next save moves the document aside first.
+            QVERIFY(::chmod(folder.toLocal8Bit().constData(), 0700) == 0);
+            QCOMPARE(ConsoleCapture::linesOf([&] { QVERIFY(manager->saveSettings()); }),
+                     QStringList{QStringLiteral("Successfully saved settings")});
+            QVERIFY(::chmod((documentPath() + QStringLiteral(".bad")).toLocal8Bit().constData(), 0600) == 0);
+        }
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("Failed to load settings: ")), qPrintable(lines.first()));
+        QCOMPARE(saveLines.size(), 1);
+        QVERIFY2(saveLines.first().startsWith(QStringLiteral("Failed to save settings: \"AppSettings.json\" could not be kept")),
+                 qPrintable(saveLines.first()));
+        QCOMPARE(fileBytes(documentPath() + QStringLiteral(".bad")), fullDocument());
+        QCOMPARE(load()->settings(), AppSettings());
+    }
+
+    // Where the document can be moved but not copied, the load moves it aside at once.
+    void unreadableDocumentIsMovedAsideAtLoad()
+    {
+        QVERIFY(writeFile(documentPath(), fullDocument()));
+        QVERIFY(writeFile(documentPath() + QStringLiteral(".bad"), "older"));
+        {
+            UnprivilegedScope unprivileged(m_env->root());
+            QVERIFY2(unprivileged.problem().isEmpty(), qPrintable(unprivileged.problem()));
+            QVERIFY(::chmod(documentPath().toLocal8Bit().constData(), 0) == 0);
+            auto manager = load();
+            QVERIFY(!QFile::exists(documentPath()));
+            QVERIFY(manager->saveSettings());
+            QVERIFY(::chmod((documentPath() + QStringLiteral(".bad")).toLocal8Bit().constData(), 0600) == 0);
+        }
+        QCOMPARE(fileBytes(documentPath() + QStringLiteral(".bad")), fullDocument());
+        QCOMPARE(load()->settings(), AppSettings());
     }
 
     void savedSettingsRoundTrip()

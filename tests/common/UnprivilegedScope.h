@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+// Lets a test check what happens when access rights are missing, even when the tests run as root
+// (as CI does), for whom permissions do not bind. As root it hands the folder to the unprivileged
+// user "nobody" and switches the calling thread's file-system ids to that user for as long as it
+// lives; file operations made on this thread then meet the permission checks an ordinary user
+// would. As any other user it changes nothing. Keep the work inside it on the calling thread.
+class UnprivilegedScope
+{
+public:
+    explicit UnprivilegedScope(QString folder);
+    ~UnprivilegedScope();
+    UnprivilegedScope(const UnprivilegedScope &) = delete;
+    UnprivilegedScope &operator=(const UnprivilegedScope &) = delete;
+
+    // Empty when the folder can be worked in; otherwise why not (for a failed test's message).
+    QString problem() const { return m_problem; }
+
+private:
+    QString m_folder;
+    QString m_problem;
+    bool m_switched = false;
+    uid_t m_ownerUid = 0;
+    gid_t m_ownerGid = 0;
+};
