@@ -323,11 +323,10 @@ std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error)
     return document->array();
 }
 
-bool stage(QSaveFile &file, const QByteArray &bytes, QString *error)
+bool writeUnbuffered(QFileDevice &file, const QByteArray &bytes, QString *error)
 {
-    // Unbuffered, so that a short write (a full disk) shows here: a buffered QSaveFile can commit
-    // a truncated file and still report success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // A buffered QSaveFile can commit a truncated file and still report success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
         return false;
@@ -340,7 +339,6 @@ bool stage(QSaveFile &file, const QByteArray &bytes, QString *error)
             if (!reason.isEmpty())
                 *error += QLatin1Char(' ') + reason;
         }
-        file.cancelWriting();
         return false;
     }
     return true;
@@ -354,8 +352,10 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *erro
         return false;
     }
     QSaveFile file(path);
-    if (!stage(file, bytes, error))
+    if (!writeUnbuffered(file, bytes, error)) {
+        file.cancelWriting();
         return false;
+    }
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -111,10 +111,10 @@ ReadResult read(const QString &path);
 std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *error);
 std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error);
 
-// Writes bytes in full into a save file's temporary file, unbuffered, so that a short write (a
-// full disk) shows here rather than being lost in a buffer flush. The caller commits the file;
-// on failure the temporary file is dropped and *error filled.
-bool stage(QSaveFile &file, const QByteArray &bytes, QString *error);
+// Opens the file for writing and writes bytes in full, unbuffered, so that a short write (a full
+// disk) shows here rather than being lost in a buffer flush. Fills *error on failure; dropping
+// what was written is the caller's business.
+bool writeUnbuffered(QFileDevice &file, const QByteArray &bytes, QString *error);
 
 // Writes through a temporary file and a rename, so a failed or interrupted write leaves the
 // previous document whole. Fills *error on failure.

@@ -50,6 +50,8 @@ bool DataManager::loadFromCache()
     };
 
     const LibraryCache cache;
+    // A save killed part-way must not leave its files behind, nor a list without its description.
+    cache.cleanUpInterruptedSave();
     if (!cache.libraryExists()) {
         Console::printLine(QStringLiteral("缓存文件不存在，跳过缓存加载"));
         return finish(false);

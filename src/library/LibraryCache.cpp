@@ -6,11 +6,14 @@
 #include "UnicodeText.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QHash>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +59,23 @@ bool keepBackup(const QString &path, const QString &backup)
     if (::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0)
         return true;
     return QFile::copy(path, backup);
+}
+
+QString stagedPath(const QString &document) { return document + QStringLiteral(".staged"); }
+
+// Writes a document in full and to the disk under its staging name.
+bool stageDocument(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    bool written = JsonDocumentFile::writeUnbuffered(file, bytes, error);
+    if (written && ::fsync(file.handle()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        written = false;
+    }
+    file.close();
+    if (!written)
+        QFile::remove(path);
+    return written;
 }
 
 // rename(2) replaces the target in one step, unlike QFile::rename.
@@ -160,39 +180,80 @@ bool LibraryCache::commitPair(const QByteArray &libraryBytes, const QByteArray &
         *error = QStringLiteral("No documents folder is available.");
         return false;
     }
-    // Both new documents are written in full beside the old ones before either takes their place.
-    QSaveFile libraryFile(libraryPath());
-    QSaveFile infoFile(infoPath());
-    const auto stage = [error](QSaveFile &file, const QByteArray &bytes) {
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-            return true;
-        *error = file.errorString();
+    cleanUpInterruptedSave();
+    // Both new documents are written in full beside the old ones, under fixed names, before either
+    // takes their place; cleanUpInterruptedSave reads how far a killed save came from which of
+    // these files are left.
+    const QString libraryStaged = stagedPath(libraryPath());
+    const QString infoStaged = stagedPath(infoPath());
+    if (!stageDocument(libraryStaged, libraryBytes, error))
         return false;
-    };
-    if (!stage(libraryFile, libraryBytes) || !stage(infoFile, infoBytes))
-        return false; // each QSaveFile drops its temporary file as it goes
+    if (!stageDocument(infoStaged, infoBytes, error)) {
+        QFile::remove(libraryStaged);
+        return false;
+    }
 
-    const QString backup = libraryPath() + QStringLiteral(".previous");
+    const QString backup = previousLibraryPath();
     const bool hadLibrary = libraryExists();
     if (hadLibrary && !keepBackup(libraryPath(), backup)) {
         *error = QStringLiteral("Could not keep the previous library cache.");
+        QFile::remove(libraryStaged);
+        QFile::remove(infoStaged);
         return false;
     }
-    if (!libraryFile.commit()) {
-        *error = libraryFile.errorString();
+    if (!replaceWith(libraryStaged, libraryPath())) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(backup);
+        QFile::remove(libraryStaged);
+        QFile::remove(infoStaged);
         return false;
     }
-    if (!infoFile.commit()) {
-        *error = infoFile.errorString();
+    if (!replaceWith(infoStaged, infoPath())) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
         if (hadLibrary)
             replaceWith(backup, libraryPath());
         else
             QFile::remove(libraryPath());
+        QFile::remove(infoStaged);
         return false;
     }
     QFile::remove(backup);
     return true;
+}
+
+QString LibraryCache::previousLibraryPath() const { return libraryPath() + QStringLiteral(".previous"); }
+
+void LibraryCache::cleanUpInterruptedSave() const
+{
+    if (m_folder.isEmpty())
+        return;
+    const QString libraryStaged = stagedPath(libraryPath());
+    const QString infoStaged = stagedPath(infoPath());
+    const QString previous = previousLibraryPath();
+    // The description is staged only once the list is, so a staged description without a staged
+    // list means the new list had already taken its place: the save stopped between the two
+    // renames. Put the previous list back (or remove the new one when there was none before).
+    if (QFileInfo::exists(infoStaged) && !QFileInfo::exists(libraryStaged)) {
+        if (QFileInfo::exists(previous))
+            replaceWith(previous, libraryPath());
+        else
+            QFile::remove(libraryPath());
+    }
+    // Otherwise the kept list is the one in place, or the new pair is whole.
+    QFile::remove(previous);
+    QFile::remove(libraryStaged);
+    QFile::remove(infoStaged);
+
+    // Temporary files of the save files older versions wrote through: "<document>.XXXXXX".
+    static const QRegularExpression temporary(QStringLiteral("^(library|cache_info)\\.json\\.[A-Za-z0-9]{6}$"));
+    const QDir folder(m_folder);
+    const QStringList names = folder.entryList({QStringLiteral("library.json.??????"),
+                                                QStringLiteral("cache_info.json.??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (temporary.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 bool LibraryCache::passesValidation(const QList<Song> &songs)

@@ -90,6 +90,11 @@ public:
     // left (or put back) whole. Fills *error on failure.
     bool save(const QList<Song> &songs, const QString &folderPath, QString *error) const;
 
+    // Clears what a save that was killed part-way left behind: its temporary files and the kept
+    // previous list. Where the new list had taken its place but the new description had not, the
+    // previous pair is put back. Run at start, before the cache is read or written.
+    void cleanUpInterruptedSave() const;
+
     // Whether a loaded list is still worth showing: at least half of its first ten songs exist on
     // disk, their paths taken as stored. An empty list passes.
     static bool passesValidation(const QList<Song> &songs);
@@ -104,6 +109,7 @@ public:
     static bool samePath(const QString &a, const QString &b);
 
 private:
+    QString previousLibraryPath() const;
     bool commitPair(const QByteArray &libraryBytes, const QByteArray &infoBytes, QString *error) const;
 
     QString m_folder;

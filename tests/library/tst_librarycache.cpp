@@ -1,6 +1,7 @@
 // The library cache documents on disk: their exact format, strict reading, the validation rule,
 // the merge by file path, clearing, and saves that fail without harming the previous pair.
 
+#include "../core/CoreTestSupport.h"
 #include "LibraryCache.h"
 #include "TestEnvironment.h"
 
@@ -13,8 +14,12 @@
 #include <QtTest>
 
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <memory>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,17 +29,27 @@ Song song(const QString &title, const QString &path, double duration = 200.5)
                 QStringLiteral("Ann_Hits.jpg"));
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void putFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    QVERIFY(writeFile(path, bytes));
 }
 
 QByteArray readFile(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return fileBytes(path);
+}
+
+QList<Song> songList(int count, const QString &tag)
+{
+    QList<Song> songs;
+    for (int i = 0; i < count; ++i)
+        songs.append(song(tag + QString::number(i), QStringLiteral("/m/%1%2.mp3").arg(tag).arg(i)));
+    return songs;
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 
@@ -65,6 +80,13 @@ private slots:
     void clearStopsAtTheFirstFailedRemoval();
     void failedSaveLeavesThePreviousPairWhole_data();
     void failedSaveLeavesThePreviousPairWhole();
+    void wholeNumbersRoundTripAcrossTheirRange();
+    void coverNamesThatLeadElsewhereStandForNone_data();
+    void coverNamesThatLeadElsewhereStandForNone();
+    void fullDiskKeepsThePreviousPair();
+    void interruptedCommitIsCleanedUp_data();
+    void interruptedCommitIsCleanedUp();
+    void killedSavesLeaveAWholePair();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -185,6 +207,11 @@ void LibraryCacheTest::unreadableSongList_data()
     QTest::newRow("number too large") << "[" + QByteArray(good).replace(R"("duration":3.5)", R"("duration":1e999)") + "]";
     QTest::newRow("unterminated") << "[" + good;
     QTest::newRow("trailing comma") << "[" + good + ",]";
+    QTest::newRow("invalid UTF-8") << "[" + QByteArray(good).replace(R"("t")", "\"\xff\xfe\"") + "]";
+    QTest::newRow("a lone surrogate") << "[" + QByteArray(good).replace(R"("t")", R"("\ud800")") + "]";
+    QTest::newRow("a second list after the first") << "[" + good + "] []";
+    QTest::newRow("an unknown key with a broken value")
+        << "[" + QByteArray(good).replace(R"("genre":"g",)", R"("genre":"g","extra":[1,tru],)") + "]";
     QTest::newRow("nested too deeply") << "[" + QByteArray(good).replace("{", R"({"extra":)" + QByteArray(5000, '[')) + "]";
 }
 
@@ -217,7 +244,7 @@ void LibraryCacheTest::readableSongListForms()
     QFETCH(qint64, trackNumber);
     QFETCH(double, duration);
     const LibraryCache cache;
-    writeFile(cache.libraryPath(), document);
+    putFile(cache.libraryPath(), document);
     const auto read = cache.readSongs();
     QVERIFY2(read.ok(), qPrintable(read.error));
     QCOMPARE(read.value.size(), 1);
@@ -231,7 +258,7 @@ void LibraryCacheTest::unreadableSongList()
 {
     QFETCH(QByteArray, document);
     const LibraryCache cache;
-    writeFile(cache.libraryPath(), document);
+    putFile(cache.libraryPath(), document);
     const auto read = cache.readSongs();
     QCOMPARE(read.status, LibraryCache::ReadStatus::Failed);
     QVERIFY(!read.error.isEmpty());
@@ -266,7 +293,7 @@ void LibraryCacheTest::description()
     QFETCH(QString, folder);
     const LibraryCache cache;
     QCOMPARE(cache.readInfo().status, LibraryCache::ReadStatus::Missing);
-    writeFile(cache.infoPath(), document);
+    putFile(cache.infoPath(), document);
     const auto info = cache.readInfo();
     QCOMPARE(info.ok(), readable);
     QCOMPARE(info.error.isEmpty(), readable);
@@ -306,7 +333,7 @@ void LibraryCacheTest::validation()
     for (int i = 0; i < songCount; ++i) {
         const QString path = m_music->filePath(QStringLiteral("song%1.mp3").arg(i));
         if (existing.contains(i))
-            writeFile(path, "ID3");
+            putFile(path, "ID3");
         songs.append(song(QString::number(i), path));
     }
     QCOMPARE(LibraryCache::passesValidation(songs), passes);
@@ -355,7 +382,7 @@ void LibraryCacheTest::clearRemovesBothDocuments()
     QVERIFY(result.removedLibrary && result.removedInfo && result.error.isEmpty());
     QVERIFY(!cache.libraryExists() && !cache.infoExists());
 
-    writeFile(cache.infoPath(), "{}"); // a lone description goes too
+    putFile(cache.infoPath(), "{}"); // a lone description goes too
     result = cache.clear();
     QVERIFY(!result.removedLibrary && result.removedInfo);
     QVERIFY(!cache.infoExists());
@@ -366,7 +393,7 @@ void LibraryCacheTest::clearStopsAtTheFirstFailedRemoval()
     const LibraryCache cache;
     // A folder that is not empty cannot be removed as a file.
     QVERIFY(QDir().mkpath(cache.libraryPath() + QStringLiteral("/inside")));
-    writeFile(cache.infoPath(), "{}");
+    putFile(cache.infoPath(), "{}");
     const auto result = cache.clear();
     QVERIFY(!result.error.isEmpty());
     QVERIFY(!result.removedLibrary && !result.removedInfo);
@@ -403,6 +430,194 @@ void LibraryCacheTest::failedSaveLeavesThePreviousPairWhole()
     QCOMPARE(readFile(cache.infoPath()), oldInfo);
     const QStringList left = QDir(m_docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(left, (QStringList{QStringLiteral("cache_info.json"), QStringLiteral("library.json")}));
+}
+
+void LibraryCacheTest::wholeNumbersRoundTripAcrossTheirRange()
+{
+    const LibraryCache cache;
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    const qint64 smallest = std::numeric_limits<qint64>::min();
+    const QList<Song> songs{Song(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B"), 99999999999999999,
+                                 largest, QString(), 1, QStringLiteral("/m/a.mp3"), QString()),
+                            Song(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B"), smallest,
+                                 -9007199254740993, QString(), 1, QStringLiteral("/m/b.mp3"), QString())};
+    QString error;
+    QVERIFY(cache.save(songs, QStringLiteral("/m"), &error));
+    const auto read = cache.readSongs();
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    QCOMPARE(read.value.at(0).trackNumber(), 99999999999999999);
+    QCOMPARE(read.value.at(0).year(), largest);
+    QCOMPARE(read.value.at(1).trackNumber(), smallest);
+    QCOMPARE(read.value.at(1).year(), -9007199254740993);
+
+    // One past the range is not a whole number the record can hold.
+    putFile(cache.libraryPath(), readFile(cache.libraryPath()).replace("9223372036854775807", "9223372036854775808"));
+    QVERIFY(!cache.readSongs().ok());
+}
+
+void LibraryCacheTest::coverNamesThatLeadElsewhereStandForNone_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("plain name") << "Ann_Hits.jpg" << "Ann_Hits.jpg";
+    QTest::newRow("default cover") << "default_album" << "default_album";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("dots in a name") << "..jpg" << "..jpg";
+    QTest::newRow("up and out") << "../../x" << "default_album";
+    QTest::newRow("absolute") << "/etc/passwd" << "default_album";
+    QTest::newRow("inside a folder") << "a/b.jpg" << "default_album";
+    QTest::newRow("parent") << ".." << "default_album";
+    QTest::newRow("itself") << "." << "default_album";
+}
+
+void LibraryCacheTest::coverNamesThatLeadElsewhereStandForNone()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    const LibraryCache cache;
+    QString error;
+    QVERIFY(cache.save({Song(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B"), 1, 2, QString(), 1,
+                             QStringLiteral("/m/a.mp3"), stored)},
+                       QStringLiteral("/m"), &error));
+    const auto songs = cache.readSongs();
+    QVERIFY2(songs.ok(), qPrintable(songs.error));
+    QCOMPARE(songs.value.first().coverImagePath(), read);
+    if (read == QStringLiteral("default_album") && stored != read)
+        QVERIFY(!Song::coverFilePath(stored));
+}
+
+void LibraryCacheTest::fullDiskKeepsThePreviousPair()
+{
+    const LibraryCache cache;
+    QString error;
+    QVERIFY(cache.save(songList(1, QStringLiteral("old")), QStringLiteral("/m"), &error));
+    const QByteArray oldLibrary = readFile(cache.libraryPath());
+    const QByteArray oldInfo = readFile(cache.infoPath());
+    bool saved = true;
+    {
+        // Room for the description but not for the new list, which is still far smaller than a
+        // write buffer.
+        FileSizeLimit limit(300);
+        saved = cache.save(songList(4, QStringLiteral("new")), QStringLiteral("/m"), &error);
+    }
+    QVERIFY(!saved);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readFile(cache.libraryPath()), oldLibrary);
+    QCOMPARE(readFile(cache.infoPath()), oldInfo);
+    QCOMPARE(folderEntries(m_docs), (QStringList{QStringLiteral("cache_info.json"), QStringLiteral("library.json")}));
+}
+
+void LibraryCacheTest::interruptedCommitIsCleanedUp_data()
+{
+    // The files a save leaves when it is killed at each step: both new documents staged beside the
+    // old pair, the old list kept as "library.json.previous", the new list in place, the new
+    // description in place.
+    QTest::addColumn<bool>("hadPair");
+    QTest::addColumn<QStringList>("leftovers"); // of "libtemp", "infotemp", "previous", "older"
+    QTest::addColumn<bool>("newLibraryInPlace");
+    QTest::addColumn<bool>("newInfoInPlace");
+    QTest::addColumn<bool>("expectNewPair");
+
+    const QStringList both{QStringLiteral("libtemp"), QStringLiteral("infotemp")};
+    QTest::newRow("while staging the list") << true << QStringList{QStringLiteral("libtemp")} << false << false << false;
+    QTest::newRow("both staged") << true << both << false << false << false;
+    QTest::newRow("old list kept aside") << true << (both + QStringList{QStringLiteral("previous")}) << false << false
+                                         << false;
+    QTest::newRow("new list in place") << true << QStringList{QStringLiteral("infotemp"), QStringLiteral("previous")}
+                                       << true << false << false;
+    QTest::newRow("new pair in place") << true << QStringList{QStringLiteral("previous")} << true << true << true;
+    QTest::newRow("first save, new list in place") << false << QStringList{QStringLiteral("infotemp")} << true << false
+                                                   << false;
+    QTest::newRow("first save, staged") << false << both << false << false << false;
+    // Temporary files of the save files older versions used.
+    QTest::newRow("older temporary files") << true << QStringList{QStringLiteral("older")} << false << false << false;
+}
+
+void LibraryCacheTest::interruptedCommitIsCleanedUp()
+{
+    QFETCH(bool, hadPair);
+    QFETCH(QStringList, leftovers);
+    QFETCH(bool, newLibraryInPlace);
+    QFETCH(bool, newInfoInPlace);
+    QFETCH(bool, expectNewPair);
+
+    const LibraryCache cache;
+    QString error;
+    QVERIFY(cache.save(songList(3, QStringLiteral("new")), QStringLiteral("/new"), &error));
+    const QByteArray newLibrary = readFile(cache.libraryPath());
+    const QByteArray newInfo = readFile(cache.infoPath());
+    QByteArray oldLibrary;
+    QByteArray oldInfo;
+    if (hadPair) {
+        QVERIFY(cache.save(songList(2, QStringLiteral("old")), QStringLiteral("/old"), &error));
+        oldLibrary = readFile(cache.libraryPath());
+        oldInfo = readFile(cache.infoPath());
+    } else {
+        QVERIFY(cache.clear().error.isEmpty());
+    }
+
+    if (leftovers.contains(QStringLiteral("previous")))
+        putFile(cache.libraryPath() + QStringLiteral(".previous"), oldLibrary);
+    if (leftovers.contains(QStringLiteral("libtemp")))
+        putFile(cache.libraryPath() + QStringLiteral(".staged"), newLibrary);
+    if (leftovers.contains(QStringLiteral("infotemp")))
+        putFile(cache.infoPath() + QStringLiteral(".staged"), newInfo);
+    if (leftovers.contains(QStringLiteral("older"))) {
+        putFile(cache.libraryPath() + QStringLiteral(".a1B2c3"), newLibrary);
+        putFile(cache.infoPath() + QStringLiteral(".Zz09Qx"), newInfo);
+    }
+    if (newLibraryInPlace)
+        putFile(cache.libraryPath(), newLibrary);
+    if (newInfoInPlace)
+        putFile(cache.infoPath(), newInfo);
+    putFile(m_docs + QStringLiteral("/library.json.bad"), "not ours to touch");
+
+    cache.cleanUpInterruptedSave();
+
+    QStringList expected{QStringLiteral("library.json.bad")};
+    if (expectNewPair || hadPair)
+        expected += {QStringLiteral("cache_info.json"), QStringLiteral("library.json")};
+    expected.sort();
+    QCOMPARE(folderEntries(m_docs), expected);
+    if (expectNewPair) {
+        QCOMPARE(readFile(cache.libraryPath()), newLibrary);
+        QCOMPARE(readFile(cache.infoPath()), newInfo);
+    } else if (hadPair) {
+        QCOMPARE(readFile(cache.libraryPath()), oldLibrary);
+        QCOMPARE(readFile(cache.infoPath()), oldInfo);
+    }
+}
+
+// Saves killed at random moments, each followed by the clean-up a start makes, always leave a
+// pair that belongs together and nothing else.
+void LibraryCacheTest::killedSavesLeaveAWholePair()
+{
+    const LibraryCache cache;
+    QString error;
+    QVERIFY(cache.save(songList(1, QStringLiteral("s")), QStringLiteral("/m"), &error));
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                QString ignored;
+                cache.save(songList(1 + i % 300, QStringLiteral("s")), QStringLiteral("/m"), &ignored);
+            }
+        }
+        ::usleep(useconds_t(2000 + random() % 30000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        cache.cleanUpInterruptedSave();
+        QCOMPARE(folderEntries(m_docs), (QStringList{QStringLiteral("cache_info.json"), QStringLiteral("library.json")}));
+        const auto songs = cache.readSongs();
+        const auto info = cache.readInfo();
+        QVERIFY2(songs.ok(), qPrintable(songs.error));
+        QVERIFY2(info.ok(), qPrintable(info.error));
+        QCOMPARE(info.value.songCount, songs.value.size());
+    }
 }
 
 QTEST_GUILESS_MAIN(LibraryCacheTest)
