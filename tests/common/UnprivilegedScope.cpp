@@ -5,13 +5,27 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <ftw.h>
 #include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+struct User
+{
+    uid_t uid;
+    gid_t gid;
+};
+
+User nobodyUser()
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    return nobody ? User{nobody->pw_uid, nobody->pw_gid} : User{65534, 65534};
+}
+
 uid_t chownUid = 0;
 gid_t chownGid = 0;
 
@@ -35,9 +49,7 @@ UnprivilegedScope::UnprivilegedScope(QString folder)
 {
     if (::geteuid() != 0)
         return;
-    const passwd *nobody = ::getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const auto [uid, gid] = nobodyUser();
     struct stat info {};
     if (::stat(QFile::encodeName(m_folder).constData(), &info) != 0) {
         m_problem = QStringLiteral("%1: %2").arg(m_folder, QString::fromLocal8Bit(std::strerror(errno)));
@@ -67,4 +79,26 @@ UnprivilegedScope::~UnprivilegedScope()
     ::setfsuid(0);
     ::setfsgid(0);
     chownTree(m_folder, m_ownerUid, m_ownerGid);
+}
+
+int UnprivilegedScope::runInChild(const QString &folder, const std::function<int()> &body)
+{
+    if (::geteuid() != 0)
+        return body();
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return -1;
+    const auto [uid, gid] = nobodyUser();
+    chownTree(folder, uid, gid);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(255);
+        ::_exit(body() & 0xff);
+    }
+    int status = 0;
+    const bool ran = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) != 255;
+    chownTree(folder, info.st_uid, info.st_gid);
+    return ran ? WEXITSTATUS(status) : -1;
 }

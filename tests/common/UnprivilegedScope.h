@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <sys/types.h>
 
 // Lets a test check what happens when access rights are missing, even when the tests run as root
@@ -19,6 +21,12 @@ public:
 
     // Empty when the folder can be worked in; otherwise why not (for a failed test's message).
     QString problem() const { return m_problem; }
+
+    // For code that asks about access with the real user id (access(2)), which the scope does not
+    // change: as root, runs the body in a forked child that has become "nobody" for good, the
+    // folder handed to it, and answers the body's result (-1 when the child could not run it). As
+    // any other user it runs the body here.
+    static int runInChild(const QString &folder, const std::function<int()> &body);
 
 private:
     QString m_folder;

@@ -1,6 +1,7 @@
 #include "AudioFixtures.h"
 #include "MusicFileScanner.h"
 #include "TestEnvironment.h"
+#include "UnprivilegedScope.h"
 #include "tst_flacogg_fixtures.h"
 
 #include <QDir>
@@ -248,19 +249,22 @@ void TestMusicFileScanner::stopEndsAtTheNextFile()
 
 void TestMusicFileScanner::unreadableFolderThrows()
 {
-    if (::geteuid() == 0)
-        QSKIP("permissions do not bind the superuser");
     const QString folder = m_music->path() + QStringLiteral("/locked");
     QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::Permissions());
-    MusicFileScanner scanner(untaggedSource());
-    try {
-        scanner.scanMusicFiles(folder);
-        QFAIL("an unreadable folder must throw");
-    } catch (const MusicScanError &error) {
-        QCOMPARE(error.errorDescription(), QStringLiteral("权限错误: 没有读取权限: ") + folder);
-    }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Permissions do not bind root, so as root the scan runs as an ordinary user.
+    const int result = UnprivilegedScope::runInChild(m_music->path(), [&] {
+        QFile::setPermissions(folder, QFileDevice::Permissions());
+        MusicFileScanner scanner(untaggedSource());
+        int outcome = 1; // no error thrown
+        try {
+            scanner.scanMusicFiles(folder);
+        } catch (const MusicScanError &error) {
+            outcome = error.errorDescription() == QStringLiteral("权限错误: 没有读取权限: ") + folder ? 0 : 2;
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return outcome;
+    });
+    QCOMPARE(result, 0);
 }
 
 QTEST_GUILESS_MAIN(TestMusicFileScanner)
