@@ -217,6 +217,10 @@ void AutoLoadTest::loadFromCache_data()
         << QStringList{QStringLiteral("加载缓存失败: Entry 0: The data couldn't be read"), cleared1, cleared2};
     QTest::newRow("no song list") << 3 << 3 << "no list" << false << true
                                   << QStringList{QStringLiteral("缓存文件不存在，跳过缓存加载")};
+    // A save killed after its new list took the old one's place, before its description did: the
+    // previous pair is put back before anything is read.
+    QTest::newRow("save killed between its two documents")
+        << 3 << 3 << "interrupted save" << true << true << QStringList{QStringLiteral("从缓存加载了 3 首歌曲")};
 }
 
 void AutoLoadTest::loadFromCache()
@@ -248,6 +252,13 @@ void AutoLoadTest::loadFromCache()
     if (damage == "bad list")
         AudioFixtures::writeFile(m_cache.libraryPath(), "[{\"title\":\"x\"}]");
     const QByteArray libraryBefore = readFile(m_cache.libraryPath());
+    const QString keptList = m_cache.libraryPath() + QStringLiteral(".previous");
+    const QString stagedInfo = m_cache.infoPath() + QStringLiteral(".staged");
+    if (damage == "interrupted save") {
+        QVERIFY(QFile::copy(m_cache.libraryPath(), keptList));
+        AudioFixtures::writeFile(stagedInfo, readFile(m_cache.infoPath()));
+        AudioFixtures::writeFile(m_cache.libraryPath(), "[]");
+    }
 
     // Called directly; the automatic load queued by construction never runs, as the manager goes
     // before the event loop does.
@@ -266,6 +277,7 @@ void AutoLoadTest::loadFromCache()
     QCOMPARE(m_cache.libraryExists(), documentsKept && damage != "no list");
     if (documentsKept)
         QCOMPARE(readFile(m_cache.libraryPath()), libraryBefore);
+    QVERIFY(!QFile::exists(keptList) && !QFile::exists(stagedInfo));
     const QStringList lines = printed.finish();
     QCOMPARE(lines.size(), console.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
