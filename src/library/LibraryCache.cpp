@@ -5,11 +5,11 @@
 #include "Paths.h"
 #include "UnicodeText.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
