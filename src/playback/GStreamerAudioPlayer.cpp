@@ -1,5 +1,7 @@
 #include "GStreamerAudioPlayer.h"
 
+#include <QDeadlineTimer>
+#include <QDebug>
 #include <QMutexLocker>
 #include <QUrl>
 
@@ -18,10 +20,24 @@ constexpr guint playFlagAudio = 1u << 1;
 constexpr guint playFlagSoftVolume = 1u << 4;
 // A preroll or seek that takes longer than this is treated as a failure instead of a hang.
 constexpr GstClockTime stateChangeTimeout = 10 * GST_SECOND;
+constexpr GstClockTime stateChangeSlice = 20 * GST_MSECOND;
 
 QString errorText(GError *error)
 {
     return error ? QString::fromUtf8(error->message) : QStringLiteral("Unknown error");
+}
+
+// Waits for a pending state change (a preroll) to finish or fail. An error stops the streaming
+// thread that would complete it, so waiting on after one would only block the main thread until
+// the timeout.
+GstStateChangeReturn awaitStateChange(GstElement *pipeline, GstStateChangeReturn result,
+                                      const std::atomic<int> &errorsPosted)
+{
+    const int errorsBefore = errorsPosted.load();
+    const QDeadlineTimer deadline{std::chrono::nanoseconds(stateChangeTimeout)};
+    while (result == GST_STATE_CHANGE_ASYNC && !deadline.hasExpired() && errorsPosted.load() == errorsBefore)
+        result = gst_element_get_state(pipeline, nullptr, nullptr, stateChangeSlice);
+    return result;
 }
 
 gint64 toNanoseconds(double seconds)
@@ -175,9 +191,8 @@ bool GStreamerAudioPlayer::markPrerolled(QString *error)
 
 bool GStreamerAudioPlayer::waitForPreroll(QString *error)
 {
-    GstStateChangeReturn result = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
-    if (result == GST_STATE_CHANGE_ASYNC)
-        result = gst_element_get_state(m_pipeline, nullptr, nullptr, stateChangeTimeout);
+    const GstStateChangeReturn result =
+        awaitStateChange(m_pipeline, gst_element_set_state(m_pipeline, GST_STATE_PAUSED), m_errorsPosted);
     if (result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL)
         return true;
     QMutexLocker lock(&m_errorMutex);
@@ -197,6 +212,7 @@ void GStreamerAudioPlayer::onBusMessage(GstMessage *message)
         QMetaObject::invokeMethod(this, [this] { handleEndOfStream(); }, Qt::QueuedConnection);
         break;
     case GST_MESSAGE_ERROR: {
+        ++m_errorsPosted;
         GError *gerror = nullptr;
         gst_message_parse_error(message, &gerror, nullptr);
         const QString text = errorText(gerror);
@@ -233,6 +249,7 @@ void GStreamerAudioPlayer::handleEndOfStream()
         return;
     }
     m_atEnd = true;
+    m_playing = false;
     m_loopsLeft = m_numberOfLoops;
     gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
     emit finishedPlaying(true);
@@ -245,20 +262,27 @@ void GStreamerAudioPlayer::handleError(const QString &message, bool brokenStream
     // A failed pipeline cannot go on; remember where it was so that play() can reopen it there.
     m_positionAtFailure = currentTime();
     m_failed = true;
-    gst_element_set_state(m_pipeline, GST_STATE_READY);
+    m_playing = false;
     if (!brokenStream) {
+        gst_element_set_state(m_pipeline, GST_STATE_READY);
         emit decodeErrorOccurred(message);
         return;
     }
-    // Broken data ends the sound here, as an end that did not succeed; played again, it starts over.
+    // Broken data ends the sound here, as an end that did not succeed. The pipeline is taken down
+    // whole: reopened, a stream that broke once can stall in the demuxer instead of failing again.
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
     qWarning().noquote() << "Audio stream ended by an error:" << message;
-    m_positionAtFailure = 0.0;
-    m_loopsLeft = m_numberOfLoops;
+    m_brokenStreamError = message;
     emit finishedPlaying(false);
 }
 
 void GStreamerAudioPlayer::play()
 {
+    if (!m_brokenStreamError.isEmpty()) {
+        // The data cannot get further than last time; the song has to be loaded anew.
+        emit decodeErrorOccurred(m_brokenStreamError);
+        return;
+    }
     if (m_failed) {
         QString error;
         {
@@ -279,12 +303,15 @@ void GStreamerAudioPlayer::play()
         seekTo(0.0);
     }
     gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+    m_playing = true;
 }
 
 void GStreamerAudioPlayer::pause()
 {
-    if (!m_failed)
-        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    if (m_failed)
+        return;
+    gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    m_playing = false;
 }
 
 void GStreamerAudioPlayer::stop()
@@ -330,13 +357,18 @@ void GStreamerAudioPlayer::seekTo(double seconds)
     if (!gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, flags, toNanoseconds(seconds)))
         return;
     // A flushing seek prerolls again; waiting for it makes the new position readable at once.
-    gst_element_get_state(m_pipeline, nullptr, nullptr, stateChangeTimeout);
+    awaitStateChange(m_pipeline, GST_STATE_CHANGE_ASYNC, m_errorsPosted);
 }
 
 void GStreamerAudioPlayer::setVolume(float volume)
 {
+    const float previous = m_volume;
     m_volume = usableVolume(volume, m_volume);
     g_object_set(m_pipeline, "volume", double(m_volume), nullptr);
+    // Not playing, the audio waiting at the output was made at the old volume and would sound so
+    // at the start; prerolling again at the same place makes it anew.
+    if (m_volume != previous && !m_playing && !m_failed && !m_atEnd)
+        seekTo(currentTime());
 }
 
 void GStreamerAudioPlayer::setNumberOfLoops(int loops)

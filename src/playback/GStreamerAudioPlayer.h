@@ -14,8 +14,9 @@ typedef struct _GstMessage GstMessage;
 // bounded time for it, which tells at once whether the file decodes and how long it is. In-memory
 // files are fed through appsrc in random-access mode, so demuxers can seek in them. The pipeline
 // reports end of stream and errors from its streaming threads; they are handed to the main thread.
-// An error in the stream's own data after opening ends the sound unsuccessfully; any other error
-// (the output device, reading the file) is a decoding error that leaves the position to resume at.
+// An error in the stream's own data after opening ends the sound unsuccessfully (and for good: a
+// later play() reports it again); any other error (the output device, reading the file) is a
+// decoding error that leaves the position to resume at.
 class GStreamerAudioPlayer final : public AudioPlayer
 {
     Q_OBJECT
@@ -57,6 +58,7 @@ private:
 
     GstElement *m_pipeline = nullptr;
     std::shared_ptr<MemorySource> m_memory;
+    std::atomic<int> m_errorsPosted{0}; // errors the pipeline posted so far
     mutable QMutex m_errorMutex; // guards m_prerolled and m_firstError
     bool m_prerolled = false;
     QString m_firstError;
@@ -64,9 +66,11 @@ private:
     float m_volume = 1.0f;
     int m_numberOfLoops = 0;
     int m_loopsLeft = 0;
+    bool m_playing = false;
     bool m_atEnd = false;
     bool m_failed = false;
     double m_positionAtFailure = 0.0;
+    QString m_brokenStreamError; // set once broken data has ended the sound
 };
 
 // Makes GStreamer players with one sink description for all of them.

@@ -283,8 +283,8 @@ private slots:
         QVERIFY2(qAbs(peak / reference - heard) < 0.02, qPrintable(QString::number(peak / reference)));
     }
 
-    // Data that breaks after the sound started ends it, unsuccessfully, and nothing is paused;
-    // played again it starts over.
+    // Data that breaks after the sound started ends it, unsuccessfully, and nothing is paused.
+    // Played again, the player says at once that its data is broken.
     void brokenDataEndsTheSoundUnsuccessfully_data()
     {
         QTest::addColumn<bool>("inMemory");
@@ -297,22 +297,27 @@ private slots:
         const QString path = m_env->root() + QStringLiteral("/broken-") + QString::number(inMemory) + QStringLiteral(".ogg");
         QString error;
         QVERIFY2(AudioFixtures::makeBrokenAfter(path, 1.5, &error), qPrintable(error));
-        const auto player = inMemory ? m_factory.createFromData(contents(path), QStringLiteral("ogg"), &error)
-                                     : m_factory.createFromFile(path, &error);
+        auto player = inMemory ? m_factory.createFromData(contents(path), QStringLiteral("ogg"), &error)
+                               : m_factory.createFromFile(path, &error);
         QVERIFY2(player, qPrintable(error)); // it opens: the break lies further on
         QSignalSpy finished(player.get(), &AudioPlayer::finishedPlaying);
         QSignalSpy failed(player.get(), &AudioPlayer::decodeErrorOccurred);
+        QElapsedTimer clock;
+        clock.start();
         player->play();
         QVERIFY(finished.wait(10000));
+        QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed()))); // it played first
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toBool(), false);
         QVERIFY(failed.isEmpty());
 
         player->play();
-        QVERIFY(finished.wait(10000));
-        QCOMPARE(finished.size(), 2);
-        QCOMPARE(finished.last().first().toBool(), false);
-        QVERIFY(failed.isEmpty());
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+        QCOMPARE(finished.size(), 1);
+        clock.restart();
+        player.reset();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 
