@@ -249,7 +249,6 @@ void GStreamerAudioPlayer::handleEndOfStream()
         return;
     }
     m_atEnd = true;
-    m_playing = false;
     m_loopsLeft = m_numberOfLoops;
     gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
     emit finishedPlaying(true);
@@ -262,7 +261,6 @@ void GStreamerAudioPlayer::handleError(const QString &message, bool brokenStream
     // A failed pipeline cannot go on; remember where it was so that play() can reopen it there.
     m_positionAtFailure = currentTime();
     m_failed = true;
-    m_playing = false;
     if (!brokenStream) {
         gst_element_set_state(m_pipeline, GST_STATE_READY);
         emit decodeErrorOccurred(message);
@@ -303,15 +301,12 @@ void GStreamerAudioPlayer::play()
         seekTo(0.0);
     }
     gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
-    m_playing = true;
 }
 
 void GStreamerAudioPlayer::pause()
 {
-    if (m_failed)
-        return;
-    gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
-    m_playing = false;
+    if (!m_failed)
+        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
 }
 
 void GStreamerAudioPlayer::stop()
@@ -362,13 +357,8 @@ void GStreamerAudioPlayer::seekTo(double seconds)
 
 void GStreamerAudioPlayer::setVolume(float volume)
 {
-    const float previous = m_volume;
     m_volume = usableVolume(volume, m_volume);
     g_object_set(m_pipeline, "volume", double(m_volume), nullptr);
-    // Not playing, the audio waiting at the output was made at the old volume and would sound so
-    // at the start; prerolling again at the same place makes it anew.
-    if (m_volume != previous && !m_playing && !m_failed && !m_atEnd)
-        seekTo(currentTime());
 }
 
 void GStreamerAudioPlayer::setNumberOfLoops(int loops)

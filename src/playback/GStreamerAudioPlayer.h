@@ -66,7 +66,6 @@ private:
     float m_volume = 1.0f;
     int m_numberOfLoops = 0;
     int m_loopsLeft = 0;
-    bool m_playing = false;
     bool m_atEnd = false;
     bool m_failed = false;
     double m_positionAtFailure = 0.0;

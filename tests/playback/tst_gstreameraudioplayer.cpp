@@ -64,7 +64,8 @@ private:
             return -3;
         const QByteArray samples = contents(raw);
         double peak = 0;
-        for (qsizetype i = 0; i + 1 < samples.size(); i += 2)
+        // The audio that waited at the output since the opening was made before the volume was set.
+        for (qsizetype i = samples.size() / 2 & ~qsizetype(1); i + 1 < samples.size(); i += 2)
             peak = std::max(peak, std::abs(double(qFromLittleEndian<qint16>(samples.constData() + i))));
         return peak;
     }
