@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the library's FLAC and Ogg readers and of its cache reader with
-# clang and runs each for a short, bounded time on seeds made from real files (flac, metaflac,
-# oggenc, vorbiscomment) and on small cache documents.
+# Builds the libFuzzer targets of the library's FLAC and Ogg readers, its cache reader and the LRC
+# lyric parser with clang and runs each for a short, bounded time on seeds made from real files
+# (flac, metaflac, oggenc, vorbiscomment), small cache documents and a small lyric file.
 # Fails on any crash, sanitizer report, leak, slow input or memory above the limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
-TARGETS=(picture_block comment_list ogg_pages tag_file library_cache)
+TARGETS=(picture_block comment_list ogg_pages tag_file library_cache lyrics)
 
 cmake -S fuzz -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" --parallel
@@ -52,7 +52,7 @@ flac_block_body "$seeds/with-picture-comment.flac" 4 "$seeds/picture-comments.bi
 oggenc -Q -q 0 -o "$seeds/tagged.ogg" "$seeds/tone.wav"
 vorbiscomment -w "$seeds/tagged.ogg" -t TITLE=Seed -t ARTIST=Someone -t YEAR=1999 -t "$picture_comment"
 
-mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file,library_cache}
+mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file,library_cache,lyrics}
 cp "$seeds/picture.bin" "$work/corpus-picture_block/"
 cp "$seeds/comments.bin" "$seeds/picture-comments.bin" "$work/corpus-comment_list/"
 cp "$seeds/tagged.ogg" "$work/corpus-ogg_pages/"
@@ -66,6 +66,9 @@ printf '%s' ' [ {"extra":{"a":[1,true,null,"x"]},"coverImagePath":null,"title":"
 '"trackNumber":1e3,"year":2.0,"genre":"g","duration":-0.5,"filePath":"/f","coverImagePath":"c"} ]' \
   >"$work/corpus-library_cache/spaced.json"
 printf '[]' >"$work/corpus-library_cache/empty.json"
+# Lyric seeds: eight bytes of a playback time (1.5 s, a little-endian double), then LRC text.
+printf '\x00\x00\x00\x00\x00\x00\xf8\x3f[ti:Seed]\n[ar:Someone]\n[00:01.00]First line\r\n[00:02.50][00:03.125] Twice \n\n[offset:+500]\n[01:00]Last\n' \
+  >"$work/corpus-lyrics/song.lrc"
 
 # A small quarantine keeps the memory limit about the code, not about the sanitizer's bookkeeping.
 export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1

@@ -11,16 +11,20 @@ namespace {
 
 struct FileSize
 {
-    qint64 bytes = 0; // 0 when the file system gives none (not a regular file)
+    qint64 bytes = 0;
     QString error;
 };
 
+// Only a regular file is opened: opening a FIFO blocks until something writes to it, and a
+// device or socket is no song either, so they are refused like a missing file.
 FileSize readFileSize(const QString &filePath)
 {
     const QFileInfo info(filePath);
     if (!info.exists())
         return {0, QStringLiteral("The file \"%1\" does not exist.").arg(filePath)};
-    return {info.isFile() ? info.size() : 0, {}};
+    if (!info.isFile())
+        return {0, QStringLiteral("The file \"%1\" is not a regular file.").arg(filePath)};
+    return {info.size(), {}};
 }
 
 void printWay(Purpose purpose, bool inMemory, qint64 size)

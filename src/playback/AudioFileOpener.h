@@ -7,8 +7,9 @@
 #include <memory>
 
 // How a song's file becomes an audio player. Files of 1 byte up to below 100 MiB are read whole
-// into memory before playback starts; larger ones, and those whose size the file system does not
-// give, are streamed from disk so that memory stays bounded.
+// into memory before playback starts; larger ones and empty ones are streamed from disk so that
+// memory stays bounded. Anything but a regular file (a FIFO, a folder, a device) is refused
+// before it is opened.
 namespace AudioFileOpener {
 
 constexpr qint64 memoryLimit = 104857600;

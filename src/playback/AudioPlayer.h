@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 // One loaded sound, ready to play. It is created already prepared: creation reads and decodes
@@ -29,18 +31,28 @@ public:
     virtual double currentTime() const = 0;
     virtual void setCurrentTime(double seconds) = 0;
 
-    // 0.0 to 1.0 is the usual range; larger values amplify.
+    // 0.0 (silent) to 1.0 (the file's own level). A value outside is brought to the nearer end, so
+    // no stored setting can amplify towards clipping; NaN leaves the volume as it was.
     virtual float volume() const = 0;
     virtual void setVolume(float volume) = 0;
+
+    // The volume an audio player takes when asked for `requested` while at `current`.
+    static float usableVolume(float requested, float current)
+    {
+        if (std::isnan(requested))
+            return current;
+        return std::clamp(requested, 0.0f, 1.0f);
+    }
 
     // How many more times the sound repeats after its first play.
     virtual int numberOfLoops() const = 0;
     virtual void setNumberOfLoops(int loops) = 0;
 
 signals:
-    // The end of the sound (after its last repeat).
+    // The end of the sound (after its last repeat), or unsuccessfully where broken data stops it
+    // before that.
     void finishedPlaying(bool successfully);
-    // Decoding failed while playing; the player stops sounding but keeps its position.
+    // Playing failed for a reason that may pass; the player stops sounding but keeps its position.
     void decodeErrorOccurred(const QString &error);
 };
 

@@ -1,5 +1,7 @@
 #include "GStreamerAudioPlayer.h"
 
+#include <QDeadlineTimer>
+#include <QDebug>
 #include <QMutexLocker>
 #include <QUrl>
 
@@ -18,12 +20,24 @@ constexpr guint playFlagAudio = 1u << 1;
 constexpr guint playFlagSoftVolume = 1u << 4;
 // A preroll or seek that takes longer than this is treated as a failure instead of a hang.
 constexpr GstClockTime stateChangeTimeout = 10 * GST_SECOND;
-// playbin's volume property accepts 0 to 10.
-constexpr double maximumPipelineVolume = 10.0;
+constexpr GstClockTime stateChangeSlice = 20 * GST_MSECOND;
 
 QString errorText(GError *error)
 {
     return error ? QString::fromUtf8(error->message) : QStringLiteral("Unknown error");
+}
+
+// Waits for a pending state change (a preroll) to finish or fail. An error stops the streaming
+// thread that would complete it, so waiting on after one would only block the main thread until
+// the timeout.
+GstStateChangeReturn awaitStateChange(GstElement *pipeline, GstStateChangeReturn result,
+                                      const std::atomic<int> &errorsPosted)
+{
+    const int errorsBefore = errorsPosted.load();
+    const QDeadlineTimer deadline{std::chrono::nanoseconds(stateChangeTimeout)};
+    while (result == GST_STATE_CHANGE_ASYNC && !deadline.hasExpired() && errorsPosted.load() == errorsBefore)
+        result = gst_element_get_state(pipeline, nullptr, nullptr, stateChangeSlice);
+    return result;
 }
 
 gint64 toNanoseconds(double seconds)
@@ -148,7 +162,7 @@ bool GStreamerAudioPlayer::open(const QString &uri, const QString &sinkDescripti
     gst_bus_set_sync_handler(bus, handler, this, nullptr);
     gst_object_unref(bus);
 
-    if (!waitForPreroll(error))
+    if (!waitForPreroll(error) || !markPrerolled(error))
         return false;
     gint audioStreams = 0;
     g_object_get(m_pipeline, "n-audio", &audioStreams, nullptr);
@@ -159,15 +173,26 @@ bool GStreamerAudioPlayer::open(const QString &uri, const QString &sinkDescripti
     gint64 length = 0;
     if (gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &length) && length > 0)
         m_knownDuration = double(length) / double(GST_SECOND);
-    m_prerolled.store(true);
+    return true;
+}
+
+bool GStreamerAudioPlayer::markPrerolled(QString *error)
+{
+    // An error posted after the preroll succeeded but before this point was kept as an opening
+    // error; the pipeline has stopped on it, so the opening fails with it rather than hang silent.
+    QMutexLocker lock(&m_errorMutex);
+    if (!m_firstError.isEmpty()) {
+        *error = m_firstError;
+        return false;
+    }
+    m_prerolled = true;
     return true;
 }
 
 bool GStreamerAudioPlayer::waitForPreroll(QString *error)
 {
-    GstStateChangeReturn result = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
-    if (result == GST_STATE_CHANGE_ASYNC)
-        result = gst_element_get_state(m_pipeline, nullptr, nullptr, stateChangeTimeout);
+    const GstStateChangeReturn result =
+        awaitStateChange(m_pipeline, gst_element_set_state(m_pipeline, GST_STATE_PAUSED), m_errorsPosted);
     if (result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL)
         return true;
     QMutexLocker lock(&m_errorMutex);
@@ -187,18 +212,25 @@ void GStreamerAudioPlayer::onBusMessage(GstMessage *message)
         QMetaObject::invokeMethod(this, [this] { handleEndOfStream(); }, Qt::QueuedConnection);
         break;
     case GST_MESSAGE_ERROR: {
+        ++m_errorsPosted;
         GError *gerror = nullptr;
         gst_message_parse_error(message, &gerror, nullptr);
         const QString text = errorText(gerror);
+        // The stream's own data is broken (a decoder or demuxer gave up): playing it again cannot
+        // get further. Other errors (the output device, reading the file) may pass.
+        const bool brokenStream = gerror && gerror->domain == GST_STREAM_ERROR;
         g_clear_error(&gerror);
-        if (!m_prerolled.load()) {
-            // An error while opening is the load's failure, reported by the creator.
+        {
             QMutexLocker lock(&m_errorMutex);
-            if (m_firstError.isEmpty())
-                m_firstError = text;
-            break;
+            if (!m_prerolled) {
+                // An error while opening is the load's failure, reported by the creator.
+                if (m_firstError.isEmpty())
+                    m_firstError = text;
+                break;
+            }
         }
-        QMetaObject::invokeMethod(this, [this, text] { handleError(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, text, brokenStream] { handleError(text, brokenStream); },
+                                  Qt::QueuedConnection);
         break;
     }
     default:
@@ -222,32 +254,45 @@ void GStreamerAudioPlayer::handleEndOfStream()
     emit finishedPlaying(true);
 }
 
-void GStreamerAudioPlayer::handleError(const QString &message)
+void GStreamerAudioPlayer::handleError(const QString &message, bool brokenStream)
 {
-    if (m_failed)
+    if (m_failed || m_atEnd)
         return;
     // A failed pipeline cannot go on; remember where it was so that play() can reopen it there.
     m_positionAtFailure = currentTime();
     m_failed = true;
-    gst_element_set_state(m_pipeline, GST_STATE_READY);
-    emit decodeErrorOccurred(message);
+    if (!brokenStream) {
+        gst_element_set_state(m_pipeline, GST_STATE_READY);
+        emit decodeErrorOccurred(message);
+        return;
+    }
+    // Broken data ends the sound here, as an end that did not succeed. The pipeline is taken down
+    // whole: reopened, a stream that broke once can stall in the demuxer instead of failing again.
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    qWarning().noquote() << "Audio stream ended by an error:" << message;
+    m_brokenStreamError = message;
+    emit finishedPlaying(false);
 }
 
 void GStreamerAudioPlayer::play()
 {
+    if (!m_brokenStreamError.isEmpty()) {
+        // The data cannot get further than last time; the song has to be loaded anew.
+        emit decodeErrorOccurred(m_brokenStreamError);
+        return;
+    }
     if (m_failed) {
         QString error;
         {
+            // Errors of the reopening are its own, reported here like an opening's.
             QMutexLocker lock(&m_errorMutex);
             m_firstError.clear();
+            m_prerolled = false;
         }
-        m_prerolled.store(false);
-        if (!waitForPreroll(&error)) {
-            m_prerolled.store(true);
+        if (!waitForPreroll(&error) || !markPrerolled(&error)) {
             emit decodeErrorOccurred(error);
             return;
         }
-        m_prerolled.store(true);
         m_failed = false;
         seekTo(m_positionAtFailure);
     }
@@ -307,14 +352,13 @@ void GStreamerAudioPlayer::seekTo(double seconds)
     if (!gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, flags, toNanoseconds(seconds)))
         return;
     // A flushing seek prerolls again; waiting for it makes the new position readable at once.
-    gst_element_get_state(m_pipeline, nullptr, nullptr, stateChangeTimeout);
+    awaitStateChange(m_pipeline, GST_STATE_CHANGE_ASYNC, m_errorsPosted);
 }
 
 void GStreamerAudioPlayer::setVolume(float volume)
 {
-    m_volume = volume;
-    const double pipelineVolume = std::isfinite(volume) ? std::clamp(double(volume), 0.0, maximumPipelineVolume) : 0.0;
-    g_object_set(m_pipeline, "volume", pipelineVolume, nullptr);
+    m_volume = usableVolume(volume, m_volume);
+    g_object_set(m_pipeline, "volume", double(m_volume), nullptr);
 }
 
 void GStreamerAudioPlayer::setNumberOfLoops(int loops)

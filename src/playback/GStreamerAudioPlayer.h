@@ -14,6 +14,9 @@ typedef struct _GstMessage GstMessage;
 // bounded time for it, which tells at once whether the file decodes and how long it is. In-memory
 // files are fed through appsrc in random-access mode, so demuxers can seek in them. The pipeline
 // reports end of stream and errors from its streaming threads; they are handed to the main thread.
+// An error in the stream's own data after opening ends the sound unsuccessfully (and for good: a
+// later play() reports it again); any other error (the output device, reading the file) is a
+// decoding error that leaves the position to resume at.
 class GStreamerAudioPlayer final : public AudioPlayer
 {
     Q_OBJECT
@@ -44,17 +47,20 @@ private:
     explicit GStreamerAudioPlayer(std::shared_ptr<MemorySource> memory);
     bool open(const QString &uri, const QString &sinkDescription, QString *error);
     bool waitForPreroll(QString *error);
+    // From here on, errors are playback errors; false when one came in while opening.
+    bool markPrerolled(QString *error);
     void seekTo(double seconds);
     void handleEndOfStream();
-    void handleError(const QString &message);
+    void handleError(const QString &message, bool brokenStream);
 
     // Runs on GStreamer's threads: hands what matters to the main thread.
     void onBusMessage(GstMessage *message);
 
     GstElement *m_pipeline = nullptr;
     std::shared_ptr<MemorySource> m_memory;
-    std::atomic<bool> m_prerolled{false};
-    mutable QMutex m_errorMutex;
+    std::atomic<int> m_errorsPosted{0}; // errors the pipeline posted so far
+    mutable QMutex m_errorMutex; // guards m_prerolled and m_firstError
+    bool m_prerolled = false;
     QString m_firstError;
     double m_knownDuration = 0.0;
     float m_volume = 1.0f;
@@ -63,6 +69,7 @@ private:
     bool m_atEnd = false;
     bool m_failed = false;
     double m_positionAtFailure = 0.0;
+    QString m_brokenStreamError; // set once broken data has ended the sound
 };
 
 // Makes GStreamer players with one sink description for all of them.

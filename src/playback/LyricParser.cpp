@@ -123,7 +123,8 @@ QList<LyricLine> loadLyrics(const QString &lyricFilePath)
 {
     QFile file(lyricFilePath);
     QString content;
-    bool readable = file.open(QIODevice::ReadOnly);
+    // A FIFO would block the caller until something writes to it: only regular files are read.
+    bool readable = QFileInfo(lyricFilePath).isFile() && file.open(QIODevice::ReadOnly);
     if (readable) {
         const QByteArray bytes = file.readAll();
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

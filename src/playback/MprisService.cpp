@@ -5,6 +5,7 @@
 #include "NowPlayingCenter.h"
 #include "RemoteCommandCenter.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QUrl>
@@ -38,9 +39,18 @@ QString MprisPlayerAdaptor::playbackStatus() const { return m_service->playbackS
 QVariantMap MprisPlayerAdaptor::metadata() const { return m_service->metadata(); }
 qlonglong MprisPlayerAdaptor::position() const { return m_service->position(); }
 
+double MprisPlayerAdaptor::volume() const { return m_service->volume(); }
+bool MprisPlayerAdaptor::canGoNext() const { return m_service->canGoNext(); }
+bool MprisPlayerAdaptor::canPlay() const { return m_service->canPlay(); }
+bool MprisPlayerAdaptor::canSeek() const { return m_service->canSeek(); }
+
+// The player keeps the volume within 0 to 1 and saves it, as for the window's volume slider.
+void MprisPlayerAdaptor::setVolume(double volume) { emit m_service->commands()->changeVolumeCommand(volume); }
+
 void MprisPlayerAdaptor::Play() { emit m_service->commands()->playCommand(); }
 void MprisPlayerAdaptor::Pause() { emit m_service->commands()->pauseCommand(); }
 void MprisPlayerAdaptor::PlayPause() { emit m_service->commands()->togglePlayPauseCommand(); }
+void MprisPlayerAdaptor::Stop() { emit m_service->commands()->stopCommand(); }
 void MprisPlayerAdaptor::Next() { emit m_service->commands()->nextTrackCommand(); }
 void MprisPlayerAdaptor::Previous() { emit m_service->commands()->previousTrackCommand(); }
 
@@ -62,6 +72,14 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong p
     emit m_service->commands()->changePlaybackPositionCommand(double(position) / microsecondsPerSecond);
 }
 
+void MprisPlayerAdaptor::OpenUri(const QString &, const QDBusMessage &message)
+{
+    // Only songs of the library play (SupportedUriSchemes is empty); the caller learns it.
+    message.setDelayedReply(true);
+    m_service->connection().send(message.createErrorReply(
+        QDBusError::NotSupported, QStringLiteral("Quavermill plays the songs of its library only; it opens no URI.")));
+}
+
 MprisService::MprisService(NowPlayingCenter *nowPlaying, RemoteCommandCenter *commands, QObject *parent)
     : QObject(parent)
     , m_nowPlaying(nowPlaying)
@@ -75,6 +93,7 @@ MprisService::MprisService(NowPlayingCenter *nowPlaying, RemoteCommandCenter *co
         noteArtwork();
         publishChanges();
     });
+    connect(nowPlaying, &NowPlayingCenter::playerStateChanged, this, &MprisService::publishChanges);
     connect(nowPlaying, &NowPlayingCenter::seeked, this,
             [this](double position) { emit seeked(toMicroseconds(position)); });
     noteArtwork();
@@ -109,8 +128,7 @@ bool MprisService::registerOn(QDBusConnection connection)
     }
     m_connection = connection;
     m_registered = true;
-    m_sentStatus = playbackStatus();
-    m_sentMetadata = metadata();
+    m_sent = announcedProperties();
     return true;
 }
 
@@ -160,22 +178,54 @@ qlonglong MprisService::position() const
     return info ? toMicroseconds(info->elapsedTime) : 0;
 }
 
+double MprisService::volume() const
+{
+    return m_nowPlaying->volume();
+}
+
+bool MprisService::canGoNext() const
+{
+    const auto info = m_nowPlaying->nowPlayingInfo();
+    return info && !info->isEmpty();
+}
+
+bool MprisService::canPlay() const
+{
+    return m_nowPlaying->isAudioLoaded();
+}
+
+bool MprisService::canSeek() const
+{
+    const auto info = m_nowPlaying->nowPlayingInfo();
+    return canPlay() && info && !info->isEmpty() && info->duration > 0;
+}
+
+QVariantMap MprisService::announcedProperties() const
+{
+    return {{QStringLiteral("PlaybackStatus"), playbackStatus()},
+            {QStringLiteral("Metadata"), metadata()},
+            {QStringLiteral("Volume"), volume()},
+            {QStringLiteral("CanGoNext"), canGoNext()},
+            {QStringLiteral("CanGoPrevious"), canGoNext()},
+            {QStringLiteral("CanPlay"), canPlay()},
+            {QStringLiteral("CanPause"), canPlay()},
+            {QStringLiteral("CanSeek"), canSeek()}};
+}
+
 void MprisService::publishChanges()
 {
     if (!m_registered)
         return;
     // The position is not announced: listeners extrapolate it from the rate and Seeked.
+    const QVariantMap current = announcedProperties();
     QVariantMap changed;
-    const QString status = playbackStatus();
-    if (status != m_sentStatus)
-        changed.insert(QStringLiteral("PlaybackStatus"), status);
-    const QVariantMap currentMetadata = metadata();
-    if (currentMetadata != m_sentMetadata)
-        changed.insert(QStringLiteral("Metadata"), currentMetadata);
+    for (auto it = current.cbegin(); it != current.cend(); ++it) {
+        if (m_sent.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
     if (changed.isEmpty())
         return;
-    m_sentStatus = status;
-    m_sentMetadata = currentMetadata;
+    m_sent = current;
     QDBusMessage signal = QDBusMessage::createSignal(objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("PropertiesChanged"));
     signal << playerInterface << changed << QStringList();

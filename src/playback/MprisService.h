@@ -31,12 +31,19 @@ public:
     QString playbackStatus() const;
     QVariantMap metadata() const;
     qlonglong position() const;
+    double volume() const;
+    // Next and previous move in the queue of the current song; without one there is none.
+    bool canGoNext() const;
+    // Play, pause and seek act on a loaded audio player only; seeking needs a known length too.
+    bool canPlay() const;
+    bool canSeek() const;
 
     // The track id that SetPosition must name: one object path per song.
     static QString trackIdFor(const QUuid &songId);
 
     NowPlayingCenter *nowPlaying() const { return m_nowPlaying; }
     RemoteCommandCenter *commands() const { return m_commands; }
+    QDBusConnection connection() const { return m_connection; }
 
 signals:
     // Relayed on the bus as the Player interface's Seeked signal (microseconds).
@@ -44,6 +51,8 @@ signals:
 
 private:
     void noteArtwork();
+    // The properties whose changes are announced (the position is extrapolated by listeners).
+    QVariantMap announcedProperties() const;
     void publishChanges();
 
     NowPlayingCenter *m_nowPlaying;
@@ -55,6 +64,5 @@ private:
     // read; the art URL is kept across that gap so desktops do not drop and reload the picture.
     QUuid m_artworkSong;
     QString m_artworkPath;
-    QString m_sentStatus;
-    QVariantMap m_sentMetadata;
+    QVariantMap m_sent;
 };

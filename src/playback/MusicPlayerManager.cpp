@@ -50,6 +50,9 @@ MusicPlayerManager::MusicPlayerManager(Services services, QObject *parent)
     connect(&m_progressTimer, &QTimer::timeout, this, &MusicPlayerManager::updateProgress);
     loadSettings();
     setupRemoteCommands();
+    publishPlayerState();
+    connect(this, &MusicPlayerManager::playerChanged, this, &MusicPlayerManager::publishPlayerState);
+    connect(this, &MusicPlayerManager::volumeChanged, this, &MusicPlayerManager::publishPlayerState);
 }
 
 MusicPlayerManager::MusicPlayerManager(QObject *parent)
@@ -106,6 +109,18 @@ void MusicPlayerManager::setupRemoteCommands()
     connect(commands, &RemoteCommandCenter::nextTrackCommand, this, [this] { nextSong(false); });
     connect(commands, &RemoteCommandCenter::previousTrackCommand, this, &MusicPlayerManager::previousSong);
     connect(commands, &RemoteCommandCenter::changePlaybackPositionCommand, this, &MusicPlayerManager::seek);
+    // A stop from outside pauses: a real stop would drop the song and close its session, and no
+    // media key could start it again.
+    connect(commands, &RemoteCommandCenter::stopCommand, this, &MusicPlayerManager::pause);
+    connect(commands, &RemoteCommandCenter::changeVolumeCommand, this,
+            [this](double volume) { setVolume(float(volume)); });
+}
+
+void MusicPlayerManager::publishPlayerState()
+{
+    m_services.nowPlaying.setAudioLoaded(hasAudioPlayer());
+    // What is heard: the audio player keeps any volume within 0 to 1.
+    m_services.nowPlaying.setVolume(AudioPlayer::usableVolume(m_volume, 1.0f));
 }
 
 // ---- Queue and play modes ------------------------------------------------------------------
@@ -296,12 +311,18 @@ QString MusicPlayerManager::resolveFilePath(const QString &filePath) const
 void MusicPlayerManager::loadAndPlaySong(const Song &song)
 {
     Console::printLine(QStringLiteral("[Player] loadAndPlaySong called for: ") + song.title());
+    // The display runs a song's position on by itself; when the song it shows starts over (single
+    // loop, a one-song queue), only a seek tells it that the position went back to the start.
+    const std::optional<NowPlayingInfo> shown = m_services.nowPlaying.nowPlayingInfo();
+    const bool startsOver = shown && !shown->isEmpty() && shown->songId == song.id();
     stopTimer();
     AudioFileOpener::Result opened = AudioFileOpener::open(m_services.audioPlayers, resolveFilePath(song.filePath()),
                                                            AudioFileOpener::Purpose::play);
     if (!opened.player) {
         Console::printLine(QStringLiteral("[Player] ERROR loading audio file: ") + opened.error);
         playSilentPlaceholder(song.duration());
+        if (startsOver && m_player)
+            m_services.nowPlaying.announceSeek(0.0);
         return;
     }
     installPlayer(std::move(opened.player));
@@ -316,6 +337,8 @@ void MusicPlayerManager::loadAndPlaySong(const Song &song)
     Console::printLine(QStringLiteral("[Player] Song loaded and playing: ") + song.title() +
                        QStringLiteral(", duration: ") + Console::formatDouble(m_duration) + QStringLiteral("s"));
     updateNowPlayingInfo();
+    if (startsOver)
+        m_services.nowPlaying.announceSeek(0.0);
     saveLastPlayed(song.filePath(), 0.0);
     m_services.statistics.startPlayingSession(song);
     emit playerChanged();

@@ -118,6 +118,8 @@ signals:
 private:
     void loadSettings();
     void setupRemoteCommands();
+    // Tells the now-playing display whether an audio player is loaded and how loud it plays.
+    void publishPlayerState();
     void savePlaylistState();
     void nextSong(bool fromAutoComplete, bool afterFailedPlayback);
     // Moves currentIndex one step (+1 next, -1 previous) by the mode's rule.

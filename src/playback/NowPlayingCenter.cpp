@@ -22,3 +22,19 @@ void NowPlayingCenter::announceSeek(double position)
 {
     emit seeked(position);
 }
+
+void NowPlayingCenter::setAudioLoaded(bool loaded)
+{
+    if (loaded == m_audioLoaded)
+        return;
+    m_audioLoaded = loaded;
+    emit playerStateChanged();
+}
+
+void NowPlayingCenter::setVolume(double volume)
+{
+    if (volume == m_volume)
+        return;
+    m_volume = volume;
+    emit playerStateChanged();
+}

@@ -24,7 +24,7 @@ struct NowPlayingInfo
 };
 
 // Holds the now-playing information the player publishes; each publication replaces it whole.
-// The MPRIS service reads it from here.
+// The MPRIS service reads it from here, together with what the player can do and its volume.
 class NowPlayingCenter : public QObject
 {
     Q_OBJECT
@@ -42,10 +42,20 @@ public:
     // Tells the display that the position jumped, so it need not extrapolate from the old one.
     void announceSeek(double position);
 
+    // Whether an audio player is loaded, so that play, pause and seek can act on something.
+    bool isAudioLoaded() const { return m_audioLoaded; }
+    void setAudioLoaded(bool loaded);
+    // The output volume, 0 to 1.
+    double volume() const { return m_volume; }
+    void setVolume(double volume);
+
 signals:
     void nowPlayingInfoChanged();
     void seeked(double position);
+    void playerStateChanged();
 
 private:
     std::optional<NowPlayingInfo> m_info;
+    bool m_audioLoaded = false;
+    double m_volume = 1.0;
 };

@@ -25,4 +25,6 @@ signals:
     void nextTrackCommand();
     void previousTrackCommand();
     void changePlaybackPositionCommand(double positionTime);
+    void stopCommand();
+    void changeVolumeCommand(double volume);
 };

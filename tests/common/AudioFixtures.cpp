@@ -302,6 +302,51 @@ bool makeAudio(const QString &path, const Tags &tags, double seconds, QString *e
     return false;
 }
 
+namespace {
+
+// The Ogg page checksum: CRC-32 with polynomial 0x04c11db7, no reflection, initial value 0.
+quint32 oggChecksum(const QByteArray &page)
+{
+    quint32 crc = 0;
+    for (const char byte : page) {
+        crc ^= quint32(quint8(byte)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+} // namespace
+
+bool makeBrokenAfter(const QString &path, double seconds, QString *error)
+{
+    QTemporaryDir scratch;
+    const QString good = scratch.filePath(QStringLiteral("good.ogg"));
+    const QString tail = scratch.filePath(QStringLiteral("tail.ogg"));
+    if (!makeAudio(good, {}, seconds, error) || !makeAudio(tail, {}, 0.2, error))
+        return false;
+    QFile goodFile(good);
+    QFile tailFile(tail);
+    if (!goodFile.open(QIODevice::ReadOnly) || !tailFile.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray second = tailFile.readAll();
+    // The first page holds the identification packet alone: "\x01vorbis", then the version.
+    const int segments = second.size() > 27 ? quint8(second.at(26)) : 0;
+    const int packet = 27 + segments;
+    if (!second.startsWith("OggS") || second.mid(packet, 7) != QByteArray("\x01vorbis", 7)) {
+        if (error)
+            *error = QStringLiteral("unexpected Ogg layout from oggenc");
+        return false;
+    }
+    int bodySize = 0;
+    for (int i = 0; i < segments; ++i)
+        bodySize += quint8(second.at(27 + i));
+    qToLittleEndian<quint32>(1, second.data() + packet + 7);
+    qToLittleEndian<quint32>(0, second.data() + 22);
+    qToLittleEndian<quint32>(oggChecksum(second.left(packet + bodySize)), second.data() + 22);
+    return writeFile(path, goodFile.readAll() + second);
+}
+
 QStringList formats()
 {
     return {QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("flac"), QStringLiteral("ogg"),

@@ -45,6 +45,11 @@ QStringList formats();
 QString makeTone(const QString &folder, const QString &name, const QString &format, double seconds,
                  QString *error = nullptr);
 
+// An Ogg Vorbis file that breaks after `seconds` of sound: a second, chained stream follows whose
+// identification header names a Vorbis version no decoder knows (its page checksum is right, so
+// only the decoder notices). It opens and starts playing; the decoder fails on reaching it.
+bool makeBrokenAfter(const QString &path, double seconds, QString *error = nullptr);
+
 // Writes bytes to a file, making its folder.
 bool writeFile(const QString &path, const QByteArray &bytes);
 

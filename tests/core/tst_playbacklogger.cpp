@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -34,6 +35,11 @@ private:
 
     QString logPath() const { return m_env->dataHome() + QStringLiteral("/Quavermill/Logs/playback.log"); }
     void writeLog(const QByteArray &bytes) { QVERIFY(writeFile(logPath(), bytes)); }
+    QByteArray readLog() const
+    {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
 
 private slots:
     void initTestCase()
@@ -144,19 +150,32 @@ private slots:
         QTRY_COMPARE(QFileInfo(logPath()).size(), qint64(0));
         QVERIFY(QFile::exists(logPath()));
         QCOMPARE(m_logger->getLogContent(1000), QString());
-        // With no log yet, emptying creates it.
+        // With no log yet, emptying creates it, empty.
         QVERIFY(QFile::remove(logPath()));
         m_logger->clearLogs();
         QTRY_VERIFY(QFile::exists(logPath()));
+        QCOMPARE(QFileInfo(logPath()).size(), qint64(0));
+        QCOMPARE(m_logger->getLogContent(1000), QString());
     }
 
+    // Destruction waits for an emptying that is running and drops those that have not started:
+    // the log is left whole or empty, never half-written or gone, and nothing empties it later.
     void destroyedLoggerDropsPendingWork()
     {
-        auto logger = std::make_unique<PlaybackLogger>();
-        writeLog(numberedLines(5));
-        logger->clearLogs();
-        logger.reset(); // waits for a running emptying, never crashes on a queued one
-        QVERIFY(QFile::exists(logPath()));
+        const QByteArray original = numberedLines(5000);
+        for (int round = 0; round < 20; ++round) {
+            auto logger = std::make_unique<PlaybackLogger>();
+            writeLog(original);
+            logger->clearLogs();
+            logger->clearLogs();
+            logger.reset();
+            const QByteArray left = readLog();
+            QVERIFY2(left == original || left.isEmpty(), qPrintable(QString::number(left.size())));
+            // Nothing of the gone logger may run now, not even on the shared pool.
+            writeLog("after\n");
+            QThreadPool::globalInstance()->waitForDone();
+            QCOMPARE(readLog(), QByteArray("after\n"));
+        }
     }
 };
 

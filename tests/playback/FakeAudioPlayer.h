@@ -22,7 +22,7 @@ public:
     double currentTime() const override { return position; }
     void setCurrentTime(double seconds) override { position = seconds; }
     float volume() const override { return m_volume; }
-    void setVolume(float volume) override { m_volume = volume; }
+    void setVolume(float volume) override { m_volume = usableVolume(volume, m_volume); }
     int numberOfLoops() const override { return m_loops; }
     void setNumberOfLoops(int loops) override { m_loops = loops; }
 

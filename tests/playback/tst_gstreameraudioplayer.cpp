@@ -3,14 +3,20 @@
 #include "SilentClip.h"
 #include "TestEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 
 // The real player with a synchronised fakesink, so time passes as in playback without a sound card.
 class GStreamerAudioPlayerTest : public QObject
@@ -34,6 +40,34 @@ private:
         const QString path = m_tones.value(format);
         return inMemory ? m_factory.createFromData(contents(path), format, error)
                         : m_factory.createFromFile(path, error);
+    }
+
+    // The loudest sample of the wav tone played at the volume (or at the player's own), as the
+    // output receives it.
+    double peakPlayedAt(std::optional<float> volume)
+    {
+        static int run = 0;
+        const QString raw = m_env->root() + QStringLiteral("/output-%1.raw").arg(++run);
+        GStreamerAudioPlayerFactory toFile(
+            QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! filesink location=\"%1\"").arg(raw));
+        QString error;
+        const auto player = toFile.createFromFile(m_tones.value(QStringLiteral("wav")), &error);
+        if (!player) {
+            qWarning().noquote() << error;
+            return -1;
+        }
+        if (volume)
+            player->setVolume(*volume);
+        QSignalSpy finished(player.get(), &AudioPlayer::finishedPlaying);
+        player->play();
+        if (!finished.wait(10000))
+            return -3;
+        const QByteArray samples = contents(raw);
+        double peak = 0;
+        // The audio that waited at the output since the opening was made before the volume was set.
+        for (qsizetype i = samples.size() / 2 & ~qsizetype(1); i + 1 < samples.size(); i += 2)
+            peak = std::max(peak, std::abs(double(qFromLittleEndian<qint16>(samples.constData() + i))));
+        return peak;
     }
 
     static void addFormatRows()
@@ -138,8 +172,17 @@ private slots:
         QVERIFY(finished.wait(10000));
         // The sink is synchronised: three plays of 0.1 s cannot end sooner.
         QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
-        QTest::qWait(150); // one more clip length: no second end may follow
         QCOMPARE(finished.size(), 1);
+
+        // Played again, the clip loops as often once more. A second end of the first run would
+        // come through the same queue before this run's end, so the next end tells: it must be
+        // this run's own, three clip lengths later, and the only one.
+        clock.restart();
+        player->play();
+        QVERIFY(finished.wait(10000));
+        QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(finished.last().first().toBool(), true);
     }
 
     void unplayableInputFailsAtOnce_data()
@@ -183,18 +226,99 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("no-such-sink-element")));
     }
 
+    // An end already on its way to the main thread when the owner lets go of the player must not
+    // arrive. Kept, the same player delivers it: that shows the end was indeed waiting.
+    void releasedPlayerSendsNothing_data()
+    {
+        QTest::addColumn<bool>("release");
+        QTest::newRow("released") << true;
+        QTest::newRow("kept") << false;
+    }
     void releasedPlayerSendsNothing()
     {
+        QFETCH(bool, release);
         QString error;
         auto player = open(QStringLiteral("wav"), true, &error);
         QVERIFY2(player, qPrintable(error));
         int callbacks = 0;
-        connect(player.get(), &AudioPlayer::finishedPlaying, this, [&] { ++callbacks; });
+        QObject receiver;
+        connect(player.get(), &AudioPlayer::finishedPlaying, &receiver, [&] { ++callbacks; });
         player->setCurrentTime(0.35);
         player->play();
+        // The event loop does not run, so the end, once posted, waits in the queue.
+        QDeadlineTimer deadline(10000);
+        while (player->currentTime() < player->duration() - 0.005 && !deadline.hasExpired())
+            QThread::msleep(10);
+        QVERIFY(!deadline.hasExpired());
+        QThread::msleep(300);
+        if (release)
+            player.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(callbacks, release ? 0 : 1);
+    }
+
+    // What reaches the output, in a raw file instead of a sound card: no volume amplifies.
+    void volumeStaysWithinZeroToOne_data()
+    {
+        QTest::addColumn<float>("volume");
+        QTest::addColumn<float>("heard"); // as volume() tells it and the samples show it
+        QTest::newRow("half") << 0.5f << 0.5f;
+        QTest::newRow("8.0 plays as 1.0") << 8.0f << 1.0f;
+        QTest::newRow("infinity plays as 1.0") << std::numeric_limits<float>::infinity() << 1.0f;
+        QTest::newRow("negative is silence") << -0.5f << 0.0f;
+        QTest::newRow("NaN keeps the level") << std::numeric_limits<float>::quiet_NaN() << 1.0f;
+    }
+    void volumeStaysWithinZeroToOne()
+    {
+        QFETCH(float, volume);
+        QFETCH(float, heard);
+        QString error;
+        const auto player = open(QStringLiteral("wav"), true, &error);
+        QVERIFY2(player, qPrintable(error));
+        player->setVolume(volume);
+        QCOMPARE(player->volume(), heard);
+
+        const double reference = peakPlayedAt(std::nullopt);
+        QVERIFY(reference > 1000); // the tone is well above the noise
+        const double peak = peakPlayedAt(volume);
+        QVERIFY2(qAbs(peak / reference - heard) < 0.02, qPrintable(QString::number(peak / reference)));
+    }
+
+    // Data that breaks after the sound started ends it, unsuccessfully, and nothing is paused.
+    // Played again, the player says at once that its data is broken.
+    void brokenDataEndsTheSoundUnsuccessfully_data()
+    {
+        QTest::addColumn<bool>("inMemory");
+        QTest::newRow("in memory") << true;
+        QTest::newRow("streamed") << false;
+    }
+    void brokenDataEndsTheSoundUnsuccessfully()
+    {
+        QFETCH(bool, inMemory);
+        const QString path = m_env->root() + QStringLiteral("/broken-") + QString::number(inMemory) + QStringLiteral(".ogg");
+        QString error;
+        QVERIFY2(AudioFixtures::makeBrokenAfter(path, 1.5, &error), qPrintable(error));
+        auto player = inMemory ? m_factory.createFromData(contents(path), QStringLiteral("ogg"), &error)
+                               : m_factory.createFromFile(path, &error);
+        QVERIFY2(player, qPrintable(error)); // it opens: the break lies further on
+        QSignalSpy finished(player.get(), &AudioPlayer::finishedPlaying);
+        QSignalSpy failed(player.get(), &AudioPlayer::decodeErrorOccurred);
+        QElapsedTimer clock;
+        clock.start();
+        player->play();
+        QVERIFY(finished.wait(10000));
+        QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed()))); // it played first
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(failed.isEmpty());
+
+        player->play();
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+        QCOMPARE(finished.size(), 1);
+        clock.restart();
         player.reset();
-        QTest::qWait(300);
-        QCOMPARE(callbacks, 0);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

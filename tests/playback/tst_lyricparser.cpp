@@ -1,4 +1,5 @@
 #include "ConsoleCapture.h"
+#include "FifoFixture.h"
 #include "LyricParser.h"
 #include "TestEnvironment.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 using Times = QList<double>;
 
@@ -159,25 +161,34 @@ private slots:
 
     void loadLyrics_data()
     {
-        QTest::addColumn<QByteArray>("bytes"); // empty: the path is a folder
+        QTest::addColumn<QByteArray>("bytes"); // "folder" or "fifo": the path is one
         QTest::addColumn<int>("lineCount");
 
         QTest::newRow("UTF-8 text") << QByteArray("[ti:T]\n[00:01.00]a\n[00:02.00]b\n") << 2;
         QTest::newRow("not UTF-8") << QByteArray("[00:01.00]\xff\xfe bad") << -1;
-        QTest::newRow("a folder") << QByteArray() << -1;
+        QTest::newRow("a folder") << QByteArray("folder") << -1;
+        // Opening a FIFO would block until something writes to it.
+        QTest::newRow("a FIFO") << QByteArray("fifo") << -1;
     }
     void loadLyrics()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, lineCount);
         const QString path = m_env->root() + QStringLiteral("/load/") + QTest::currentDataTag() + QStringLiteral(".lrc");
-        if (bytes.isEmpty())
+        std::optional<FifoFixture> fifo;
+        if (bytes == "folder") {
             QVERIFY(QDir().mkpath(path));
-        else
+        } else if (bytes == "fifo") {
+            fifo.emplace(path);
+            QVERIFY(fifo->isValid());
+        } else {
             writeFile(path, bytes);
+        }
 
         ConsoleCapture console;
         const QList<LyricLine> lines = LyricParser::loadLyrics(path);
+        if (fifo)
+            QVERIFY2(!fifo->releasedAReader(), "the FIFO was opened");
         if (lineCount < 0) {
             QVERIFY(lines.isEmpty());
             QCOMPARE(console.lines(), QStringList{QStringLiteral("无法读取歌词文件: ") + path});

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // Receives the player's bus signals on the client connection.
@@ -164,6 +165,7 @@ private slots:
         QTest::newRow("Play") << "Play" << QByteArray(SIGNAL(playCommand()));
         QTest::newRow("Pause") << "Pause" << QByteArray(SIGNAL(pauseCommand()));
         QTest::newRow("PlayPause") << "PlayPause" << QByteArray(SIGNAL(togglePlayPauseCommand()));
+        QTest::newRow("Stop") << "Stop" << QByteArray(SIGNAL(stopCommand()));
         QTest::newRow("Next") << "Next" << QByteArray(SIGNAL(nextTrackCommand()));
         QTest::newRow("Previous") << "Previous" << QByteArray(SIGNAL(previousTrackCommand()));
     }
@@ -221,8 +223,6 @@ private slots:
         QCOMPARE(property(MprisService::playerInterface, QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Stopped"));
         QVERIFY(metadata().isEmpty());
-        for (const char *can : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
-            QCOMPARE(property(MprisService::playerInterface, QString::fromLatin1(can)).toBool(), true);
 
         NowPlayingInfo info = playingInfo();
         info.artworkPath = m_env->root() + QStringLiteral("/MusicCovers/a b.jpg");
@@ -256,6 +256,76 @@ private slots:
         QCOMPARE(property(MprisService::playerInterface, QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Stopped"));
         QVERIFY(metadata().isEmpty());
+    }
+
+    // Each flag tells whether its command would act: without a song or an audio player it would not.
+    void canFlagsAreHonest_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("canMove"); // CanGoNext, CanGoPrevious
+        QTest::addColumn<bool>("canPlay"); // CanPlay, CanPause
+        QTest::addColumn<bool>("canSeek");
+        QTest::newRow("nothing loaded") << "none" << false << false << false;
+        QTest::newRow("a song shown, its file failed to load") << "song only" << true << false << false;
+        QTest::newRow("a song loaded") << "loaded" << true << true << true;
+        QTest::newRow("a stream without a known length") << "no length" << true << true << false;
+        QTest::newRow("audio loaded, no song (a restore without queue)") << "audio only" << false << true << false;
+    }
+    void canFlagsAreHonest()
+    {
+        QFETCH(QString, situation);
+        QFETCH(bool, canMove);
+        QFETCH(bool, canPlay);
+        QFETCH(bool, canSeek);
+        NowPlayingInfo info = playingInfo();
+        if (situation == QLatin1String("no length"))
+            info.duration = 0.0;
+        if (situation != QLatin1String("none") && situation != QLatin1String("audio only"))
+            m_nowPlaying->setNowPlayingInfo(info);
+        m_nowPlaying->setAudioLoaded(situation != QLatin1String("none") && situation != QLatin1String("song only"));
+        const QString player = MprisService::playerInterface;
+        QCOMPARE(property(player, QStringLiteral("CanGoNext")).toBool(), canMove);
+        QCOMPARE(property(player, QStringLiteral("CanGoPrevious")).toBool(), canMove);
+        QCOMPARE(property(player, QStringLiteral("CanPlay")).toBool(), canPlay);
+        QCOMPARE(property(player, QStringLiteral("CanPause")).toBool(), canPlay);
+        QCOMPARE(property(player, QStringLiteral("CanSeek")).toBool(), canSeek);
+        QCOMPARE(property(player, QStringLiteral("CanControl")).toBool(), true);
+        m_nowPlaying->setAudioLoaded(false);
+    }
+
+    void volumeIsReadAndSet()
+    {
+        const QString player = MprisService::playerInterface;
+        m_nowPlaying->setVolume(0.7);
+        QCOMPARE(property(player, QStringLiteral("Volume")).toDouble(), 0.7);
+
+        // Setting asks the player, which keeps the value inside 0 to 1 and publishes what it took.
+        QSignalSpy asked(m_commands.get(), &RemoteCommandCenter::changeVolumeCommand);
+        QObject scope;
+        connect(m_commands.get(), &RemoteCommandCenter::changeVolumeCommand, &scope,
+                [this](double volume) { m_nowPlaying->setVolume(std::clamp(volume, 0.0, 1.0)); });
+        const QDBusMessage reply = call(propertiesInterface, QStringLiteral("Set"),
+                                        {player, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(1.5))});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first().toDouble(), 1.5);
+        QCOMPARE(property(player, QStringLiteral("Volume")).toDouble(), 1.0);
+        waitForSignals(2); // 0.7, then 1.0
+        QCOMPARE(m_recorder->propertyChanges.last().value(QStringLiteral("Volume")).toDouble(), 1.0);
+        m_nowPlaying->setVolume(1.0);
+    }
+
+    void openUriIsRefusedWithAnError()
+    {
+        QSignalSpy anyCommand(m_commands.get(), &RemoteCommandCenter::playCommand);
+        const QDBusMessage reply =
+            call(MprisService::playerInterface, QStringLiteral("OpenUri"), {QStringLiteral("file:///tmp/song.flac")});
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
+        QVERIFY(!reply.errorMessage().isEmpty());
+        QVERIFY(anyCommand.isEmpty());
+        // The service goes on answering.
+        QCOMPARE(property(rootInterface, QStringLiteral("Identity")).toString(), QStringLiteral("Quavermill"));
     }
 
     void changesAreAnnouncedButNotTheTicks()

@@ -2,12 +2,14 @@
 #include "Clock.h"
 #include "ConsoleCapture.h"
 #include "FakeAudioPlayer.h"
+#include "FifoFixture.h"
 #include "MusicPlayerManager.h"
 #include "NowPlayingCenter.h"
 #include "Paths.h"
 #include "PlaybackLogger.h"
 #include "PlaylistStateManager.h"
 #include "RemoteCommandCenter.h"
+#include "SilentClip.h"
 #include "StatisticsDatabase.h"
 #include "StatisticsManager.h"
 #include "TestEnvironment.h"
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -474,9 +477,10 @@ private slots:
         f->settings.setVolume(1.7f);
         f->makePlayer();
         QCOMPARE(f->player->playModeText(), mode);
-        QCOMPARE(f->player->volume(), 1.7f); // taken unclamped
+        QCOMPARE(f->player->volume(), 1.7f); // taken unclamped ...
         f->player->playSong(f->queue[0], f->queue);
-        QCOMPARE(f->factory.last()->volume(), 1.7f);
+        QCOMPARE(f->factory.last()->volume(), 1.0f); // ... but the audio player goes no higher than 1
+        QCOMPARE(f->nowPlaying.volume(), 1.0);
     }
 
     void togglePlayModeCyclesAndSaves()
@@ -512,8 +516,6 @@ private slots:
                                  << "[Player] Streaming song from disk (Size: 104857600 bytes)";
         QTest::newRow("empty file") << "f.mp3" << qint64(0) << false << ""
                                     << "[Player] Streaming song from disk (Size: 0 bytes)";
-        QTest::newRow("no size given") << "g.mp3" << qint64(-1) << false << ""
-                                       << "[Player] Streaming song from disk (Size: 0 bytes)";
     }
     void loadingRule()
     {
@@ -523,10 +525,7 @@ private slots:
         QFETCH(QString, hint);
         QFETCH(QString, line);
         Song song = f->song(QStringLiteral("S"), size == 0 ? QByteArray() : QByteArray("FAKE 200"), fileName);
-        if (size < 0) {
-            QFile::remove(song.filePath());
-            QVERIFY(QDir().mkpath(song.filePath()));
-        } else if (size > 8) {
+        if (size > 8) {
             QFile file(song.filePath());
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.resize(size)); // sparse: no real disk use
@@ -542,6 +541,57 @@ private slots:
         } else {
             QCOMPARE(request.filePath, song.filePath());
         }
+    }
+
+    // A FIFO would block the opening until something writes to it; a folder or a device is no
+    // song either. They are refused before anything opens them, as a missing file is.
+    void onlyRegularFilesAreOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("prepare"); // else played
+        for (const char *kind : {"fifo", "folder", "device"}) {
+            QTest::addRow("%s, played", kind) << kind << false;
+            QTest::addRow("%s, prepared at start", kind) << kind << true;
+        }
+    }
+    void onlyRegularFilesAreOpened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, prepare);
+        QString path = f->env.root() + QStringLiteral("/music/special.flac");
+        std::optional<FifoFixture> fifo;
+        if (kind == QLatin1String("fifo")) {
+            fifo.emplace(path);
+            QVERIFY(fifo->isValid());
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            path = QStringLiteral("/dev/zero");
+        }
+        const Song song(QStringLiteral("Special"), {}, {}, 0, 0, {}, 3.0, path, Song::defaultCover);
+        ConsoleCapture console;
+        if (prepare) {
+            f->player->setCurrentSong(song);
+            f->player->prepareSong(song, 1.0);
+        } else {
+            f->player->playSong(song, {song});
+        }
+        if (fifo)
+            QVERIFY2(!fifo->releasedAReader(), "the FIFO was opened");
+        const QString reason = QStringLiteral("The file \"%1\" is not a regular file.").arg(path);
+        const QStringList lines = events(console.lines());
+        if (prepare) {
+            QCOMPARE(lines, QStringList{QStringLiteral("[Player] Error preparing audio file: ") + reason});
+            QVERIFY(!f->player->hasAudioPlayer());
+        } else {
+            QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("[Player] loadAndPlaySong called for: Special"),
+                                                   QStringLiteral("[Player] ERROR loading audio file: ") + reason}));
+            QCOMPARE(f->player->duration(), 3.0); // the silent placeholder of the song's length
+            QVERIFY(f->player->isPlaying());
+        }
+        // Only the silent clip was asked for, from memory.
+        for (const FakeAudioPlayerFactory::Request &request : std::as_const(f->factory.requests))
+            QVERIFY(request.inMemory && request.size == SilentClip::wave().size());
     }
 
     void relativePathsResolveInTheDocumentsFolder()
@@ -987,6 +1037,74 @@ private slots:
         QVERIFY(firstForB > 0);
         QVERIFY(!publishedFor.mid(firstForB).contains(a.id()));
         QCOMPARE(f->nowPlaying.nowPlayingInfo()->songId, f->queue[1].id());
+    }
+
+    // Stop from outside pauses (play can go on from there); the volume goes through setVolume.
+    void stopAndVolumeFromOutside()
+    {
+        QVERIFY(!f->nowPlaying.isAudioLoaded());
+        QCOMPARE(f->nowPlaying.volume(), double(0.7f));
+        f->player->playSong(f->queue[0], f->queue);
+        QVERIFY(f->nowPlaying.isAudioLoaded());
+        f->clock.advance(4000);
+
+        emit f->commands.stopCommand();
+        QVERIFY(!f->player->isPlaying());
+        QVERIFY(f->player->hasAudioPlayer());
+        QVERIFY(f->statistics.currentSession().has_value()); // paused, not closed
+        QCOMPARE(f->totals().totalDuration, 4);
+        emit f->commands.playCommand();
+        QVERIFY(f->player->isPlaying());
+        QCOMPARE(f->factory.last()->calls, (QStringList{"prepareToPlay", "play", "pause", "play"}));
+
+        emit f->commands.changeVolumeCommand(0.25);
+        QCOMPARE(f->player->volume(), 0.25f);
+        QCOMPARE(f->factory.last()->volume(), 0.25f);
+        QCOMPARE(f->nowPlaying.volume(), 0.25);
+        QCOMPARE(readDocument(AppSettingsManager::fileName).value(QStringLiteral("volume")).toDouble(), 0.25);
+        emit f->commands.changeVolumeCommand(3.0);
+        QCOMPARE(f->player->volume(), 1.0f);
+        QCOMPARE(f->nowPlaying.volume(), 1.0);
+
+        f->player->stop();
+        QVERIFY(!f->nowPlaying.isAudioLoaded());
+    }
+
+    // The display runs a song's position on by itself: when the song it shows starts over, the
+    // jump back to the start is announced; a move to another song needs no announcement.
+    void aSongThatStartsOverAnnouncesTheJump_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("queueSize");
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("single loop, end of the song") << "singleLoop" << 3 << "end" << true;
+        QTest::newRow("single loop, next") << "singleLoop" << 3 << "next" << true;
+        QTest::newRow("one-song queue, end") << "sequence" << 1 << "end" << true;
+        QTest::newRow("sequence, end") << "sequence" << 3 << "end" << false;
+        QTest::newRow("single loop, failed end") << "singleLoop" << 3 << "failed end" << false;
+    }
+    void aSongThatStartsOverAnnouncesTheJump()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, queueSize);
+        QFETCH(QString, move);
+        QFETCH(bool, announced);
+        const QList<Song> queue = f->queue.mid(0, queueSize);
+        f->player->playSong(queue[0], queue);
+        setMode(*PlayModes::fromRawText(mode));
+        f->factory.last()->position = 150.0;
+        f->player->updateProgress();
+        QSignalSpy seeked(&f->nowPlaying, &NowPlayingCenter::seeked);
+        if (move == QLatin1String("next"))
+            f->player->nextSong(false);
+        else
+            runAction(move);
+        QCOMPARE(seeked.size(), announced ? 1 : 0);
+        if (announced) {
+            QCOMPARE(seeked.first().first().toDouble(), 0.0);
+            QCOMPARE(f->nowPlaying.nowPlayingInfo()->elapsedTime, 0.0);
+        }
     }
 
     void remoteCommandsDriveThePlayer()

@@ -2,6 +2,7 @@
 #include "AudioFixtures.h"
 #include "ConsoleCapture.h"
 #include "Clock.h"
+#include "FifoFixture.h"
 #include "GStreamerAudioPlayer.h"
 #include "MprisService.h"
 #include "MusicPlayerManager.h"
@@ -16,11 +17,29 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
+#include <QUrl>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+// Receives the Seeked signal on a bus client.
+class SeekRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<qlonglong> positions;
+signals:
+    void seeked();
+public slots:
+    void onSeeked(qlonglong position)
+    {
+        positions.append(position);
+        emit seeked();
+    }
+};
 
 // Songs played through the real player (GStreamer with a synchronised fakesink), recorded by the
 // real statistics, and driven over MPRIS by a real bus client.
@@ -72,6 +91,28 @@ private:
     }
 
     AppStatistics totals() { return m_statistics->getAppStatistics().value_or(AppStatistics()); }
+
+    void setMode(PlayMode mode)
+    {
+        while (m_player->playMode() != mode)
+            m_player->togglePlayMode();
+    }
+
+    static QDBusMessage busCall(const QDBusConnection &client, const QString &interface, const QString &method,
+                                const QVariantList &arguments = {})
+    {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(MprisService::serviceName, MprisService::objectPath, interface, method);
+        message.setArguments(arguments);
+        return PrivateSessionBus::call(client, message);
+    }
+
+    static QVariant playerProperty(const QDBusConnection &client, const QString &name)
+    {
+        const QDBusMessage reply = busCall(client, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                           {MprisService::playerInterface, name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
 
 private slots:
     void initTestCase()
@@ -134,6 +175,73 @@ private slots:
         m_player->stop();
     }
 
+    // A file whose data breaks after it started playing ends unsuccessfully: its session is kept
+    // as partial, and the queue moves on as the mode says (single loop does not loop it).
+    void aSongThatBreaksHalfwayMovesOn_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("sequence") << "sequence";
+        QTest::newRow("single loop") << "singleLoop";
+        QTest::newRow("shuffle") << "shuffle";
+    }
+    void aSongThatBreaksHalfwayMovesOn()
+    {
+        QFETCH(QString, mode);
+        const QString path = m_env->root() + QStringLiteral("/music/Breaks-") + mode + QStringLiteral(".ogg");
+        QString error;
+        QVERIFY2(AudioFixtures::makeBrokenAfter(path, 1.5, &error), qPrintable(error));
+        const Song broken(QStringLiteral("Breaks"), QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2024,
+                          QStringLiteral("Test"), 1.7, path, Song::defaultCover);
+        const Song next = tone(QStringLiteral("After"), QStringLiteral("wav"), 2.0);
+        setMode(*PlayModes::fromRawText(mode));
+        const AppStatistics before = totals();
+        ConsoleCapture console;
+        m_player->playSong(broken, {broken, next});
+        QVERIFY(m_player->isPlaying()); // it loaded: the break lies further on
+        QCOMPARE(m_player->currentSong()->id(), broken.id());
+        QVERIFY(waitUntilCurrent(next));
+        QVERIFY(m_player->isPlaying());
+        const QStringList lines = console.lines();
+        QVERIFY2(lines.contains(QStringLiteral("[Player] songDidFinishPlaying called. Successfully: false, currentMode: ") + mode),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(lines.filter(QStringLiteral("Audio player decode error")).isEmpty());
+        const AppStatistics after = totals();
+        QCOMPARE(after.totalPlayCount, before.totalPlayCount + 2);
+        QCOMPARE(after.totalCompletedCount, before.totalCompletedCount);
+        m_player->stop();
+        setMode(PlayMode::sequence);
+    }
+
+    // A FIFO where a song was (the last song at start, a song of the cached library) would block
+    // the opening, and the whole app with it, until something writes to it.
+    void aFifoIsNeverOpened_data()
+    {
+        QTest::addColumn<bool>("prepare");
+        QTest::newRow("restored at start") << true;
+        QTest::newRow("played") << false;
+    }
+    void aFifoIsNeverOpened()
+    {
+        QFETCH(bool, prepare);
+        FifoFixture fifo(m_env->root() + QStringLiteral("/music/fifo-") + QString::number(prepare) + QStringLiteral(".mp3"));
+        QVERIFY(fifo.isValid());
+        const Song song(QStringLiteral("Fifo"), {}, {}, 0, 0, {}, 0.3, fifo.path(), Song::defaultCover);
+        ConsoleCapture console;
+        m_player->setCurrentSong(song);
+        if (prepare)
+            m_player->prepareSong(song, 0.0);
+        else
+            m_player->playSong(song, {song});
+        QVERIFY2(!fifo.releasedAReader(), "the FIFO was opened");
+        const QString refused = QStringLiteral("The file \"%1\" is not a regular file.").arg(fifo.path());
+        QVERIFY2(console.lines().contains((prepare ? QStringLiteral("[Player] Error preparing audio file: ")
+                                                   : QStringLiteral("[Player] ERROR loading audio file: "))
+                                          + refused),
+                 qPrintable(console.lines().join(QLatin1Char('\n'))));
+        QCOMPARE(m_player->hasAudioPlayer(), !prepare); // played: the silent placeholder
+        m_player->stop();
+    }
+
     void aRestoredSongResumesFromItsPosition()
     {
         const Song song = tone(QStringLiteral("Restored"), QStringLiteral("mp3"), 0.6);
@@ -148,6 +256,37 @@ private slots:
         m_player->updateProgress();
         QVERIFY2(m_player->currentTime() >= 0.35, qPrintable(QString::number(m_player->currentTime())));
         m_player->stop();
+    }
+
+    // A song that starts over in single loop keeps its track id: only Seeked tells listeners that
+    // the position went back to the start.
+    void singleLoopReplayIsAnnouncedAsASeek()
+    {
+        PrivateSessionBus bus;
+        QString error;
+        QVERIFY2(bus.start(&error), qPrintable(error));
+        QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("loop-service"));
+        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("loop-client"));
+        {
+            MprisService mpris(&m_nowPlaying, &m_commands);
+            QVERIFY(mpris.registerOn(service));
+            SeekRecorder recorder;
+            QVERIFY(client.connect(QString(), MprisService::objectPath, MprisService::playerInterface,
+                                   QStringLiteral("Seeked"), &recorder, SLOT(onSeeked(qlonglong))));
+            const Song song = tone(QStringLiteral("Loop"), QStringLiteral("flac"), 0.3);
+            setMode(PlayMode::singleLoop);
+            const AppStatistics before = totals();
+            m_player->playSong(song, {song, tone(QStringLiteral("Other"), QStringLiteral("wav"), 0.3)});
+            QSignalSpy seeked(&recorder, &SeekRecorder::seeked);
+            QVERIFY(seeked.wait(10000));
+            QCOMPARE(recorder.positions.first(), qlonglong(0));
+            QCOMPARE(m_player->currentSong()->id(), song.id());
+            QVERIFY(totals().totalCompletedCount >= before.totalCompletedCount + 1);
+            m_player->stop();
+            setMode(PlayMode::sequence);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("loop-service"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("loop-client"));
     }
 
     void mediaKeysReachThePlayerOverMpris()
@@ -176,8 +315,36 @@ private slots:
             QCOMPARE(call(QStringLiteral("Play")), QDBusMessage::ReplyMessage);
             QVERIFY(m_player->isPlaying());
             QCOMPARE(mpris.playbackStatus(), QStringLiteral("Playing"));
+
+            // playerctl stop: paused, so that play goes on from there.
+            QCOMPARE(call(QStringLiteral("Stop")), QDBusMessage::ReplyMessage);
+            QVERIFY(!m_player->isPlaying());
+            QVERIFY(m_player->hasAudioPlayer());
+            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Paused"));
+            QCOMPARE(playerProperty(client, QStringLiteral("CanPlay")).toBool(), true);
+            QCOMPARE(call(QStringLiteral("Play")), QDBusMessage::ReplyMessage);
+            QVERIFY(m_player->isPlaying());
+
+            // playerctl volume: read, and set through the player, which keeps it within 0 to 1.
+            m_player->setVolume(0.7f);
+            QCOMPARE(playerProperty(client, QStringLiteral("Volume")).toDouble(), double(0.7f));
+            const QDBusMessage set =
+                busCall(client, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                        {MprisService::playerInterface, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(0.25))});
+            QCOMPARE(set.type(), QDBusMessage::ReplyMessage);
+            QCOMPARE(m_player->volume(), 0.25f);
+            QCOMPARE(m_settings->settings().volume, 0.25f);
+            QCOMPARE(playerProperty(client, QStringLiteral("Volume")).toDouble(), 0.25);
+
+            const QDBusMessage open = busCall(client, MprisService::playerInterface, QStringLiteral("OpenUri"),
+                                              {QUrl::fromLocalFile(song.filePath()).toString()});
+            QCOMPARE(open.type(), QDBusMessage::ErrorMessage);
+            QCOMPARE(open.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
+
             m_player->stop();
             QCOMPARE(mpris.playbackStatus(), QStringLiteral("Stopped"));
+            QCOMPARE(playerProperty(client, QStringLiteral("CanPlay")).toBool(), false);
+            m_player->setVolume(0.7f);
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("e2e-service"));
         QDBusConnection::disconnectFromBus(QStringLiteral("e2e-client"));

@@ -258,12 +258,22 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 23, 59, 59).addMSecs(800), shanghai);
         fixture.open();
+        // The 5th has a row of its own, written by another connection before the model starts.
+        fixture.execute(QStringLiteral(
+            R"(INSERT INTO "dailyStatistics" ("date", "duration", "playCount", "completedCount") VALUES ('2026-03-05', 30, 2, 1))"));
         const auto model = makeModel(fixture);
         QCOMPARE(model->observedDay(), QDate(2026, 3, 5));
+        QCOMPARE(model->todayStats()->playCount, 2);
+        const QStringList rowsBefore = fixture.dump();
         fixture.clock.advance(1000);
         QSignalSpy today(model.get(), &StatisticsViewModel::todayStatsChanged);
-        ConsoleCapture::linesOf([&] { QTRY_COMPARE_WITH_TIMEOUT(model->observedDay(), QDate(2026, 3, 6), 10000); });
+        ConsoleCapture::linesOf([&] {
+            QTRY_COMPARE_WITH_TIMEOUT(model->observedDay(), QDate(2026, 3, 6), 10000);
+            // Today is now the 6th, which has no row yet: the 5th's figures are no longer shown.
+            QTRY_VERIFY_WITH_TIMEOUT(today.size() >= 1 && !model->todayStats().has_value(), 10000);
+        });
         QVERIFY(model->isObserving());
+        QCOMPARE(fixture.dump(), rowsBefore);
     }
 
     void releasedModelHearsNothingMore()

@@ -1,0 +1,68 @@
+// LRC lyric text: the parse and the lookup of the line to highlight.
+#include "LyricParser.h"
+
+#include <QString>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0085: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The line the lookup gives must be the last one that has begun at that time.
+void checkLookup(const QList<LyricLine> &lines, double time)
+{
+    const std::optional<qsizetype> index = LyricParser::currentLineIndex(lines, time);
+    if (!index) {
+        if (!lines.isEmpty() && !std::isnan(time) && lines.first().timestamp <= time)
+            __builtin_trap();
+        return;
+    }
+    if (*index < 0 || *index >= lines.size() || lines[*index].timestamp > time)
+        __builtin_trap();
+    if (*index + 1 < lines.size() && lines[*index + 1].timestamp <= time)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The first 8 bytes, when there are that many, are a playback time to look up.
+    double time = 0.0;
+    if (size >= sizeof time) {
+        std::memcpy(&time, data, sizeof time);
+        data += sizeof time;
+        size -= sizeof time;
+    }
+    const QString content = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QList<LyricLine> lines = LyricParser::parse(content);
+
+    // Times are [mm:ss.fff] with two-digit minutes and seconds, sorted; texts are single lines.
+    constexpr double latest = 99 * 60 + 99 + 0.999;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LyricLine &line = lines[i];
+        if (!(line.timestamp >= 0.0 && line.timestamp <= latest))
+            __builtin_trap();
+        if (i > 0 && lines[i - 1].timestamp > line.timestamp)
+            __builtin_trap();
+        for (QChar c : line.text) {
+            if (isLineBreak(c))
+                __builtin_trap();
+        }
+    }
+    checkLookup(lines, time);
+    for (const LyricLine &line : lines)
+        checkLookup(lines, line.timestamp);
+    return 0;
+}
