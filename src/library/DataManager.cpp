@@ -144,9 +144,9 @@ void DataManager::resetScanStatus()
 
 namespace {
 
-// Progress from a worker reaches the main thread as at most one queued update at a time, which
-// carries the latest count when it runs: a scan of many small files would otherwise queue one
-// hop per file and keep the main thread behind the worker.
+// Progress from a worker reaches the main thread in batches: at most one queued event at a time,
+// which applies every report made since the last one, in call order. A scan of many small files
+// would otherwise queue one event per file and keep the main thread behind the worker.
 class ProgressRelay
 {
 public:
@@ -155,33 +155,26 @@ public:
     void report(ScanLink &link, const std::shared_ptr<ProgressRelay> &self, qint64 processed, qint64 total)
     {
         std::lock_guard lock(m_mutex);
-        m_processed = processed;
-        m_total = total;
-        if (m_posted)
-            return;
-        m_posted = true;
-        link.post([self] { self->deliver(); });
+        m_pending.append({processed, total});
+        if (m_pending.size() == 1)
+            link.post([self] { self->deliver(); });
     }
 
 private:
     void deliver()
     {
-        qint64 processed = 0;
-        qint64 total = 0;
+        QList<std::pair<qint64, qint64>> reports;
         {
             std::lock_guard lock(m_mutex);
-            processed = m_processed;
-            total = m_total;
-            m_posted = false;
+            reports.swap(m_pending);
         }
-        m_apply(processed, total);
+        for (const auto &[processed, total] : reports)
+            m_apply(processed, total);
     }
 
     std::function<void(qint64, qint64)> m_apply;
     std::mutex m_mutex;
-    qint64 m_processed = 0;
-    qint64 m_total = 0;
-    bool m_posted = false;
+    QList<std::pair<qint64, qint64>> m_pending;
 };
 
 } // namespace

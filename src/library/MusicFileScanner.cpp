@@ -44,6 +44,11 @@ std::optional<QList<QByteArray>> folderEntries(const QByteArray &nativePath)
     return names;
 }
 
+void printFileFailure(const QString &path, const QString &description)
+{
+    Console::printLine(QStringLiteral("处理文件失败: ") + path + QStringLiteral(", 错误: ") + description);
+}
+
 // The lower-cased text after the last dot of a file name is one of the supported extensions.
 bool hasSupportedExtension(const QByteArray &name)
 {
@@ -98,8 +103,9 @@ QList<Song> MusicFileScanner::scanMusicFiles(const QString &folderPath, const Pr
             if (std::optional<Song> song = extractMetadata(path))
                 songs.append(std::move(*song));
         } catch (const MusicScanError &error) {
-            Console::printLine(QStringLiteral("处理文件失败: ") + path + QStringLiteral(", 错误: ")
-                               + error.errorDescription());
+            printFileFailure(path, error.errorDescription());
+        } catch (const MetadataLoadError &error) {
+            printFileFailure(path, error.errorDescription());
         }
         if (progress)
             progress(i + 1, total);

@@ -53,7 +53,8 @@ public:
     void checkFileAccess(const QString &path) const;
 
     // One file's song. "flac" and "ogg" go to their own readers; everything else is read through
-    // the metadata source. Throws the access check's errors, the readers' errors, or
+    // the metadata source. Throws the access check's errors, the readers' errors (the FLAC reader
+    // passes the source's duration failure on as MetadataLoadError, its text unchanged), or
     // metadataReadError when the metadata list or the duration cannot be loaded.
     std::optional<Song> extractMetadata(const QString &path);
     std::optional<Song> extractFLACMetadata(const QString &path);
