@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the library's FLAC and Ogg readers with clang and runs each for
+# Builds the libFuzzer targets of the library's FLAC, Ogg and raw ADTS readers with clang and runs each for
 # a short, bounded time on seeds made from real files (flac, metaflac, oggenc, vorbiscomment).
 # Fails on any crash, sanitizer report, leak, slow input or memory above the limit.
 set -euo pipefail
@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
-TARGETS=(picture_block comment_list ogg_pages tag_file)
+TARGETS=(picture_block comment_list ogg_pages tag_file adts_frames)
 
 cmake -S fuzz -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" --parallel
@@ -24,7 +24,8 @@ flac_block_body() {
     read -r b0 b1 b2 b3 <<<"$header"
     local length=$(((b1 << 16) | (b2 << 8) | b3))
     if [ $((b0 & 127)) -eq "$type" ]; then
-      tail -c +$((offset + 5)) "$file" | head -c "$length" >"$out"
+      # dd, not tail | head: tail dies of SIGPIPE when head stops early, which pipefail reports.
+      dd if="$file" of="$out" bs=65536 iflag=skip_bytes,count_bytes skip=$((offset + 4)) count="$length" status=none
       return 0
     fi
     [ $((b0 & 128)) -ne 0 ] && break
@@ -51,11 +52,16 @@ flac_block_body "$seeds/with-picture-comment.flac" 4 "$seeds/picture-comments.bi
 oggenc -Q -q 0 -o "$seeds/tagged.ogg" "$seeds/tone.wav"
 vorbiscomment -w "$seeds/tagged.ogg" -t TITLE=Seed -t ARTIST=Someone -t YEAR=1999 -t "$picture_comment"
 
-mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file}
+ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.1 -c:a aac -b:a 32k -f adts "$seeds/plain.aac"
+ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.1 -c:a aac -b:a 32k -metadata title=Seed \
+  -write_id3v2 1 -f adts "$seeds/tagged.aac"
+
+mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file,adts_frames}
 cp "$seeds/picture.bin" "$work/corpus-picture_block/"
 cp "$seeds/comments.bin" "$seeds/picture-comments.bin" "$work/corpus-comment_list/"
 cp "$seeds/tagged.ogg" "$work/corpus-ogg_pages/"
 cp "$seeds/tagged.flac" "$seeds/with-picture-comment.flac" "$seeds/tagged.ogg" "$work/corpus-tag_file/"
+cp "$seeds/plain.aac" "$seeds/tagged.aac" "$work/corpus-adts_frames/"
 
 # A small quarantine keeps the memory limit about the code, not about the sanitizer's bookkeeping.
 export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1
