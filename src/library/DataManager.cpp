@@ -196,7 +196,8 @@ void DataManager::runScanner(const QString &folderPath, ProgressHandler onProgre
     // A detached thread: a quit stops the scan at its next file and waits for it only a bounded
     // time, so a worker stuck in a file read never holds the app up.
     link->workerStarted();
-    std::thread([scanner, link, folderPath, progress = std::move(progress), deliver = std::move(deliver)]() mutable {
+    std::thread([scanner, link, folderPath, progress = MusicFileScanner::ProgressCallback(std::move(progress)),
+                 deliver = OutcomeHandler(std::move(deliver))]() mutable {
         ScanOutcome outcome;
         try {
             outcome.songs = scanner->scanMusicFiles(folderPath, progress);
@@ -208,9 +209,13 @@ void DataManager::runScanner(const QString &folderPath, ProgressHandler onProgre
         }
         link->removeScanner(scanner);
         const bool stopped = scanner->stopRequested();
-        scanner.reset(); // the scanner and its metadata sources go before the worker counts as ended
         if (!stopped)
             link->post([deliver, outcome = std::move(outcome)]() mutable { deliver(std::move(outcome)); });
+        // Everything the worker holds goes before it counts as ended: the scanner with its metadata
+        // sources, and the callbacks.
+        scanner.reset();
+        progress = {};
+        deliver = {};
         link->workerFinished();
     }).detach();
 }

@@ -112,8 +112,10 @@ void TestAdtsFrameWalker::realStream()
 {
     const QString path = m_dir->path() + QStringLiteral("/tagged.aac");
     QString error;
-    QVERIFY2(AudioFixtures::makeAudio(path, {QStringLiteral("Title"), QStringLiteral("Artist")}, 1.0, &error),
-             qPrintable(error));
+    AudioFixtures::Tags tags;
+    tags.title = QStringLiteral("Title");
+    tags.artist = QStringLiteral("Artist");
+    QVERIFY2(AudioFixtures::makeAudio(path, tags, 1.0, &error), qPrintable(error));
     const auto source = AdtsMetadataSource::open(path);
     QVERIFY(source);
     const double seconds = *source->loadDuration().value;
