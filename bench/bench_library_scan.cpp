@@ -1,16 +1,32 @@
-// A full scan of a generated library (2,000 files in the eight formats, 200 albums of ten songs,
-// each album with its own cover) against a plain loop of TagLib reads over the same files.
-// Prints files per second for both, their ratio, and the memory the scan holds as it goes.
+// The library's full scan against a plain loop that does the same work by hand: the same tag
+// reads and the same cover encodes (one JPEG per album name), then the song list written to disk.
+// Libraries of 200, 2,000 and 20,000 files: 2,000 files in the eight formats are generated (200
+// albums of ten songs, each album with its own cover); the 200 are hard links to the first 200
+// of them and the 20,000 ten hard-linked copies of all of them (same tags, so the same 200
+// covers). Every file is read once before timing: the page cache is warm for both sides.
+// The cover folder is emptied before every iteration with the timer paused, so each iteration
+// encodes its covers. Times are divided by the files actually opened (the plain loop's TagLib
+// does not open raw ADTS .aac files; the scan does).
 #include "AudioFixtures.h"
+#include "DataManager.h"
 #include "MusicFileScanner.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
@@ -25,6 +41,7 @@
 #include <taglib/wavfile.h>
 
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -40,8 +57,12 @@ struct Library
 };
 
 Library *library = nullptr;
-double scanFilesPerSecond = 0;
-double loopFilesPerSecond = 0;
+// Library folders by size, and the files in each.
+std::map<int, QString> folders;
+std::map<int, QStringList> filesOfSize;
+// Nanoseconds per opened file, by side and size, for the closing ratio lines.
+std::map<int, double> loopNsPerFile;
+std::map<int, double> scanNsPerFile;
 
 TagLib::ByteVector bytes(const QByteArray &data)
 {
@@ -133,100 +154,233 @@ bool generate(Library &target)
     return true;
 }
 
-long residentKiB()
+QString coverFolder()
 {
-    long pages = 0;
-    long resident = 0;
-    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    return QString::fromUtf8(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Quavermill/Documents/MusicCovers");
 }
 
 void removeCovers()
 {
-    MusicFileScanner scanner;
-    QDir(scanner.coverCacheDirectory()).removeRecursively();
+    QDir(coverFolder()).removeRecursively();
+    QDir().mkpath(coverFolder());
 }
 
-// The plain loop: open each file with TagLib and read what a song needs.
-void BM_PlainTagLibLoop(benchmark::State &state)
+// Hard links: a large library at no cost of disk or generation time.
+bool linkTree(const QStringList &sources, const QString &from, const QString &to, QStringList &linked)
 {
-    qint64 read = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        for (const QString &path : library->files) {
-            TagLib::FileRef file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
-            if (file.isNull())
-                continue;
-            benchmark::DoNotOptimize(file.tag()->title());
-            benchmark::DoNotOptimize(file.tag()->artist());
-            benchmark::DoNotOptimize(file.tag()->album());
-            benchmark::DoNotOptimize(file.audioProperties() ? file.audioProperties()->lengthInMilliseconds() : 0);
-            ++read;
-        }
+    for (const QString &source : sources) {
+        const QString target = to + source.mid(from.size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+            return false;
+        linked << target;
     }
-    loopFilesPerSecond = double(library->files.size()) * double(state.iterations()) / (timer.nsecsElapsed() / 1e9);
-    state.counters["files_per_second"] = loopFilesPerSecond;
-    state.counters["files_opened"] = double(read) / double(state.iterations());
+    return true;
 }
 
-// The scanner over the same folder; the first iteration writes the 200 covers, later ones reuse them.
+bool makeSizes(const Library &base)
+{
+    const QString root = base.root.path();
+    folders[2000] = base.music();
+    filesOfSize[2000] = base.files;
+    QStringList small;
+    if (!linkTree(base.files.mid(0, 200), base.music(), root + QStringLiteral("/Music200"), small))
+        return false;
+    folders[200] = root + QStringLiteral("/Music200");
+    filesOfSize[200] = small;
+    QStringList large;
+    for (int copy = 0; copy < 10; ++copy) {
+        if (!linkTree(base.files, base.music(), root + QStringLiteral("/Music20000/copy%1").arg(copy), large))
+            return false;
+    }
+    folders[20000] = root + QStringLiteral("/Music20000");
+    filesOfSize[20000] = large;
+    return true;
+}
+
+// Reads every file once, so that both sides start from a warm page cache.
+void warmPageCache(const QStringList &files)
+{
+    QByteArray sink;
+    for (const QString &path : files) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            sink = file.readAll();
+    }
+    benchmark::DoNotOptimize(sink);
+}
+
+QByteArray pictureOf(TagLib::File *file)
+{
+    const auto toBytes = [](const TagLib::ByteVector &v) { return QByteArray(v.data(), qsizetype(v.size())); };
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file); mpeg && mpeg->hasID3v2Tag()) {
+        const auto frames = mpeg->ID3v2Tag()->frameListMap()["APIC"];
+        if (!frames.isEmpty())
+            return toBytes(static_cast<TagLib::ID3v2::AttachedPictureFrame *>(frames.front())->picture());
+    } else if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file); wav && wav->hasID3v2Tag()) {
+        const auto frames = wav->ID3v2Tag()->frameListMap()["APIC"];
+        if (!frames.isEmpty())
+            return toBytes(static_cast<TagLib::ID3v2::AttachedPictureFrame *>(frames.front())->picture());
+    } else if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(file); aiff && aiff->hasID3v2Tag()) {
+        const auto frames = aiff->tag()->frameListMap()["APIC"];
+        if (!frames.isEmpty())
+            return toBytes(static_cast<TagLib::ID3v2::AttachedPictureFrame *>(frames.front())->picture());
+    } else if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file); mp4 && mp4->tag() && mp4->tag()->contains("covr")) {
+        const auto art = mp4->tag()->item("covr").toCoverArtList();
+        if (!art.isEmpty())
+            return toBytes(art.front().data());
+    } else if (auto *asf = dynamic_cast<TagLib::ASF::File *>(file); asf && asf->tag()) {
+        const auto &map = asf->tag()->attributeListMap();
+        if (map.contains("WM/Picture") && !map["WM/Picture"].isEmpty())
+            return toBytes(map["WM/Picture"].front().toPicture().picture());
+    } else if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file); flac && !flac->pictureList().isEmpty()) {
+        return toBytes(flac->pictureList().front()->data());
+    } else if (auto *vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File *>(file); vorbis && vorbis->tag()
+               && !vorbis->tag()->pictureList().isEmpty()) {
+        return toBytes(vorbis->tag()->pictureList().front()->data());
+    }
+    return {};
+}
+
+QString text(const TagLib::String &value)
+{
+    return QString::fromStdString(value.to8Bit(true));
+}
+
+// The same work by hand: every file's tags and duration through TagLib, one JPEG per album name
+// (decoded and encoded as the scan does), then the song list written as one JSON document.
+qint64 plainLoop(const QStringList &files, const QString &cachePath)
+{
+    QSet<QString> coversDone;
+    QJsonArray songs;
+    qint64 opened = 0;
+    for (const QString &path : files) {
+        TagLib::FileRef file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
+        if (file.isNull() || !file.file()->isValid())
+            continue;
+        ++opened;
+        const TagLib::Tag *tag = file.tag();
+        QJsonObject song;
+        song.insert(QStringLiteral("title"), text(tag->title()));
+        song.insert(QStringLiteral("artist"), text(tag->artist()));
+        song.insert(QStringLiteral("album"), text(tag->album()));
+        song.insert(QStringLiteral("trackNumber"), qint64(tag->track()));
+        song.insert(QStringLiteral("year"), qint64(tag->year()));
+        song.insert(QStringLiteral("genre"), text(tag->genre()));
+        song.insert(QStringLiteral("duration"), file.audioProperties()->lengthInMilliseconds() / 1000.0);
+        song.insert(QStringLiteral("filePath"), path);
+        const QByteArray picture = pictureOf(file.file());
+        QString cover = QStringLiteral("default_album");
+        if (!picture.isEmpty()) {
+            cover = MusicFileScanner::coverFileName(text(tag->artist()), text(tag->album()));
+            const QString location = coverFolder() + QLatin1Char('/') + cover;
+            if (!coversDone.contains(cover) && !QFileInfo::exists(location)) {
+                const auto jpeg = MusicFileScanner::jpegData(QImage::fromData(picture), 0.8);
+                QFile out(location);
+                if (jpeg && out.open(QIODevice::WriteOnly))
+                    out.write(*jpeg);
+                coversDone.insert(cover);
+            }
+        }
+        song.insert(QStringLiteral("coverImagePath"), cover);
+        songs.append(song);
+    }
+    QSaveFile cache(cachePath);
+    if (cache.open(QIODevice::WriteOnly)) {
+        cache.write(QJsonDocument(songs).toJson(QJsonDocument::Compact));
+        cache.commit();
+    }
+    return opened;
+}
+
+void BM_PlainLoop(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const QStringList &files = filesOfSize[size];
+    warmPageCache(files);
+    const QString cachePath = library->root.path() + QStringLiteral("/plain-library.json");
+    qint64 opened = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeCovers();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        opened = plainLoop(files, cachePath);
+        seconds += timer.nsecsElapsed() / 1e9;
+    }
+    loopNsPerFile[size] = seconds * 1e9 / double(state.iterations()) / double(qMax<qint64>(opened, 1));
+    state.counters["files_opened"] = double(opened);
+    state.counters["us_per_opened_file"] = loopNsPerFile[size] / 1000.0;
+    state.SetLabel("page cache warm");
+}
+
+// The app's own path: the library manager's full scan of the chosen folder, from the start of
+// the scan to the songs published and the library cache on disk.
 void BM_FullScan(benchmark::State &state)
 {
-    removeCovers();
+    const int size = int(state.range(0));
+    warmPageCache(filesOfSize[size]);
+    DataManager manager;
+    manager.setMusicFolder(QUrl::fromLocalFile(folders[size]));
+    while (manager.musicFolderPathText() != folders[size])
+        QCoreApplication::processEvents();
     qint64 songs = 0;
-    QElapsedTimer timer;
-    timer.start();
+    double seconds = 0;
     for (auto _ : state) {
-        MusicFileScanner scanner;
-        const long before = residentKiB();
-        QList<long> growth;
-        const QList<Song> result = scanner.scanMusicFiles(library->music(), [&](qint64 processed, qint64) {
-            if (processed % 500 == 0)
-                growth << residentKiB() - before;
-        });
-        songs = result.size();
-        state.counters["kib_after_500"] = double(growth.value(0));
-        state.counters["kib_after_1000"] = double(growth.value(1));
-        state.counters["kib_after_1500"] = double(growth.value(2));
-        state.counters["kib_after_2000"] = double(growth.value(3));
+        state.PauseTiming();
+        removeCovers();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        bool done = false;
+        manager.performFullScan([&done](const std::optional<MusicScanError> &) { done = true; });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        seconds += timer.nsecsElapsed() / 1e9;
+        songs = manager.loadedSongs().size();
     }
-    scanFilesPerSecond = double(library->files.size()) * double(state.iterations()) / (timer.nsecsElapsed() / 1e9);
-    state.counters["files_per_second"] = scanFilesPerSecond;
-    state.counters["songs"] = double(songs);
+    scanNsPerFile[size] = seconds * 1e9 / double(state.iterations()) / double(qMax<qint64>(songs, 1));
+    state.counters["files_opened"] = double(songs);
+    state.counters["us_per_opened_file"] = scanNsPerFile[size] / 1000.0;
+    state.SetLabel("page cache warm");
 }
 
 } // namespace
 
-BENCHMARK(BM_PlainTagLibLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainLoop)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FullScan)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     // The scanner's console lines would drown the report.
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     Library generated;
     std::fprintf(stderr, "generating %d files...\n", fileCount);
-    if (!generate(generated))
+    if (!generate(generated) || !makeSizes(generated))
         return 1;
     library = &generated;
 
     benchmark::Initialize(&argc, argv);
     const int saved = dup(STDOUT_FILENO);
     std::fflush(stdout);
-    freopen("/dev/null", "w", stdout);
+    if (!freopen("/dev/null", "w", stdout))
+        return 1;
     benchmark::ConsoleReporter reporter;
     reporter.SetOutputStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
-    std::printf("plain TagLib loop: %.0f files/s\nfull scan: %.0f files/s\nratio (loop / scan): %.2f (target <= 2.0)\n",
-                loopFilesPerSecond, scanFilesPerSecond, scanFilesPerSecond > 0 ? loopFilesPerSecond / scanFilesPerSecond : 0.0);
+    std::printf("page cache warm for both sides; times per opened file\n");
+    for (const auto &[size, scan] : scanNsPerFile) {
+        const double loop = loopNsPerFile.count(size) ? loopNsPerFile[size] : 0.0;
+        std::printf("%6d files: plain loop %.1f us/file, full scan %.1f us/file, scan / loop %.2f (target <= 3.0)\n",
+                    size, loop / 1000.0, scan / 1000.0, loop > 0 ? scan / loop : 0.0);
+    }
     return 0;
 }

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the library's FLAC and Ogg readers, its cache reader and the LRC
-# lyric parser with clang and runs each for a short, bounded time on seeds made from real files
-# (flac, metaflac, oggenc, vorbiscomment), small cache documents and a small lyric file.
+# Builds the libFuzzer targets of the library's FLAC, Ogg and raw ADTS readers, its cache reader and
+# the LRC lyric parser with clang and runs each for a short, bounded time on seeds made from real
+# files (flac, metaflac, oggenc, vorbiscomment, ffmpeg), small cache documents and a lyric file.
 # Fails on any crash, sanitizer report, leak, slow input or memory above the limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
-TARGETS=(picture_block comment_list ogg_pages tag_file library_cache lyrics)
+TARGETS=(picture_block comment_list ogg_pages tag_file library_cache lyrics adts_frames)
 
 cmake -S fuzz -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" --parallel
@@ -25,7 +25,8 @@ flac_block_body() {
     read -r b0 b1 b2 b3 <<<"$header"
     local length=$(((b1 << 16) | (b2 << 8) | b3))
     if [ $((b0 & 127)) -eq "$type" ]; then
-      tail -c +$((offset + 5)) "$file" | head -c "$length" >"$out"
+      # dd, not tail | head: tail dies of SIGPIPE when head stops early, which pipefail reports.
+      dd if="$file" of="$out" bs=65536 iflag=skip_bytes,count_bytes skip=$((offset + 4)) count="$length" status=none
       return 0
     fi
     [ $((b0 & 128)) -ne 0 ] && break
@@ -52,7 +53,11 @@ flac_block_body "$seeds/with-picture-comment.flac" 4 "$seeds/picture-comments.bi
 oggenc -Q -q 0 -o "$seeds/tagged.ogg" "$seeds/tone.wav"
 vorbiscomment -w "$seeds/tagged.ogg" -t TITLE=Seed -t ARTIST=Someone -t YEAR=1999 -t "$picture_comment"
 
-mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file,library_cache,lyrics}
+ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.1 -c:a aac -b:a 32k -f adts "$seeds/plain.aac"
+ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.1 -c:a aac -b:a 32k -metadata title=Seed \
+  -write_id3v2 1 -f adts "$seeds/tagged.aac"
+
+mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file,library_cache,lyrics,adts_frames}
 cp "$seeds/picture.bin" "$work/corpus-picture_block/"
 cp "$seeds/comments.bin" "$seeds/picture-comments.bin" "$work/corpus-comment_list/"
 cp "$seeds/tagged.ogg" "$work/corpus-ogg_pages/"
@@ -69,6 +74,7 @@ printf '[]' >"$work/corpus-library_cache/empty.json"
 # Lyric seeds: eight bytes of a playback time (1.5 s, a little-endian double), then LRC text.
 printf '\x00\x00\x00\x00\x00\x00\xf8\x3f[ti:Seed]\n[ar:Someone]\n[00:01.00]First line\r\n[00:02.50][00:03.125] Twice \n\n[offset:+500]\n[01:00]Last\n' \
   >"$work/corpus-lyrics/song.lrc"
+cp "$seeds/plain.aac" "$seeds/tagged.aac" "$work/corpus-adts_frames/"
 
 # A small quarantine keeps the memory limit about the code, not about the sanitizer's bookkeeping.
 export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1

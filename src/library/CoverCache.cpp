@@ -2,8 +2,11 @@
 #include "MusicFileScanner.h"
 
 #include "Console.h"
+#include "Paths.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -79,6 +82,20 @@ QString MusicFileScanner::saveCoverImage(const QByteArray &imageData, const QStr
     temporary.setAutoRemove(false);
     Console::printLine(QStringLiteral("封面已保存: ") + name);
     return name;
+}
+
+int MusicFileScanner::removeCoverLeftovers()
+{
+    // The temporary names saveCoverImage writes under: ".cover-" and six random characters.
+    static const QRegularExpression temporaryName(QStringLiteral("^\\.cover-[A-Za-z0-9]{6}$"));
+    QDir folder(Paths::documentsFolder() + QStringLiteral("/MusicCovers"));
+    int removed = 0;
+    const QStringList names = folder.entryList({QStringLiteral(".cover-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (temporaryName.match(name).hasMatch() && folder.remove(name))
+            ++removed;
+    }
+    return removed;
 }
 
 QString MusicFileScanner::coverImagePathFor(const std::optional<QByteArray> &coverBytes, const QString &artist,

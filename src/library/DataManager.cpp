@@ -13,12 +13,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
 const QString autoScanEnabledKey = QStringLiteral("AutoScanEnabled");
 const QString lastScanTimeKey = QStringLiteral("LastScanTime");
 constexpr int fullScanResetDelayMs = 3000;
+constexpr std::chrono::milliseconds quitWaitBound{250};
 } // namespace
 
 DataManager::DataManager(QObject *parent)
@@ -28,7 +31,9 @@ DataManager::DataManager(QObject *parent)
     , m_scanLink(std::make_shared<ScanLink>(this))
 {
     if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &DataManager::stopScans);
+        connect(app, &QCoreApplication::aboutToQuit, this, &DataManager::stopScansForQuit);
+    // A scan killed while writing a cover leaves its temporary file; none is being written now.
+    MusicFileScanner::removeCoverLeftovers();
     restoreFolderAccess();
     if (m_musicFolderPath)
         setIsLoadingCache(true);
@@ -137,6 +142,43 @@ void DataManager::resetScanStatus()
 
 // ---- scan workers ----
 
+namespace {
+
+// Progress from a worker reaches the main thread in batches: at most one queued event at a time,
+// which applies every report made since the last one, in call order. A scan of many small files
+// would otherwise queue one event per file and keep the main thread behind the worker.
+class ProgressRelay
+{
+public:
+    explicit ProgressRelay(std::function<void(qint64, qint64)> apply) : m_apply(std::move(apply)) {}
+
+    void report(ScanLink &link, const std::shared_ptr<ProgressRelay> &self, qint64 processed, qint64 total)
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.append({processed, total});
+        if (m_pending.size() == 1)
+            link.post([self] { self->deliver(); });
+    }
+
+private:
+    void deliver()
+    {
+        QList<std::pair<qint64, qint64>> reports;
+        {
+            std::lock_guard lock(m_mutex);
+            reports.swap(m_pending);
+        }
+        for (const auto &[processed, total] : reports)
+            m_apply(processed, total);
+    }
+
+    std::function<void(qint64, qint64)> m_apply;
+    std::mutex m_mutex;
+    QList<std::pair<qint64, qint64>> m_pending;
+};
+
+} // namespace
+
 void DataManager::runScanner(const QString &folderPath, ProgressHandler onProgress, OutcomeHandler onFinished)
 {
     auto scanner = std::make_shared<MusicFileScanner>();
@@ -148,13 +190,14 @@ void DataManager::runScanner(const QString &folderPath, ProgressHandler onProgre
         outcome.superseded = !isCurrentFolder(folderPath);
         onFinished(std::move(outcome));
     };
-    auto progress = [link, onProgress = std::move(onProgress)](qint64 processed, qint64 total) {
-        link->post([onProgress, processed, total] { onProgress(processed, total); });
-    };
+    auto relay = std::make_shared<ProgressRelay>(std::move(onProgress));
+    auto progress = [link, relay](qint64 processed, qint64 total) { relay->report(*link, relay, processed, total); };
 
-    // A detached thread: a quit stops the scan at its next file and never joins a worker that is
-    // stuck in a file read.
-    std::thread([scanner, link, folderPath, progress = std::move(progress), deliver = std::move(deliver)] {
+    // A detached thread: a quit stops the scan at its next file and waits for it only a bounded
+    // time, so a worker stuck in a file read never holds the app up.
+    link->workerStarted();
+    std::thread([scanner, link, folderPath, progress = MusicFileScanner::ProgressCallback(std::move(progress)),
+                 deliver = OutcomeHandler(std::move(deliver))]() mutable {
         ScanOutcome outcome;
         try {
             outcome.songs = scanner->scanMusicFiles(folderPath, progress);
@@ -165,8 +208,15 @@ void DataManager::runScanner(const QString &folderPath, ProgressHandler onProgre
                                                              + QString::fromLocal8Bit(error.what()));
         }
         link->removeScanner(scanner);
-        if (!scanner->stopRequested())
+        const bool stopped = scanner->stopRequested();
+        if (!stopped)
             link->post([deliver, outcome = std::move(outcome)]() mutable { deliver(std::move(outcome)); });
+        // Everything the worker holds goes before it counts as ended: the scanner with its metadata
+        // sources, and the callbacks.
+        scanner.reset();
+        progress = {};
+        deliver = {};
+        link->workerFinished();
     }).detach();
 }
 
@@ -198,6 +248,19 @@ void DataManager::storeLastScanTime()
 void DataManager::stopScans()
 {
     m_scanLink->close();
+}
+
+int DataManager::runningScanWorkers() const
+{
+    return m_scanLink->runningWorkers();
+}
+
+void DataManager::stopScansForQuit()
+{
+    m_scanLink->close();
+    // Statics are destroyed once main returns: a worker must be out of its file by then. One that
+    // hangs in a read is left behind after the bound rather than holding the quit up.
+    m_scanLink->waitForWorkers(quitWaitBound);
 }
 
 // ---- library and albums ----

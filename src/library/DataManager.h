@@ -153,8 +153,16 @@ private:
     // Returns the status to idle after the delay, unless another scan has started by then.
     void scheduleStatusReset(int delayMs);
     void storeLastScanTime();
-    // Running scans stop at their next file; the app never waits for them.
+    // Running scans stop at their next file; the manager does not wait for them.
     void stopScans();
+    // At quit: the same, then a bounded wait for the workers to end.
+    void stopScansForQuit();
+
+public:
+    // Scan workers that have not ended yet.
+    int runningScanWorkers() const;
+
+private:
 
     void setScanStatus(const ScanStatus &status);
     void setScanProgress(double progress);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QException>
 #include <QList>
 #include <QString>
 
@@ -56,6 +57,23 @@ public:
     virtual MetadataLoad<QList<MetadataItem>> loadMetadata() = 0;
     // Seconds; infinite or NaN for an indefinite duration.
     virtual MetadataLoad<double> loadDuration() = 0;
+};
+
+// A load failure that a reader passes on as it came: the scan prints its description unchanged.
+class MetadataLoadError : public QException
+{
+public:
+    explicit MetadataLoadError(QString description)
+        : m_description(std::move(description)), m_what(m_description.toUtf8()) {}
+
+    QString errorDescription() const { return m_description; }
+    const char *what() const noexcept override { return m_what.constData(); }
+    void raise() const override { throw *this; }
+    MetadataLoadError *clone() const override { return new MetadataLoadError(*this); }
+
+private:
+    QString m_description;
+    QByteArray m_what;
 };
 
 // Makes the source of one file, given its path. Called on the scanning thread.

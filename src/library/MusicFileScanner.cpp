@@ -44,6 +44,20 @@ std::optional<QList<QByteArray>> folderEntries(const QByteArray &nativePath)
     return names;
 }
 
+void printFileFailure(const QString &path, const QString &description)
+{
+    Console::printLine(QStringLiteral("处理文件失败: ") + path + QStringLiteral(", 错误: ") + description);
+}
+
+// The lower-cased text after the last dot of a file name is one of the supported extensions.
+bool hasSupportedExtension(const QByteArray &name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0)
+        return false;
+    return MusicFileScanner::supportedExtensions().contains(QString::fromUtf8(name.mid(dot + 1)).toLower());
+}
+
 } // namespace
 
 MusicFileScanner::MusicFileScanner(MetadataSourceFactory factory)
@@ -89,8 +103,9 @@ QList<Song> MusicFileScanner::scanMusicFiles(const QString &folderPath, const Pr
             if (std::optional<Song> song = extractMetadata(path))
                 songs.append(std::move(*song));
         } catch (const MusicScanError &error) {
-            Console::printLine(QStringLiteral("处理文件失败: ") + path + QStringLiteral(", 错误: ")
-                               + error.errorDescription());
+            printFileFailure(path, error.errorDescription());
+        } catch (const MetadataLoadError &error) {
+            printFileFailure(path, error.errorDescription());
         }
         if (progress)
             progress(i + 1, total);
@@ -120,14 +135,21 @@ void MusicFileScanner::collectAudioFiles(const QString &folderPath, const QList<
         if (name.startsWith('.'))
             continue; // hidden file or folder
         const QString path = prefix + QFile::decodeName(name);
+        // A name that is no UTF-8 text cannot be written back from the path text: reading it later
+        // would look for another file. Say so instead of reporting a missing file.
+        if (QFile::encodeName(QFile::decodeName(name)) != name) {
+            Console::printLine(QStringLiteral("检查文件属性失败: ") + path + QStringLiteral(", 错误: ")
+                               + QStringLiteral("文件名不是有效的 UTF-8 文本"));
+            continue;
+        }
         const QByteArray nativePath = nativeFolder + '/' + name;
-        struct stat linkInfo {};
-        if (::lstat(nativePath.constData(), &linkInfo) != 0) {
+        struct stat info {};
+        if (::lstat(nativePath.constData(), &info) != 0) {
             Console::printLine(QStringLiteral("检查文件属性失败: ") + path + QStringLiteral(", 错误: ")
                                + systemErrorText(errno));
             continue;
         }
-        if (S_ISDIR(linkInfo.st_mode)) {
+        if (S_ISDIR(info.st_mode)) {
             if (const auto children = folderEntries(nativePath))
                 collectAudioFiles(path, *children, files);
             else
@@ -135,14 +157,11 @@ void MusicFileScanner::collectAudioFiles(const QString &folderPath, const QList<
                                    + systemErrorText(errno));
             continue;
         }
-        // A link counts as what it points to, but a linked folder is never entered: links could
-        // lead out of the music folder or round in a circle.
-        struct stat info = linkInfo;
-        if (S_ISLNK(linkInfo.st_mode) && ::stat(nativePath.constData(), &info) != 0)
-            continue;
+        // Regular files only. Links are skipped, to files as to folders: a link would make one
+        // file two songs, or pull in files from outside the music folder.
         if (!S_ISREG(info.st_mode) || !isReadable(nativePath))
             continue;
-        if (supportedExtensions().contains(QFileInfo(path).suffix().toLower()))
+        if (hasSupportedExtension(name))
             files.append(path);
     }
 }

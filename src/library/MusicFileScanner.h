@@ -45,14 +45,16 @@ public:
     QList<Song> scanMusicFiles(const QString &folderPath, const ProgressCallback &progress = {});
 
     // Depth-first walk: regular readable files with a supported extension (any case). Skips hidden
-    // entries and everything inside hidden folders; does not follow symbolic links to folders.
+    // entries, everything inside hidden folders and symbolic links; a name that is not UTF-8 text
+    // is skipped with a line that says so.
     QStringList getAudioFiles(const QString &folderPath) const;
 
     // Throws invalidPath when nothing is at the path, permissionDenied when it is not readable.
     void checkFileAccess(const QString &path) const;
 
     // One file's song. "flac" and "ogg" go to their own readers; everything else is read through
-    // the metadata source. Throws the access check's errors, the readers' errors, or
+    // the metadata source. Throws the access check's errors, the readers' errors (the FLAC reader
+    // passes the source's duration failure on as MetadataLoadError, its text unchanged), or
     // metadataReadError when the metadata list or the duration cannot be loaded.
     std::optional<Song> extractMetadata(const QString &path);
     std::optional<Song> extractFLACMetadata(const QString &path);
@@ -71,6 +73,10 @@ public:
 
     // JPEG bytes of the image at a compression factor 0..1 (quality = factor * 100), or none.
     static std::optional<QByteArray> jpegData(const QImage &image, double compressionFactor);
+
+    // Removes the temporary files of cover writes that never finished (the process was killed
+    // in the middle) from the cover folder. Call it while no scan runs. Answers how many went.
+    static int removeCoverLeftovers();
 
     // The cover name for a song: "default_album" without picture bytes; the existing file's name
     // when the cover is already stored (prints "封面已存在，跳过处理: "); else saveCoverImage's.

@@ -38,3 +38,30 @@ void ScanLink::close()
     }
     m_scanners.clear();
 }
+
+void ScanLink::workerStarted()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_runningWorkers;
+}
+
+void ScanLink::workerFinished()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        --m_runningWorkers;
+    }
+    m_workersChanged.notify_all();
+}
+
+int ScanLink::runningWorkers()
+{
+    std::lock_guard lock(m_mutex);
+    return m_runningWorkers;
+}
+
+bool ScanLink::waitForWorkers(std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(m_mutex);
+    return m_workersChanged.wait_for(lock, bound, [this] { return m_runningWorkers == 0; });
+}

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,7 +12,8 @@ class MusicFileScanner;
 
 // The line from scan workers back to the object that started them. Workers post work through it;
 // once the owner closes it (it is going away, or the app quits) posts are dropped and every
-// registered scanner is asked to stop, so nothing ever waits for a worker.
+// registered scanner is asked to stop. At quit the owner waits a bounded time for the workers to
+// leave their files, so that none is still inside one when the process tears down.
 class ScanLink
 {
 public:
@@ -25,8 +28,17 @@ public:
     // Owner's thread: drops later posts and stops the running scans.
     void close();
 
+    // Worker threads are counted from their start (on the owner's thread) to their very end.
+    void workerStarted();
+    void workerFinished();
+    int runningWorkers();
+    // True when every worker has ended within the bound.
+    bool waitForWorkers(std::chrono::milliseconds bound);
+
 private:
     std::mutex m_mutex;
     QObject *m_owner; // null once closed
     std::vector<std::weak_ptr<MusicFileScanner>> m_scanners;
+    std::condition_variable m_workersChanged;
+    int m_runningWorkers = 0;
 };

@@ -167,11 +167,21 @@ void appendPropertyItems(const TagLib::PropertyMap &properties, QList<MetadataIt
         items.append(identifierItem(QStringLiteral("TRCK"), *track));
 }
 
+// A file may hold several pictures (front, back, booklet): one artwork item, the front cover,
+// else the first picture, so that the back cover stored last does not become the album's cover.
 void appendXiphPictures(const TagLib::List<TagLib::FLAC::Picture *> &pictures, QList<MetadataItem> &items)
 {
-    for (const TagLib::FLAC::Picture *picture : pictures)
-        items.append(commonItem(MetadataCommonKey::artwork, QStringLiteral("METADATA_BLOCK_PICTURE"),
-                                toBytes(picture->data())));
+    if (pictures.isEmpty())
+        return;
+    const TagLib::FLAC::Picture *chosen = pictures.front();
+    for (const TagLib::FLAC::Picture *picture : pictures) {
+        if (picture->type() == TagLib::FLAC::Picture::FrontCover) {
+            chosen = picture;
+            break;
+        }
+    }
+    items.append(commonItem(MetadataCommonKey::artwork, QStringLiteral("METADATA_BLOCK_PICTURE"),
+                            toBytes(chosen->data())));
 }
 
 QList<MetadataItem> itemsOf(TagLib::File *file)

@@ -9,6 +9,7 @@
 #include "tst_flacogg_fixtures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QProcess>
 #include <QSemaphore>
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 
 using ScanResult = std::optional<std::optional<MusicScanError>>;
@@ -133,8 +136,14 @@ private slots:
     void failedScanKeepsTheLibrary();
     void scanOfAnAbandonedFolderIsDropped();
     void resetWaitsForNoNewerScan();
+    void coverLeftoversAreRemovedAtStart();
+    void progressReachesTheMainThreadInOrder();
     void destructionDoesNotWaitForTheWorker();
+    // A quit closes the manager's line to its workers for good: these come last, and the later
+    // ones scan through a manager of their own.
     void quitStopsTheScanAtTheNextFile();
+    void quitWaitsForTheWorkerToLeaveItsFile();
+    void quitDoesNotWaitForAWorkerStuckInAFile();
 
 private:
     // A folder of three files whose reads wait at the gate; the sentinel lives as long as a
@@ -553,6 +562,84 @@ void TestDataManager::quitStopsTheScanAtTheNextFile()
     QCoreApplication::processEvents();
     QVERIFY(!called);
     QCOMPARE(m_manager->loadedSongs(), before);
+}
+
+// The quit used to return at once: main then returned and static destructors ran while the worker
+// was still inside a file.
+void TestDataManager::quitWaitsForTheWorkerToLeaveItsFile()
+{
+    const GatedScan scan = prepareGatedScan();
+    // The chosen folder is restored at construction and its automatic load scans it.
+    const auto manager = std::make_unique<DataManager>();
+    QTRY_COMPARE(scan.gate->reads.load(), 1);
+    MetadataSources::setFactory({});
+    QCOMPARE(manager->runningScanWorkers(), 1);
+    std::thread opener([gate = scan.gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        gate->open(); // the file read ends a while after the quit began
+    });
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    const int running = manager->runningScanWorkers();
+    const bool released = scan.workerAlive.expired();
+    opener.join();
+    QCOMPARE(running, 0);
+    QVERIFY(released); // the scanner and its sources are gone too
+    QCOMPARE(scan.gate->reads.load(), 1);
+}
+
+// A worker that never comes back from a read does not hold the quit up for good.
+void TestDataManager::quitDoesNotWaitForAWorkerStuckInAFile()
+{
+    const GatedScan scan = prepareGatedScan();
+    const auto manager = std::make_unique<DataManager>();
+    QTRY_COMPARE(scan.gate->reads.load(), 1);
+    MetadataSources::setFactory({});
+    QElapsedTimer quit;
+    quit.start();
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    QVERIFY2(quit.elapsed() < 5000, qPrintable(QString::number(quit.elapsed())));
+    QCOMPARE(manager->runningScanWorkers(), 1);
+    scan.gate->open();
+    QTRY_COMPARE_WITH_TIMEOUT(manager->runningScanWorkers(), 0, 30000);
+}
+
+// A scan killed in the middle of a cover write leaves its temporary file behind.
+void TestDataManager::coverLeftoversAreRemovedAtStart()
+{
+    const QString covers = Paths::documentsFolder() + QStringLiteral("/MusicCovers");
+    QDir().mkpath(covers);
+    const QStringList kept{QStringLiteral("A_B.jpg"), QStringLiteral(".cover-short"), QStringLiteral(".cover-AbC12345"),
+                           QStringLiteral("x.cover-AbC123")};
+    const QStringList removed{QStringLiteral(".cover-AbC123"), QStringLiteral(".cover-zz9ZZ0")};
+    for (const QString &name : kept + removed)
+        QVERIFY(AudioFixtures::writeFile(covers + QLatin1Char('/') + name, "bytes"));
+    const DataManager manager;
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(covers + QLatin1Char('/') + name), qPrintable(name));
+    for (const QString &name : removed)
+        QVERIFY2(!QFileInfo::exists(covers + QLatin1Char('/') + name), qPrintable(name));
+}
+
+// Every report reaches the main thread, in order, the last one before the end of the scan.
+void TestDataManager::progressReachesTheMainThreadInOrder()
+{
+    m_music = std::make_unique<QTemporaryDir>();
+    touchFiles(m_music->path(), 60);
+    chooseFolder(m_music->path());
+    MetadataSources::setFactory(instantFactory());
+    QList<double> seen;
+    const auto connection = connect(m_manager.get(), &DataManager::scanProgressChanged, this,
+                                    [this, &seen] { seen << m_manager->scanProgress(); });
+    ScanResult result;
+    m_manager->performFullScan([&result](const std::optional<MusicScanError> &error) { result = error; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
+    disconnect(connection);
+    if (!seen.isEmpty() && seen.first() == 0.0)
+        seen.removeFirst(); // the start of the scan
+    QCOMPARE(seen.size(), 60);
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    QCOMPARE(seen.last(), 1.0);
+    QCOMPARE(m_manager->loadedSongs().size(), 60);
 }
 
 int main(int argc, char **argv)

@@ -222,9 +222,9 @@ void TestFlacTagReader::durationLoadFailureIsRaised()
     try {
         scanner.extractFLACMetadata(path);
         QFAIL("no error raised");
-    } catch (const MusicScanError &error) {
-        QCOMPARE(error.kind(), MusicScanError::Kind::MetadataReadError);
-        QCOMPARE(error.message(), QStringLiteral("cannot decode"));
+    } catch (const MetadataLoadError &error) {
+        // The source's error as it came: the scan prints it without a prefix of its own.
+        QCOMPARE(error.errorDescription(), QStringLiteral("cannot decode"));
     }
 }
 

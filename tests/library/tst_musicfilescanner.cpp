@@ -11,6 +11,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 namespace {
 
@@ -69,6 +73,8 @@ private slots:
     void failedFilesAreSkippedButCounted();
     void fileDeletedBeforeItsTurn();
     void stopEndsAtTheNextFile();
+    void nameThatIsNotUtf8();
+    void readerLoadErrorIsPrintedUnchanged();
     void unreadableFolderThrows();
 
 private:
@@ -106,18 +112,20 @@ void TestMusicFileScanner::walkKeepsSupportedVisibleFiles()
                              "sub/j.aiff", "sub/k.wma", "sub/l.mp3.bak", "sub/.m.wma"})
         touch(root + QLatin1Char('/') + QLatin1String(name));
 
-    // A linked file counts; a linked folder is never entered.
+    // Links are skipped: a linked folder is never entered, a link to a file inside would make it
+    // two songs, and one to a file outside would pull that file into the library.
     QTemporaryDir outside;
     touch(outside.path() + QStringLiteral("/outside.mp3"));
     QVERIFY(QFile::link(outside.path(), root + QStringLiteral("/linkedfolder")));
     QVERIFY(QFile::link(outside.path() + QStringLiteral("/outside.mp3"), root + QStringLiteral("/linked.mp3")));
+    QVERIFY(QFile::link(root + QStringLiteral("/a.mp3"), root + QStringLiteral("/second name of a.mp3")));
     QVERIFY(QFile::link(root + QStringLiteral("/nowhere.mp3"), root + QStringLiteral("/dangling.mp3")));
 
     const MusicFileScanner scanner(untaggedSource());
     QStringList files = scanner.getAudioFiles(root);
     files.sort();
     QStringList expected;
-    for (const char *name : {"B.MP3", "a.mp3", "c.Flac", "linked.mp3", "sub/deeper/g.ogg", "sub/f.m4a", "sub/h.aac",
+    for (const char *name : {"B.MP3", "a.mp3", "c.Flac", "sub/deeper/g.ogg", "sub/f.m4a", "sub/h.aac",
                              "sub/i.wav", "sub/j.aiff", "sub/k.wma"})
         expected << root + QLatin1Char('/') + QLatin1String(name);
     QCOMPARE(files, expected);
@@ -265,6 +273,49 @@ void TestMusicFileScanner::unreadableFolderThrows()
         return outcome;
     });
     QCOMPARE(result, 0);
+}
+
+// Such a name used to be listed under a path with U+FFFD in it, which names no file: the scan then
+// reported "文件不存在" for a file that is there.
+void TestMusicFileScanner::nameThatIsNotUtf8()
+{
+    const QByteArray folder = QFile::encodeName(m_music->path());
+    for (const QByteArray &name : {QByteArray("good.mp3"), QByteArray("caf\xe9.mp3"), QByteArray("\xff\xfe.ogg")}) {
+        const int fd = ::open((folder + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    QVERIFY(::mkdir((folder + "/dir\xe9").constData(), 0755) == 0);
+    QVERIFY(::close(::open((folder + "/dir\xe9/inside.mp3").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+
+    MusicFileScanner scanner(untaggedSource());
+    ConsoleCapture console;
+    const QList<Song> songs = scanner.scanMusicFiles(m_music->path());
+    const QStringList lines = console.finish();
+    QCOMPARE(songs.size(), 1);
+    QCOMPARE(songs.first().filePath(), m_music->path() + QStringLiteral("/good.mp3"));
+    const QStringList nameLines = lines.filter(QStringLiteral("文件名不是有效的 UTF-8 文本"));
+    QCOMPARE(nameLines.size(), 3);
+    for (const QString &line : nameLines) {
+        QVERIFY2(line.startsWith(QStringLiteral("检查文件属性失败: ") + m_music->path() + QLatin1Char('/')), qPrintable(line));
+        QVERIFY(line.endsWith(QStringLiteral(", 错误: 文件名不是有效的 UTF-8 文本")));
+    }
+    QVERIFY(lines.filter(QStringLiteral("文件不存在")).isEmpty());
+    QVERIFY(lines.contains(QStringLiteral("开始扫描 1 个音频文件...")));
+}
+
+// A reader that passes a load error on: the line carries its text as it came, with no prefix.
+void TestMusicFileScanner::readerLoadErrorIsPrintedUnchanged()
+{
+    const QString path = m_music->path() + QStringLiteral("/broken.flac");
+    touch(path);
+    Fixtures::SourceReport report;
+    report.duration = MetadataLoad<double>::failure(QStringLiteral("cannot decode the stream"));
+    MusicFileScanner scanner(Fixtures::reporting(report));
+    ConsoleCapture console;
+    QVERIFY(scanner.scanMusicFiles(m_music->path()).isEmpty());
+    QVERIFY(console.finish().contains(QStringLiteral("处理文件失败: ") + path
+                                     + QStringLiteral(", 错误: cannot decode the stream")));
 }
 
 QTEST_GUILESS_MAIN(TestMusicFileScanner)

@@ -12,7 +12,7 @@ std::optional<Song> MusicFileScanner::extractFLACMetadata(const QString &path)
     const std::unique_ptr<MetadataSource> source = metadataSource(path);
     const MetadataLoad<double> duration = source->loadDuration();
     if (!duration.ok())
-        throw MusicScanError::metadataReadError(duration.error);
+        throw MetadataLoadError(duration.error); // the source's own error, not wrapped
 
     FileTagValues values(path);
     const MetadataLoad<QList<MetadataItem>> items = source->loadMetadata();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <optional>
+
+class QIODevice;
+
+// Counts the frames of a raw ADTS AAC stream by their 7-byte headers. The stream is read with
+// plain reads in bounded chunks, never mapped: a file cut short by another program while it is
+// walked only ends the walk early.
+namespace AdtsFrameWalker {
+
+struct Stream
+{
+    qint64 samples = 0;
+    int sampleRate = 0;
+    qint64 frames = 0;
+};
+
+// The length of an ID3v2 tag at the start of the bytes (header, syncsafe body size, optional
+// footer), or 0 when they do not start with one. Needs the first 10 bytes.
+qint64 id3v2Length(QByteArrayView head);
+
+// Walks frames from the device's position: 12-bit sync, layer 0, a known sampling-frequency
+// index, a length that covers its header and fits in what is left of the stream, and the rate of
+// the first frame. The first frame that fails one of these ends the stream. None when not even
+// the first frame is valid.
+std::optional<Stream> walk(QIODevice &device);
+
+// The tag length, then the frames after it. None when the device does not hold an ADTS stream.
+std::optional<Stream> walkFile(QIODevice &device);
+
+} // namespace AdtsFrameWalker
