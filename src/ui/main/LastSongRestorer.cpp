@@ -1,26 +1,37 @@
 #include "LastSongRestorer.h"
 
 #include "Console.h"
-#include <algorithm>
 #include "MusicPlayerManager.h"
+#include "UnicodeText.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace {
 
 void print(const QString &text) { Console::printLine(QStringLiteral("[Restore] ") + text); }
 
-bool samePath(const QString &a, const QString &b)
+// File paths that differ only in how their characters are composed name the same file. Each
+// path is brought to its canonical form once, and the first song of a list wins for its path.
+class PathIndex
 {
-    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
-qsizetype indexOfPath(const QList<Song> &songs, const QString &path)
-{
-    for (qsizetype i = 0; i < songs.size(); ++i) {
-        if (samePath(songs.at(i).filePath(), path))
-            return i;
+public:
+    explicit PathIndex(const QList<Song> &songs)
+    {
+        m_rows.reserve(songs.size());
+        for (qsizetype row = 0; row < songs.size(); ++row) {
+            const QString key = UnicodeText::canonicalForm(songs.at(row).filePath());
+            if (!m_rows.contains(key))
+                m_rows.insert(key, row);
+        }
     }
-    return -1;
-}
+
+    qsizetype rowOf(const QString &path) const { return m_rows.value(UnicodeText::canonicalForm(path), -1); }
+
+private:
+    QHash<QString, qsizetype> m_rows;
+};
 
 QString escaped(const QString &text)
 {
@@ -69,8 +80,10 @@ std::optional<LastSongRestorer::Plan> LastSongRestorer::plan(const PlaylistState
     print(QStringLiteral("Available songs count: %1").arg(loadedSongs.size()));
 
     Plan plan;
+    const PathIndex library(loadedSongs);
+    plan.queue.reserve(paths.size());
     for (const QString &path : paths) {
-        const qsizetype found = indexOfPath(loadedSongs, path);
+        const qsizetype found = library.rowOf(path);
         if (found >= 0)
             plan.queue.append(loadedSongs.at(found));
     }
@@ -80,8 +93,8 @@ std::optional<LastSongRestorer::Plan> LastSongRestorer::plan(const PlaylistState
         return std::nullopt;
     }
 
-    const qsizetype byLastPath =
-        settings.lastPlayedSongPath ? indexOfPath(plan.queue, *settings.lastPlayedSongPath) : -1;
+    const PathIndex queue(plan.queue);
+    const qsizetype byLastPath = settings.lastPlayedSongPath ? queue.rowOf(*settings.lastPlayedSongPath) : -1;
     if (byLastPath >= 0) {
         plan.index = byLastPath;
         plan.position = settings.lastPlayedPosition;
@@ -89,7 +102,7 @@ std::optional<LastSongRestorer::Plan> LastSongRestorer::plan(const PlaylistState
     } else {
         const qint64 savedIndex = saved.currentIndex;
         const qsizetype bySavedPath =
-            savedIndex >= 0 && savedIndex < paths.size() ? indexOfPath(plan.queue, paths.at(savedIndex)) : -1;
+            savedIndex >= 0 && savedIndex < paths.size() ? queue.rowOf(paths.at(savedIndex)) : -1;
         plan.index = bySavedPath >= 0 ? bySavedPath : std::clamp<qint64>(savedIndex, 0, plan.queue.size() - 1);
         plan.position = 0;
         print(QStringLiteral("Using saved index from PlaylistStateManager: %1").arg(plan.index));
