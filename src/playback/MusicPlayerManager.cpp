@@ -43,6 +43,7 @@ MusicPlayerManager::Services applicationServices()
 MusicPlayerManager::MusicPlayerManager(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
+    , m_queue(this)
 {
     m_progressTimer.setInterval(progressIntervalMilliseconds);
     connect(&m_progressTimer, &QTimer::timeout, this, &MusicPlayerManager::updateProgress);

@@ -239,7 +239,7 @@ private slots:
         QVERIFY(f.player.isPlaying());
 
         const QMetaObject *meta = bar.metaObject();
-        QList<std::unique_ptr<QSignalSpy>> spies;
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
             if (method.methodType() == QMetaMethod::Signal)
