@@ -1,6 +1,7 @@
 // The paths over the whole library or the whole queue, at 200, 2,000 and 20,000 songs: the click
 // on a song row (queue fill and start through a soundless player), the restore of the last song,
-// a reset of the songs model under its row view, and the cached start into the published model.
+// a reset of the songs model under its row view, the library's publish and reload of a list, and
+// the cached start into the published model.
 // Each reports items per second; the per-song cost at 20,000 should stay close to that at 200.
 
 #include "AppSettingsManager.h"
@@ -158,46 +159,85 @@ void BM_RestoreLastSong(benchmark::State &state)
 }
 BENCHMARK(BM_RestoreLastSong)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// Another library (other files) replaces the songs model under its row view: one reset.
+// The songs model gets another list (the same files in another order) under its row view and
+// the view reads the rows it shows again, as a list view does after a reset.
 void BM_SongsModelReset(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const QList<Song> first = library(count);
-    QList<Song> second(first.crbegin(), first.crend());
+    const QList<Song> second(first.crbegin(), first.crend());
     SongListModel songs;
     SongRowsModel rows;
     rows.setSongs(&songs);
+    songs.setSongs(second);
     int resets = 0;
     QObject::connect(&songs, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
         songs.setSongs(flip ? first : second);
+        for (int row = 0; row < 40; ++row) {
+            const QModelIndex index = rows.index(row, 0);
+            benchmark::DoNotOptimize(index.data(SongListModel::TitleRole));
+            benchmark::DoNotOptimize(index.data(SongRowsModel::DurationTextRole));
+            benchmark::DoNotOptimize(index.data(SongRowsModel::IsCurrentRole));
+        }
     }
-    if (resets < int(state.iterations()) - 1)
+    if (resets != int(state.iterations()))
         state.SkipWithError("the model was not reset");
     perSong(state);
 }
 BENCHMARK(BM_SongsModelReset)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// A reload of the same files (new records) under the row view: rows changed in place.
-void BM_SongsModelReload(benchmark::State &state)
+// The library publishes another list (the same files in another order) into the songs model
+// under its row view, and regroups its albums: the songs model is reset once.
+void BM_LibraryPublish(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QList<Song> first = library(count);
+    const QList<Song> second(first.crbegin(), first.crend());
+    DataManager manager;
+    QCoreApplication::removePostedEvents(&manager, QEvent::MetaCall); // no automatic load here
+    SongRowsModel rows;
+    rows.setSongs(manager.songModel());
+    manager.updateLibrary(second);
+    int resets = 0;
+    QObject::connect(manager.songModel(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        manager.updateLibrary(flip ? first : second);
+    }
+    if (resets != int(state.iterations()))
+        state.SkipWithError("the model was not reset");
+    perSong(state);
+}
+BENCHMARK(BM_LibraryPublish)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A reload of the same files (new records, as a rescan gives) under the row view: the rows change
+// in place and the view keeps its place.
+void BM_LibraryReload(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const QList<Song> first = library(count);
     const QList<Song> second = library(count);
-    SongListModel songs;
+    DataManager manager;
+    QCoreApplication::removePostedEvents(&manager, QEvent::MetaCall);
     SongRowsModel rows;
-    rows.setSongs(&songs);
-    songs.setSongs(first);
+    rows.setSongs(manager.songModel());
+    manager.updateLibrary(first);
+    int resets = 0;
+    QObject::connect(manager.songModel(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        songs.setSongs(flip ? second : first);
+        manager.updateLibrary(flip ? second : first);
     }
+    if (resets != 0)
+        state.SkipWithError("the model was reset");
     perSong(state);
 }
-BENCHMARK(BM_SongsModelReload)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryReload)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void chooseFolder()
 {
@@ -252,7 +292,7 @@ public:
     void summarise(std::ostream &out) const
     {
         for (const char *name : {"BM_ClickOnSongRow", "BM_RestoreLastSong", "BM_SongsModelReset",
-                                 "BM_SongsModelReload", "BM_CachedStart"}) {
+                                 "BM_LibraryPublish", "BM_LibraryReload", "BM_CachedStart"}) {
             const double small = perSong(std::string(name) + "/200");
             const double large = perSong(std::string(name) + "/20000");
             if (small > 0 && large > 0)

@@ -13,7 +13,7 @@ namespace {
 void print(const QString &text) { Console::printLine(QStringLiteral("[Restore] ") + text); }
 
 // File paths that differ only in how their characters are composed name the same file. Each
-// path is brought to its canonical form once, and the first song of a list wins for its path.
+// path is brought to its canonical form once, and the first song of the list wins for its path.
 class PathIndex
 {
 public:
@@ -81,20 +81,29 @@ std::optional<LastSongRestorer::Plan> LastSongRestorer::plan(const PlaylistState
 
     Plan plan;
     const PathIndex library(loadedSongs);
+    // The library row of each restored entry: two paths name the same file exactly when they lead
+    // to the same row, so the queue is searched by row and needs no index of its own.
+    QList<qsizetype> rows;
+    rows.reserve(paths.size());
     plan.queue.reserve(paths.size());
     for (const QString &path : paths) {
         const qsizetype found = library.rowOf(path);
-        if (found >= 0)
+        if (found >= 0) {
+            rows.append(found);
             plan.queue.append(loadedSongs.at(found));
+        }
     }
+    const auto positionOf = [&](const QString &path) -> qsizetype {
+        const qsizetype row = library.rowOf(path);
+        return row < 0 ? -1 : rows.indexOf(row);
+    };
     print(QStringLiteral("Matched songs count: %1").arg(plan.queue.size()));
     if (plan.queue.isEmpty()) {
         print(QStringLiteral("No songs matched, skipping restore"));
         return std::nullopt;
     }
 
-    const PathIndex queue(plan.queue);
-    const qsizetype byLastPath = settings.lastPlayedSongPath ? queue.rowOf(*settings.lastPlayedSongPath) : -1;
+    const qsizetype byLastPath = settings.lastPlayedSongPath ? positionOf(*settings.lastPlayedSongPath) : -1;
     if (byLastPath >= 0) {
         plan.index = byLastPath;
         plan.position = settings.lastPlayedPosition;
@@ -102,7 +111,7 @@ std::optional<LastSongRestorer::Plan> LastSongRestorer::plan(const PlaylistState
     } else {
         const qint64 savedIndex = saved.currentIndex;
         const qsizetype bySavedPath =
-            savedIndex >= 0 && savedIndex < paths.size() ? queue.rowOf(paths.at(savedIndex)) : -1;
+            savedIndex >= 0 && savedIndex < paths.size() ? positionOf(paths.at(savedIndex)) : -1;
         plan.index = bySavedPath >= 0 ? bySavedPath : std::clamp<qint64>(savedIndex, 0, plan.queue.size() - 1);
         plan.position = 0;
         print(QStringLiteral("Using saved index from PlaylistStateManager: %1").arg(plan.index));
