@@ -46,26 +46,49 @@ void PlayQueue::append(const Song &song)
     emit songsChanged();
 }
 
+namespace {
+
+// A song seen by the de-duplication, looked at where it lies rather than copied. Equal songs share
+// their id, so the id alone is a hash that agrees with full Song equality and spares normalising
+// six texts per song; the comparison itself still takes all ten fields.
+struct SongKey
+{
+    const Song *song;
+    friend bool operator==(SongKey a, SongKey b) { return *a.song == *b.song; }
+};
+
+size_t qHash(SongKey key, size_t seed = 0) { return qHash(key.song->id(), seed); }
+
+} // namespace
+
 void PlayQueue::appendUnique(const QList<Song> &songs)
 {
-    QSet<Song> seen(m_songs.cbegin(), m_songs.cend());
+    QSet<SongKey> seen;
     seen.reserve(m_songs.size() + songs.size());
-    QList<Song> added;
+    for (const Song &song : m_songs)
+        seen.insert({&song});
+    QList<const Song *> added;
     added.reserve(songs.size());
     for (const Song &song : songs) {
-        if (!seen.contains(song)) {
-            seen.insert(song);
-            added.append(song);
-        }
+        const qsizetype before = seen.size();
+        seen.insert({&song});
+        if (seen.size() != before)
+            added.append(&song);
     }
     if (added.isEmpty())
         return;
     const int first = count();
     beginInsertRows({}, first, first + int(added.size()) - 1);
-    if (m_songs.isEmpty())
-        m_songs = std::move(added);
-    else
-        m_songs.append(added);
+    if (m_songs.isEmpty() && added.size() == songs.size()) {
+        // The usual refill of an emptied queue: the list is taken as it is, shared, not copied.
+        m_songs = songs;
+    } else {
+        // A list that shares its data with `songs` keeps that data alive, so the pointers stay
+        // valid when the queue's own storage grows.
+        m_songs.reserve(m_songs.size() + added.size());
+        for (const Song *song : std::as_const(added))
+            m_songs.append(*song);
+    }
     endInsertRows();
     emit countChanged();
     emit songsChanged();
