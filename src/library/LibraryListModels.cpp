@@ -2,6 +2,8 @@
 
 #include <QVariantList>
 
+#include <algorithm>
+
 SongListModel::SongListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -9,12 +11,50 @@ SongListModel::SongListModel(QObject *parent)
 
 void SongListModel::setSongs(const QList<Song> &songs)
 {
-    const bool countChanges = songs.size() != m_songs.size();
-    beginResetModel();
-    m_songs = songs;
-    endResetModel();
-    if (countChanges)
+    const qsizetype oldCount = m_songs.size();
+    const qsizetype newCount = songs.size();
+    const qsizetype kept = std::min(oldCount, newCount);
+    const auto sameFile = [&](qsizetype row) { return songs.at(row).filePath() == m_songs.at(row).filePath(); };
+    qsizetype row = 0;
+    while (row < kept && sameFile(row))
+        ++row;
+    if (row < kept) {
+        // A file moved or was replaced inside the list: the rows are new.
+        beginResetModel();
+        m_songs = songs;
+        endResetModel();
+    } else {
+        qsizetype firstChanged = 0;
+        while (firstChanged < kept && songs.at(firstChanged) == m_songs.at(firstChanged))
+            ++firstChanged;
+        qsizetype lastChanged = kept - 1;
+        while (lastChanged >= firstChanged && songs.at(lastChanged) == m_songs.at(lastChanged))
+            --lastChanged;
+        if (newCount > oldCount) {
+            beginInsertRows({}, int(oldCount), int(newCount) - 1);
+            m_songs = songs;
+            endInsertRows();
+        } else if (newCount < oldCount) {
+            beginRemoveRows({}, int(newCount), int(oldCount) - 1);
+            m_songs = songs;
+            endRemoveRows();
+        } else {
+            m_songs = songs;
+        }
+        if (firstChanged <= lastChanged)
+            emit dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+    }
+    if (oldCount != newCount)
         emit countChanged();
+}
+
+int SongListModel::rowOfId(const QUuid &id) const
+{
+    for (qsizetype row = 0; row < m_songs.size(); ++row) {
+        if (m_songs.at(row).id() == id)
+            return int(row);
+    }
+    return -1;
 }
 
 Song SongListModel::songAt(int row) const

@@ -30,8 +30,14 @@ public:
 
     int count() const { return int(m_songs.size()); }
     const QList<Song> &songs() const { return m_songs; }
+    // Publishes a new list with the smallest announcement that describes it: nothing for the same
+    // list, changed rows (and rows added or taken at the end) when every row that stays holds the
+    // same file as before, and a reset only when files moved. Views then keep their scroll position
+    // across a reload of the same library.
     void setSongs(const QList<Song> &songs);
     Q_INVOKABLE Song songAt(int row) const;
+    // The row of the song with this id, or -1.
+    int rowOfId(const QUuid &id) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

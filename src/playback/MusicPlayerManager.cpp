@@ -14,8 +14,6 @@
 #include "SilentClip.h"
 #include "StatisticsManager.h"
 
-#include <QRandomGenerator>
-
 #include <algorithm>
 #include <cmath>
 
@@ -45,9 +43,12 @@ MusicPlayerManager::Services applicationServices()
 MusicPlayerManager::MusicPlayerManager(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
+    , m_queue(this)
 {
     m_progressTimer.setInterval(progressIntervalMilliseconds);
     connect(&m_progressTimer, &QTimer::timeout, this, &MusicPlayerManager::updateProgress);
+    connect(&m_queue, &PlayQueue::songsChanged, this, &MusicPlayerManager::currentPlaylistChanged);
+    connect(&m_queue, &PlayQueue::currentIndexChanged, this, &MusicPlayerManager::currentIndexChanged);
     loadSettings();
     setupRemoteCommands();
     publishPlayerState();
@@ -81,14 +82,17 @@ void MusicPlayerManager::setCurrentSong(const Song &song)
 
 void MusicPlayerManager::setCurrentPlaylist(const QList<Song> &songs)
 {
-    m_currentPlaylist = songs;
-    emit currentPlaylistChanged();
+    m_queue.setSongs(songs);
 }
 
 void MusicPlayerManager::setCurrentIndex(int index)
 {
-    m_currentIndex = index;
-    emit currentIndexChanged();
+    m_queue.setCurrentIndex(index);
+}
+
+void MusicPlayerManager::appendToPlaylist(const QList<Song> &songs)
+{
+    m_queue.appendUnique(songs);
 }
 
 // ---- Construction --------------------------------------------------------------------------
@@ -129,13 +133,12 @@ void MusicPlayerManager::playSong(const Song &song)
 {
     if (m_currentSong && m_currentSong->id() != song.id())
         m_services.statistics.savePartialSession();
-    const qsizetype position = m_currentPlaylist.indexOf(song);
+    const int position = m_queue.indexOf(song);
     if (position >= 0) {
-        setCurrentIndex(int(position));
+        setCurrentIndex(position);
     } else {
-        m_currentPlaylist.append(song);
-        emit currentPlaylistChanged();
-        setCurrentIndex(int(m_currentPlaylist.size() - 1));
+        m_queue.append(song);
+        setCurrentIndex(m_queue.count() - 1);
     }
     setCurrentSong(song);
     loadAndPlaySong(song);
@@ -147,7 +150,7 @@ void MusicPlayerManager::playSong(const Song &song, const QList<Song> &playlist)
     if (m_currentSong && m_currentSong->id() != song.id())
         m_services.statistics.savePartialSession();
     setCurrentPlaylist(playlist);
-    setCurrentIndex(int(std::max<qsizetype>(playlist.indexOf(song), 0)));
+    setCurrentIndex(std::max(m_queue.indexOf(song), 0));
     setCurrentSong(song);
     loadAndPlaySong(song);
     savePlaylistState();
@@ -156,11 +159,11 @@ void MusicPlayerManager::playSong(const Song &song, const QList<Song> &playlist)
 void MusicPlayerManager::savePlaylistState()
 {
     QStringList paths;
-    paths.reserve(m_currentPlaylist.size());
-    for (const Song &song : std::as_const(m_currentPlaylist))
+    paths.reserve(m_queue.count());
+    for (const Song &song : m_queue.songs())
         paths.append(song.filePath());
     m_services.playlistState.setSongPaths(paths);
-    m_services.playlistState.setCurrentIndex(m_currentIndex);
+    m_services.playlistState.setCurrentIndex(m_queue.currentIndex());
     m_services.playlistState.savePlaylistState();
 }
 
@@ -173,7 +176,7 @@ void MusicPlayerManager::nextSong(bool fromAutoComplete, bool afterFailedPlaybac
 {
     Console::printLine(QStringLiteral("[Player] nextSong called, fromAutoComplete: ") + text(fromAutoComplete) +
                        QStringLiteral(", currentMode: ") + playModeText());
-    if (m_currentPlaylist.isEmpty()) {
+    if (m_queue.isEmpty()) {
         Console::printLine(QStringLiteral("[Player] nextSong: playlist is empty, cannot proceed"));
         return;
     }
@@ -188,7 +191,7 @@ void MusicPlayerManager::nextSong(bool fromAutoComplete, bool afterFailedPlaybac
 void MusicPlayerManager::previousSong()
 {
     Console::printLine(QStringLiteral("[Player] previousSong called, currentMode: ") + playModeText());
-    if (m_currentPlaylist.isEmpty()) {
+    if (m_queue.isEmpty()) {
         Console::printLine(QStringLiteral("[Player] previousSong: playlist is empty, cannot proceed"));
         return;
     }
@@ -200,19 +203,19 @@ void MusicPlayerManager::previousSong()
 void MusicPlayerManager::moveByPlayMode(PlayMode mode, int step)
 {
     const int old = bringIndexIntoQueue();
-    const int count = int(m_currentPlaylist.size());
+    const int count = m_queue.count();
     switch (mode) {
     case PlayMode::sequence: // wraps from the last song to the first and back
         setCurrentIndex((old + step + count) % count);
-        Console::printLine(QStringLiteral("[Player] Sequence mode: index %1 -> %2").arg(old).arg(m_currentIndex));
+        Console::printLine(QStringLiteral("[Player] Sequence mode: index %1 -> %2").arg(old).arg(currentIndex()));
         break;
     case PlayMode::singleLoop:
         Console::printLine(QStringLiteral("[Player] Single loop mode: keeping index %1").arg(old));
         break;
     case PlayMode::shuffle:
         if (count >= 2) {
-            setCurrentIndex(drawShuffleIndex(old));
-            Console::printLine(QStringLiteral("[Player] Shuffle mode: index %1 -> %2").arg(old).arg(m_currentIndex));
+            setCurrentIndex(m_queue.drawShuffleIndex(old));
+            Console::printLine(QStringLiteral("[Player] Shuffle mode: index %1 -> %2").arg(old).arg(currentIndex()));
         }
         break;
     }
@@ -220,24 +223,15 @@ void MusicPlayerManager::moveByPlayMode(PlayMode mode, int step)
 
 int MusicPlayerManager::bringIndexIntoQueue()
 {
-    const int inside = std::clamp(m_currentIndex, 0, int(m_currentPlaylist.size()) - 1);
-    if (inside != m_currentIndex)
+    const int inside = std::clamp(currentIndex(), 0, m_queue.count() - 1);
+    if (inside != currentIndex())
         setCurrentIndex(inside);
     return inside;
 }
 
-int MusicPlayerManager::drawShuffleIndex(int old) const
-{
-    const int count = int(m_currentPlaylist.size());
-    int drawn = old;
-    while (drawn == old)
-        drawn = int(QRandomGenerator::global()->bounded(quint32(count)));
-    return drawn;
-}
-
 void MusicPlayerManager::playSongAtCurrentIndex(const QString &selectedLine)
 {
-    const Song song = m_currentPlaylist.at(m_currentIndex);
+    const Song song = m_queue.at(currentIndex());
     Console::printLine(selectedLine + song.title());
     setCurrentSong(song);
     loadAndPlaySong(song);
@@ -486,12 +480,17 @@ double MusicPlayerManager::clampedPosition(double position) const
 
 void MusicPlayerManager::setVolume(float volume)
 {
+    applyVolume(volume);
+    m_services.settings.setVolume(m_volume);
+    m_services.settings.saveSettings();
+}
+
+void MusicPlayerManager::applyVolume(float volume)
+{
     m_volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     emit volumeChanged();
     if (m_player)
         m_player->setVolume(m_volume);
-    m_services.settings.setVolume(m_volume);
-    m_services.settings.saveSettings();
 }
 
 void MusicPlayerManager::audioPlayerDecodeErrorDidOccur(quint64 generation, const QString &error)

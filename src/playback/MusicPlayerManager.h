@@ -2,6 +2,7 @@
 
 #include "AudioPlayer.h"
 #include "PlayMode.h"
+#include "PlayQueue.h"
 #include "Song.h"
 
 #include <QList>
@@ -31,7 +32,8 @@ class MusicPlayerManager : public QObject
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
     Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
-    Q_PROPERTY(QList<Song> currentPlaylist READ currentPlaylist NOTIFY currentPlaylistChanged)
+    // The queue reaches views as a list model; its count and index are properties of that model.
+    Q_PROPERTY(PlayQueue *queue READ queue CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(float volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(QString playMode READ playModeText NOTIFY playModeChanged)
@@ -64,8 +66,10 @@ public:
     bool isPlaying() const { return m_isPlaying; }
     double currentTime() const { return m_currentTime; }
     double duration() const { return m_duration; }
-    const QList<Song> &currentPlaylist() const { return m_currentPlaylist; }
-    int currentIndex() const { return m_currentIndex; }
+    const QList<Song> &currentPlaylist() const { return m_queue.songs(); }
+    int currentIndex() const { return m_queue.currentIndex(); }
+    PlayQueue *queue() { return &m_queue; }
+    const PlayQueue &playQueue() const { return m_queue; }
     float volume() const { return m_volume; }
     PlayMode playMode() const { return m_playMode; }
     QString playModeText() const { return PlayModes::rawText(m_playMode); }
@@ -76,6 +80,9 @@ public:
     void setCurrentSong(const Song &song);
     void setCurrentPlaylist(const QList<Song> &songs);
     void setCurrentIndex(int index);
+    // Appends the songs to the queue in order, each at most once (equal in all fields), as one
+    // published change.
+    void appendToPlaylist(const QList<Song> &songs);
 
     // Queue and play modes.
     Q_INVOKABLE void playSong(const Song &song);
@@ -97,6 +104,9 @@ public:
     Q_INVOKABLE void togglePlayPause();
     Q_INVOKABLE void seek(double position);
     Q_INVOKABLE void setVolume(float volume);
+    // The volume while a slider is being dragged: published and applied to the sound at once,
+    // saved only by the setVolume that ends the gesture.
+    void applyVolume(float volume);
 
     // Now-playing information.
     void updateNowPlayingInfo();
@@ -125,7 +135,6 @@ private:
     // Moves currentIndex one step (+1 next, -1 previous) by the mode's rule.
     void moveByPlayMode(PlayMode mode, int step);
     int bringIndexIntoQueue();
-    int drawShuffleIndex(int old) const;
     void playSongAtCurrentIndex(const QString &selectedLine);
 
     QString resolveFilePath(const QString &filePath) const;
@@ -148,8 +157,7 @@ private:
     bool m_isPlaying = false;
     double m_currentTime = 0.0;
     double m_duration = 0.0;
-    QList<Song> m_currentPlaylist;
-    int m_currentIndex = 0;
+    PlayQueue m_queue;
     float m_volume = 0.7f;
     PlayMode m_playMode = PlayMode::sequence;
 

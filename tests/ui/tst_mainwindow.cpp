@@ -506,11 +506,23 @@ void MainWindowTest::volumePopover()
     QCOMPARE(item(*window, "volumeSlider")->property("value").toDouble(), double(0.7f));
     window->render(QStringLiteral("main-volume.png"));
 
-    // Every step goes to the player, which saves it; without a song too.
+    // Every step goes to the player at once; the settings document is written once the steps
+    // stop, not per step; without a song too.
+    const auto savedVolume = [&] {
+        const auto saved = AppSettings::decode(fileBytes(window->settings.settingsFilePath()), nullptr);
+        return saved ? saved->volume : -1.0f;
+    };
+    const QByteArray before = fileBytes(window->settings.settingsFilePath());
+    bar->setVolume(0.3);
     bar->setVolume(0.559);
     QCOMPARE(percent->property("text").toString(), QStringLiteral("55%"));
-    QCOMPARE(AppSettings::decode(fileBytes(window->settings.settingsFilePath()), nullptr)->volume, 0.559f);
+    QCOMPARE(window->player.volume(), 0.559f);
+    QCOMPARE(fileBytes(window->settings.settingsFilePath()), before);
+    QTRY_COMPARE(savedVolume(), 0.559f);
+    // Letting go of the slider saves at once.
     bar->setVolume(0.0);
+    bar->commitVolume();
+    QCOMPARE(savedVolume(), 0.0f);
     QCOMPARE(percent->property("text").toString(), QStringLiteral("0%"));
     QCOMPARE(item(*window, "volumeButton")->property("name").toString(), QStringLiteral("speaker.slash.fill"));
 }

@@ -1,26 +1,37 @@
 #include "LastSongRestorer.h"
 
 #include "Console.h"
-#include <algorithm>
 #include "MusicPlayerManager.h"
+#include "UnicodeText.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace {
 
 void print(const QString &text) { Console::printLine(QStringLiteral("[Restore] ") + text); }
 
-bool samePath(const QString &a, const QString &b)
+// File paths that differ only in how their characters are composed name the same file. Each
+// path is brought to its canonical form once, and the first song of the list wins for its path.
+class PathIndex
 {
-    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
-qsizetype indexOfPath(const QList<Song> &songs, const QString &path)
-{
-    for (qsizetype i = 0; i < songs.size(); ++i) {
-        if (samePath(songs.at(i).filePath(), path))
-            return i;
+public:
+    explicit PathIndex(const QList<Song> &songs)
+    {
+        m_rows.reserve(songs.size());
+        for (qsizetype row = 0; row < songs.size(); ++row) {
+            const QString key = UnicodeText::canonicalForm(songs.at(row).filePath());
+            if (!m_rows.contains(key))
+                m_rows.insert(key, row);
+        }
     }
-    return -1;
-}
+
+    qsizetype rowOf(const QString &path) const { return m_rows.value(UnicodeText::canonicalForm(path), -1); }
+
+private:
+    QHash<QString, qsizetype> m_rows;
+};
 
 QString escaped(const QString &text)
 {
@@ -69,19 +80,30 @@ std::optional<LastSongRestorer::Plan> LastSongRestorer::plan(const PlaylistState
     print(QStringLiteral("Available songs count: %1").arg(loadedSongs.size()));
 
     Plan plan;
+    const PathIndex library(loadedSongs);
+    // The library row of each restored entry: two paths name the same file exactly when they lead
+    // to the same row, so the queue is searched by row and needs no index of its own.
+    QList<qsizetype> rows;
+    rows.reserve(paths.size());
+    plan.queue.reserve(paths.size());
     for (const QString &path : paths) {
-        const qsizetype found = indexOfPath(loadedSongs, path);
-        if (found >= 0)
+        const qsizetype found = library.rowOf(path);
+        if (found >= 0) {
+            rows.append(found);
             plan.queue.append(loadedSongs.at(found));
+        }
     }
+    const auto positionOf = [&](const QString &path) -> qsizetype {
+        const qsizetype row = library.rowOf(path);
+        return row < 0 ? -1 : rows.indexOf(row);
+    };
     print(QStringLiteral("Matched songs count: %1").arg(plan.queue.size()));
     if (plan.queue.isEmpty()) {
         print(QStringLiteral("No songs matched, skipping restore"));
         return std::nullopt;
     }
 
-    const qsizetype byLastPath =
-        settings.lastPlayedSongPath ? indexOfPath(plan.queue, *settings.lastPlayedSongPath) : -1;
+    const qsizetype byLastPath = settings.lastPlayedSongPath ? positionOf(*settings.lastPlayedSongPath) : -1;
     if (byLastPath >= 0) {
         plan.index = byLastPath;
         plan.position = settings.lastPlayedPosition;
@@ -89,7 +111,7 @@ std::optional<LastSongRestorer::Plan> LastSongRestorer::plan(const PlaylistState
     } else {
         const qint64 savedIndex = saved.currentIndex;
         const qsizetype bySavedPath =
-            savedIndex >= 0 && savedIndex < paths.size() ? indexOfPath(plan.queue, paths.at(savedIndex)) : -1;
+            savedIndex >= 0 && savedIndex < paths.size() ? positionOf(paths.at(savedIndex)) : -1;
         plan.index = bySavedPath >= 0 ? bySavedPath : std::clamp<qint64>(savedIndex, 0, plan.queue.size() - 1);
         plan.position = 0;
         print(QStringLiteral("Using saved index from PlaylistStateManager: %1").arg(plan.index));

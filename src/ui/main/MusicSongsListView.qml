@@ -28,7 +28,7 @@ Item {
         objectName: "songsView"
         anchors.fill: parent
         visible: tabState.state === SongsTabState.Songs
-        songs: tabState.songs
+        songs: root.dataManager ? root.dataManager.songs : null
         theme: root.theme
     }
 }

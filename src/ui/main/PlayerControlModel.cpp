@@ -11,9 +11,18 @@
 
 #include <algorithm>
 
-PlayerControlModel::PlayerControlModel(QObject *parent) : QObject(parent) {}
+PlayerControlModel::PlayerControlModel(QObject *parent) : QObject(parent)
+{
+    m_volumeSave.setSingleShot(true);
+    m_volumeSave.setInterval(volumeSaveDelayMilliseconds);
+    connect(&m_volumeSave, &QTimer::timeout, this, &PlayerControlModel::commitVolume);
+}
 
-PlayerControlModel::~PlayerControlModel() = default;
+PlayerControlModel::~PlayerControlModel()
+{
+    // A change still waiting is not lost when the bar goes away.
+    commitVolume();
+}
 
 void PlayerControlModel::componentComplete()
 {
@@ -27,19 +36,28 @@ void PlayerControlModel::start(MusicPlayerManager *player, FavoriteSongsManager 
     m_favorites = favorites;
     m_launchTexts = launchTexts;
     if (m_player) {
-        for (auto signal : {&MusicPlayerManager::currentSongChanged, &MusicPlayerManager::isPlayingChanged,
-                            &MusicPlayerManager::currentTimeChanged, &MusicPlayerManager::durationChanged,
-                            &MusicPlayerManager::currentPlaylistChanged, &MusicPlayerManager::currentIndexChanged,
-                            &MusicPlayerManager::volumeChanged, &MusicPlayerManager::playModeChanged})
-            connect(m_player, signal, this, &PlayerControlModel::changed);
+        connect(m_player, &MusicPlayerManager::currentSongChanged, this, &PlayerControlModel::songChanged);
+        connect(m_player, &MusicPlayerManager::currentSongChanged, this, &PlayerControlModel::favoriteChanged);
+        connect(m_player, &MusicPlayerManager::isPlayingChanged, this, &PlayerControlModel::playStateChanged);
+        connect(m_player, &MusicPlayerManager::currentTimeChanged, this, &PlayerControlModel::timeChanged);
+        connect(m_player, &MusicPlayerManager::durationChanged, this, &PlayerControlModel::durationChanged);
+        connect(m_player, &MusicPlayerManager::currentPlaylistChanged, this, &PlayerControlModel::queueChanged);
+        connect(m_player, &MusicPlayerManager::currentIndexChanged, this, &PlayerControlModel::queueChanged);
+        connect(m_player, &MusicPlayerManager::volumeChanged, this, &PlayerControlModel::volumeChanged);
+        connect(m_player, &MusicPlayerManager::playModeChanged, this, &PlayerControlModel::playModeChanged);
     }
     if (m_favorites)
-        connect(m_favorites, &FavoriteSongsManager::favoriteSongsChanged, this, &PlayerControlModel::changed);
+        connect(m_favorites, &FavoriteSongsManager::favoriteSongsChanged, this, &PlayerControlModel::favoriteChanged);
     delete m_cover;
     m_cover = new CurrentSongCover(m_player, true, 4.0 / 50.0, this);
     connect(m_cover, &CurrentSongCover::sourceChanged, this, &PlayerControlModel::coverChanged);
-    emit changed();
-    emit coverChanged();
+    for (auto signal : {&PlayerControlModel::songChanged, &PlayerControlModel::favoriteChanged,
+                        &PlayerControlModel::queueChanged, &PlayerControlModel::playStateChanged,
+                        &PlayerControlModel::playModeChanged, &PlayerControlModel::timeChanged,
+                        &PlayerControlModel::durationChanged, &PlayerControlModel::seekingChanged,
+                        &PlayerControlModel::volumeChanged, &PlayerControlModel::textsChanged,
+                        &PlayerControlModel::coverChanged})
+        emit (this->*signal)();
 }
 
 bool PlayerControlModel::hasSong() const { return m_player && m_player->currentSong().has_value(); }
@@ -181,7 +199,8 @@ void PlayerControlModel::beginSeek()
         return;
     m_seeking = true;
     m_seekingValue = m_player->currentTime();
-    emit changed();
+    emit seekingChanged();
+    emit timeChanged();
 }
 
 void PlayerControlModel::updateSeek(double seconds)
@@ -189,7 +208,7 @@ void PlayerControlModel::updateSeek(double seconds)
     if (!m_seeking)
         return;
     m_seekingValue = seconds;
-    emit changed();
+    emit timeChanged();
 }
 
 void PlayerControlModel::endSeek()
@@ -198,11 +217,25 @@ void PlayerControlModel::endSeek()
         return;
     m_seeking = false;
     m_player->seek(m_seekingValue);
-    emit changed();
+    emit seekingChanged();
+    emit timeChanged();
 }
 
 void PlayerControlModel::setVolume(double volume)
 {
+    if (!m_player)
+        return;
+    m_player->applyVolume(static_cast<float>(volume));
+    m_volumeToSave = true;
+    m_volumeSave.start();
+}
+
+void PlayerControlModel::commitVolume()
+{
+    if (!m_volumeToSave)
+        return;
+    m_volumeToSave = false;
+    m_volumeSave.stop();
     if (m_player)
-        m_player->setVolume(static_cast<float>(volume));
+        m_player->setVolume(m_player->volume());
 }

@@ -1,17 +1,23 @@
 #include "SongRowsModel.h"
 
 #include "DisplayFormat.h"
-#include "MusicPlayerManager.h"
+#include "LibraryListModels.h"
 #include "SongListController.h"
 
-SongRowsModel::SongRowsModel(QObject *parent) : QAbstractListModel(parent) {}
-
-void SongRowsModel::setSongs(const QList<Song> &songs)
+SongRowsModel::SongRowsModel(QObject *parent) : QIdentityProxyModel(parent)
 {
-    beginResetModel();
-    m_songs = songs;
-    endResetModel();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(this, signal, this, &SongRowsModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &SongRowsModel::countChanged);
+}
+
+void SongRowsModel::setSongs(QAbstractItemModel *songs)
+{
+    if (songs == sourceModel())
+        return;
+    setSourceModel(songs);
     emit songsChanged();
+    emit countChanged();
 }
 
 void SongRowsModel::setPlayer(MusicPlayerManager *player)
@@ -23,50 +29,42 @@ void SongRowsModel::setPlayer(MusicPlayerManager *player)
         return;
     m_player = player;
     if (m_player) {
-        connect(m_player, &MusicPlayerManager::currentSongChanged, this, &SongRowsModel::refreshCurrentRows);
+        connect(m_player, &MusicPlayerManager::currentSongChanged, this, &SongRowsModel::followCurrentSong);
         connect(m_player, &MusicPlayerManager::isPlayingChanged, this, &SongRowsModel::playingChanged);
     }
     emit playerChanged();
-    refreshCurrentRows();
+    followCurrentSong();
 }
-
-int SongRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
 QVariant SongRowsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_songs.size())
-        return {};
-    const Song &song = m_songs.at(index.row());
     switch (role) {
-    case SongIdRole: return song.id();
-    case TitleRole: return song.title();
-    case ArtistRole: return song.artist();
-    case AlbumRole: return song.album();
-    case DurationTextRole: return DisplayFormat::duration(song.duration());
-    case CoverImagePathRole: return song.coverImagePath();
-    case IsCurrentRole: return m_player && SongListController::isCurrent(*m_player, song);
-    default: return {};
+    case DurationTextRole:
+        return DisplayFormat::duration(QIdentityProxyModel::data(index, SongListModel::DurationRole).toDouble());
+    case IsCurrentRole: {
+        if (!m_player || !m_player->currentSong())
+            return false;
+        return QIdentityProxyModel::data(index, SongListModel::IdRole).toUuid() == m_player->currentSong()->id();
+    }
+    default:
+        return QIdentityProxyModel::data(index, role);
     }
 }
 
 QHash<int, QByteArray> SongRowsModel::roleNames() const
 {
-    return {
-        {SongIdRole, "songId"},
-        {TitleRole, "title"},
-        {ArtistRole, "artist"},
-        {AlbumRole, "album"},
-        {DurationTextRole, "durationText"},
-        {CoverImagePathRole, "coverImagePath"},
-        {IsCurrentRole, "isCurrent"},
-    };
+    QHash<int, QByteArray> names = QIdentityProxyModel::roleNames();
+    // "id" cannot be a delegate's property name in QML.
+    names.insert(SongListModel::IdRole, "songId");
+    names.insert(DurationTextRole, "durationText");
+    names.insert(IsCurrentRole, "isCurrent");
+    return names;
 }
 
 void SongRowsModel::handleTap(int row)
 {
-    if (!m_player || row < 0 || row >= m_songs.size())
-        return;
-    SongListController::handleTap(*m_player, m_songs, m_songs.at(row));
+    if (m_player)
+        SongListController::handleTap(*m_player, *this, row);
 }
 
 bool SongRowsModel::playing() const { return m_player && m_player->isPlaying(); }
@@ -81,8 +79,33 @@ bool SongRowsModel::showsNowPlayingMark(bool current, bool playing, bool hovered
     return current && playing && !hovered;
 }
 
-void SongRowsModel::refreshCurrentRows()
+int SongRowsModel::rowOfId(const QUuid &id) const
 {
-    if (!m_songs.isEmpty())
-        emit dataChanged(index(0), index(count() - 1), {IsCurrentRole});
+    if (id.isNull() || !sourceModel())
+        return -1;
+    if (const auto *library = qobject_cast<const SongListModel *>(sourceModel()))
+        return library->rowOfId(id);
+    const int count = rowCount();
+    for (int row = 0; row < count; ++row) {
+        if (index(row, 0).data(SongListModel::IdRole).toUuid() == id)
+            return row;
+    }
+    return -1;
+}
+
+void SongRowsModel::announceCurrent(int row)
+{
+    if (row >= 0)
+        emit dataChanged(index(row, 0), index(row, 0), {IsCurrentRole});
+}
+
+void SongRowsModel::followCurrentSong()
+{
+    const QUuid current = m_player && m_player->currentSong() ? m_player->currentSong()->id() : QUuid();
+    if (current == m_markedId)
+        return;
+    const int oldRow = rowOfId(m_markedId);
+    m_markedId = current;
+    announceCurrent(oldRow);
+    announceCurrent(rowOfId(current));
 }

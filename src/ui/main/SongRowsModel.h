@@ -1,46 +1,40 @@
 #pragma once
 
-#include "Song.h"
-
-#include <QAbstractListModel>
-#include <QList>
+#include <QIdentityProxyModel>
 #include <QPointer>
+#include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
 #include "MusicPlayerManager.h"
 
-// The rows of a song list: each song's texts, its duration as shown and whether it is the
-// player's current song; the click on a row and the thumbnail's marks are decided here.
-class SongRowsModel : public QAbstractListModel
+// The rows of a song list: a view over a list model of songs (the library's song model, or a
+// proxy over it) that adds what each row shows beyond the song, its duration as text and whether
+// it is the player's current song. The click on a row and the thumbnail's marks are decided here.
+class SongRowsModel : public QIdentityProxyModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QList<Song> songs READ songs WRITE setSongs NOTIFY songsChanged)
+    Q_PROPERTY(QAbstractItemModel *songs READ sourceModel WRITE setSongs NOTIFY songsChanged)
     Q_PROPERTY(MusicPlayerManager *player READ player WRITE setPlayer NOTIFY playerChanged)
-    Q_PROPERTY(int count READ count NOTIFY songsChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
 
 public:
     enum Role {
-        SongIdRole = Qt::UserRole + 1,
-        TitleRole,
-        ArtistRole,
-        AlbumRole,
-        DurationTextRole,
-        CoverImagePathRole,
+        // Past the library model's own roles.
+        DurationTextRole = Qt::UserRole + 100,
         IsCurrentRole,
     };
+    Q_ENUM(Role)
 
     explicit SongRowsModel(QObject *parent = nullptr);
 
-    QList<Song> songs() const { return m_songs; }
-    void setSongs(const QList<Song> &songs);
+    void setSongs(QAbstractItemModel *songs);
     MusicPlayerManager *player() const { return m_player; }
     void setPlayer(MusicPlayerManager *player);
-    int count() const { return static_cast<int>(m_songs.size()); }
+    int count() const { return rowCount(); }
     bool playing() const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -54,12 +48,17 @@ public:
 signals:
     void songsChanged();
     void playerChanged();
+    void countChanged();
     // The player's play state changed, which changes the marks of the current row.
     void playingChanged();
 
 private:
-    void refreshCurrentRows();
+    // The current song changed: only the rows that lose and gain the mark are announced.
+    void followCurrentSong();
+    int rowOfId(const QUuid &id) const;
+    void announceCurrent(int row);
 
-    QList<Song> m_songs;
     QPointer<MusicPlayerManager> m_player;
+    // The id the rows were last marked for (null: none).
+    QUuid m_markedId;
 };

@@ -26,11 +26,9 @@ void SongsTabState::setDataManager(DataManager *dataManager)
         connect(m_dataManager, &DataManager::musicFolderPathChanged, this, &SongsTabState::changed);
         connect(m_dataManager, &DataManager::isLoadingCacheChanged, this, &SongsTabState::changed);
         connect(m_dataManager, &DataManager::loadedSongsChanged, this, &SongsTabState::changed);
-        connect(m_dataManager, &DataManager::loadedSongsChanged, this, &SongsTabState::songsChanged);
     }
     emit dataManagerChanged();
     emit changed();
-    emit songsChanged();
 }
 
 void SongsTabState::setLocalization(LocalizationManager *localization)
@@ -80,11 +78,6 @@ QString SongsTabState::message() const
     case EmptyFolder: return text(QStringLiteral("empty_folder_message"));
     default: return {};
     }
-}
-
-QList<Song> SongsTabState::songs() const
-{
-    return m_dataManager ? m_dataManager->loadedSongs() : QList<Song>();
 }
 
 QString SongsTabState::text(const QString &key) const

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "Song.h"
-
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -23,7 +20,6 @@ class SongsTabState : public QObject
     Q_PROPERTY(QString iconName READ iconName NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
-    Q_PROPERTY(QList<Song> songs READ songs NOTIFY songsChanged)
 
 public:
     enum State { NoFolder, EmptyFolder, Songs, Loading };
@@ -45,13 +41,11 @@ public:
     QString iconName() const;
     QString title() const;
     QString message() const;
-    QList<Song> songs() const;
 
 signals:
     void dataManagerChanged();
     void localizationChanged();
     void changed();
-    void songsChanged();
 
 private:
     QString text(const QString &key) const;

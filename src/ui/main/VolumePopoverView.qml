@@ -41,6 +41,7 @@ Item {
                 value: view.model.volumeValue
                 tint: view.theme.accentColor
                 onMoved: view.model.setVolume(value)
+                onPressedChanged: if (!pressed) view.model.commitVolume()
             }
             SystemImage {
                 anchors.verticalCenter: parent.verticalCenter

@@ -1,0 +1,344 @@
+// The song rows over the library's one song model and the click on a row, on a real controller
+// with real stores and a fake audio player: the queue a click builds, how often it is announced,
+// which rows learn of a new current song; and the restore of the last song on a library list.
+#include "AppSettingsManager.h"
+#include "Clock.h"
+#include "ConsoleCapture.h"
+#include "FakeAudioPlayer.h"
+#include "LastSongRestorer.h"
+#include "LibraryListModels.h"
+#include "MusicPlayerManager.h"
+#include "NowPlayingCenter.h"
+#include "PlaybackLogger.h"
+#include "PlayerControlModel.h"
+#include "PlaylistStateManager.h"
+#include "RemoteCommandCenter.h"
+#include "SongRowsModel.h"
+#include "StatisticsDatabase.h"
+#include "StatisticsManager.h"
+#include "TestEnvironment.h"
+
+#include <QAbstractItemModelTester>
+#include <QMetaMethod>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+struct Fixture
+{
+    TestEnvironment env;
+    SettableClock clock{QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc())};
+    StatisticsDatabase database{env.dataHome() + QStringLiteral("/Quavermill/statistics.sqlite"), clock};
+    StatisticsManager statistics{database, clock};
+    AppSettingsManager settings;
+    PlaylistStateManager playlistState;
+    PlaybackLogger logger;
+    NowPlayingCenter nowPlaying;
+    RemoteCommandCenter commands;
+    FakeAudioPlayerFactory factory;
+    MusicPlayerManager player{{factory, settings, playlistState, statistics, logger, nowPlaying, commands}};
+    SongListModel library;
+    SongRowsModel rows;
+
+    Fixture()
+    {
+        rows.setSongs(&library);
+        rows.setPlayer(&player);
+    }
+
+    // A playable song of 200 s (the fake player reads the file's "FAKE 200").
+    Song song(const QString &title)
+    {
+        const QString folder = env.root() + QStringLiteral("/music");
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + title + QStringLiteral(".flac"));
+        file.open(QIODevice::WriteOnly);
+        file.write("FAKE 200");
+        return Song(title, QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2020, QStringLiteral("Pop"), 200.0,
+                    file.fileName(), Song::defaultCover);
+    }
+
+    QList<Song> songs(const QStringList &titles)
+    {
+        QList<Song> out;
+        for (const QString &title : titles)
+            out << song(title);
+        return out;
+    }
+};
+
+QStringList titles(const QList<Song> &songs)
+{
+    QStringList out;
+    for (const Song &s : songs)
+        out << s.title();
+    return out;
+}
+
+// The rows each dataChanged announced, one entry per signal, with the roles it named.
+QList<int> announcedRows(const QSignalSpy &spy, int role)
+{
+    QList<int> rows;
+    for (const QList<QVariant> &signal : spy) {
+        const auto first = signal.at(0).value<QModelIndex>();
+        const auto last = signal.at(1).value<QModelIndex>();
+        if (first.row() != last.row() || signal.at(2).value<QList<int>>() != QList<int>{role})
+            return {-1};
+        rows << first.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+class SongRowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsPassTheModelTester()
+    {
+        Fixture f;
+        QAbstractItemModelTester tester(&f.rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSortFilterProxyModel filtered;
+        filtered.setSourceModel(&f.library);
+        filtered.setFilterRole(SongListModel::TitleRole);
+        filtered.setFilterRegularExpression(QStringLiteral("^[AC]"));
+        SongRowsModel filteredRows;
+        filteredRows.setSongs(&filtered);
+        filteredRows.setPlayer(&f.player);
+        QAbstractItemModelTester filteredTester(&filteredRows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy counts(&f.rows, &SongRowsModel::countChanged);
+
+        const QList<Song> first = f.songs({"A", "B", "C"});
+        f.library.setSongs(first);
+        QCOMPARE(f.rows.count(), 3);
+        QCOMPARE(filteredRows.count(), 2);
+        QCOMPARE(counts.size(), 1);
+        f.rows.handleTap(2);
+        f.library.setSongs(first + f.songs({"D"}));
+        f.library.setSongs(f.songs({"D", "A"}));
+        f.library.setSongs({});
+        QCOMPARE(f.rows.count(), 0);
+    }
+
+    void rowsShowTheLibrarySongsWithTheirOwnRoles()
+    {
+        Fixture f;
+        const QList<Song> songs = f.songs({"A", "B"});
+        f.library.setSongs(songs);
+        const QHash<int, QByteArray> names = f.rows.roleNames();
+        for (const QByteArray name : {"title", "artist", "album", "coverImagePath", "durationText", "isCurrent", "songId"})
+            QVERIFY2(names.values().contains(name), name.constData());
+        QCOMPARE(f.rows.index(1, 0).data(SongListModel::TitleRole).toString(), QStringLiteral("B"));
+        QCOMPARE(f.rows.index(1, 0).data(SongRowsModel::DurationTextRole).toString(), QStringLiteral("3:20"));
+        QVERIFY(!f.rows.index(1, 0).data(SongRowsModel::IsCurrentRole).toBool());
+        f.rows.handleTap(1);
+        QVERIFY(f.rows.index(1, 0).data(SongRowsModel::IsCurrentRole).toBool());
+        QVERIFY(!f.rows.index(0, 0).data(SongRowsModel::IsCurrentRole).toBool());
+        QVERIFY(f.rows.playing());
+    }
+
+    void clickQueuesTheListOnceAndAnnouncesItOnce()
+    {
+        Fixture f;
+        const QList<Song> distinct = f.songs({"A", "B", "C", "D"});
+        // The same record listed twice is queued once; a second read of a file is a song of its own.
+        const Song bAgain = f.song(QStringLiteral("B"));
+        const QList<Song> list{distinct.at(0), distinct.at(1), distinct.at(2), distinct.at(1), bAgain, distinct.at(3)};
+        f.library.setSongs(list);
+        f.player.setCurrentPlaylist(f.songs({"X", "Y"}));
+
+        QSignalSpy published(&f.player, &MusicPlayerManager::currentPlaylistChanged);
+        QSignalSpy inserted(f.player.queue(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(f.player.queue(), &QAbstractItemModel::modelReset);
+        f.rows.handleTap(2);
+
+        const QList<Song> expected{distinct.at(0), distinct.at(1), distinct.at(2), bAgain, distinct.at(3)};
+        QCOMPARE(f.player.currentPlaylist(), expected);
+        QCOMPARE(f.player.currentIndex(), 2);
+        QCOMPARE(f.player.currentSong()->id(), distinct.at(2).id());
+        QVERIFY(f.player.isPlaying());
+        // One change empties the queue, one fills it: never one per song.
+        QCOMPARE(published.size(), 2);
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.at(0).at(2).toInt(), int(expected.size()) - 1);
+        QCOMPARE(f.playlistState.playlistState().songPaths.size(), expected.size());
+        QCOMPARE(f.playlistState.playlistState().currentIndex, 2);
+
+        // The current row pauses and resumes; the queue is not touched.
+        published.clear();
+        f.rows.handleTap(2);
+        QVERIFY(!f.player.isPlaying());
+        f.rows.handleTap(2);
+        QVERIFY(f.player.isPlaying());
+        QCOMPARE(published.size(), 0);
+        QCOMPARE(f.player.currentPlaylist(), expected);
+    }
+
+    void clickOnAFilteredListQueuesOnlyItsRows()
+    {
+        Fixture f;
+        f.library.setSongs(f.songs({"A", "B", "C", "D", "E"}));
+        QSortFilterProxyModel filtered;
+        filtered.setSourceModel(&f.library);
+        filtered.setFilterRole(SongListModel::TitleRole);
+        filtered.setFilterRegularExpression(QStringLiteral("^[BDE]$"));
+        SongRowsModel rows;
+        rows.setSongs(&filtered);
+        rows.setPlayer(&f.player);
+        rows.handleTap(1);
+        QCOMPARE(titles(f.player.currentPlaylist()), (QStringList{"B", "D", "E"}));
+        QCOMPARE(f.player.currentIndex(), 1);
+        QCOMPARE(f.player.currentSong()->title(), QStringLiteral("D"));
+        // The library's own rows mark the same song.
+        QVERIFY(f.rows.index(3, 0).data(SongRowsModel::IsCurrentRole).toBool());
+    }
+
+    void aNewCurrentSongAnnouncesTwoRows()
+    {
+        Fixture f;
+        QList<Song> songs;
+        for (int i = 0; i < 50; ++i)
+            songs << f.song(QStringLiteral("S%1").arg(i));
+        f.library.setSongs(songs);
+        QSignalSpy changed(&f.rows, &QAbstractItemModel::dataChanged);
+
+        f.rows.handleTap(7);
+        QCOMPARE(announcedRows(changed, SongRowsModel::IsCurrentRole), QList<int>{7});
+        changed.clear();
+        f.rows.handleTap(31);
+        QCOMPARE(announcedRows(changed, SongRowsModel::IsCurrentRole), (QList<int>{7, 31}));
+        changed.clear();
+        f.player.nextSong(false);
+        QCOMPARE(announcedRows(changed, SongRowsModel::IsCurrentRole), (QList<int>{31, 32}));
+        // Pausing changes no row; the rows' play marks follow the model's playing flag.
+        changed.clear();
+        QSignalSpy playing(&f.rows, &SongRowsModel::playingChanged);
+        f.rows.handleTap(32);
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(playing.size() >= 1);
+        QVERIFY(!f.rows.playing());
+    }
+
+    void playerBarTickTouchesOnlyTheTime()
+    {
+        Fixture f;
+        f.library.setSongs(f.songs({"A", "B"}));
+        PlayerControlModel bar;
+        bar.start(&f.player, nullptr, nullptr);
+        f.rows.handleTap(0);
+        QVERIFY(f.player.isPlaying());
+
+        const QMetaObject *meta = bar.metaObject();
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal)
+                spies.push_back(std::make_unique<QSignalSpy>(&bar, method));
+        }
+        f.factory.last()->position = 61.0;
+        f.player.updateProgress();
+        QStringList fired;
+        for (const auto &spy : spies)
+            if (!spy->isEmpty())
+                fired << QString::fromLatin1(spy->signal());
+        QCOMPARE(fired, QStringList{QStringLiteral("timeChanged()")});
+        QCOMPARE(bar.elapsedText(), QStringLiteral("1:01"));
+        QCOMPARE(bar.sliderValue(), 61.0);
+
+        // Every property of the bar names the group it belongs to.
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            QVERIFY2(meta->property(i).hasNotifySignal(), meta->property(i).name());
+        const auto notifier = [&](const char *name) {
+            return QString::fromLatin1(meta->property(meta->indexOfProperty(name)).notifySignal().name());
+        };
+        for (const char *name : {"title", "artist", "hasSong", "playPauseIcon", "queuePositionText", "heartIcon",
+                                 "totalText", "volumeValue"})
+            QVERIFY2(notifier(name) != QStringLiteral("timeChanged"), name);
+        QCOMPARE(notifier("elapsedText"), QStringLiteral("timeChanged"));
+        QCOMPARE(notifier("sliderValue"), QStringLiteral("timeChanged"));
+    }
+
+    void restoreChoosesSongAndIndex_data()
+    {
+        // Songs are named by letter; the library lists A, B, C, D (and, where named, more files).
+        QTest::addColumn<QStringList>("library");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<int>("savedIndex");
+        QTest::addColumn<QString>("lastPlayed"); // empty: none
+        QTest::addColumn<QStringList>("queue");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("position");
+
+        const QStringList abcd{"A", "B", "C", "D"};
+        QTest::newRow("found by last path") << abcd << QStringList{"A", "B", "C"} << 0 << "C"
+                                            << QStringList{"A", "B", "C"} << 2 << 42.5;
+        QTest::newRow("index beyond the queue") << abcd << QStringList{"A", "B", "C"} << 7 << ""
+                                                << QStringList{"A", "B", "C"} << 2 << 0.0;
+        QTest::newRow("negative index") << abcd << QStringList{"A", "B", "C"} << -1 << ""
+                                        << QStringList{"A", "B", "C"} << 0 << 0.0;
+        QTest::newRow("saved index names its saved path")
+            << abcd << QStringList{"gone", "A", "B", "C"} << 2 << "" << QStringList{"A", "B", "C"} << 1 << 0.0;
+        QTest::newRow("saved path gone, index held inside")
+            << abcd << QStringList{"A", "B", "gone"} << 2 << "" << QStringList{"A", "B"} << 1 << 0.0;
+        QTest::newRow("last path outside the queue")
+            << abcd << QStringList{"A", "B"} << 1 << "D" << QStringList{"A", "B"} << 1 << 0.0;
+        QTest::newRow("path saved twice gives two entries")
+            << abcd << QStringList{"B", "B", "A"} << 0 << "A" << QStringList{"B", "B", "A"} << 2 << 42.5;
+        QTest::newRow("last path saved twice chooses the first")
+            << abcd << QStringList{"A", "B", "B"} << 0 << "B" << QStringList{"A", "B", "B"} << 1 << 42.5;
+        QTest::newRow("composed and decomposed paths match")
+            << QStringList{"A", "Caf\u00e9"} << QStringList{"Cafe\u0301", "A"} << 0 << "Cafe\u0301"
+            << QStringList{"Caf\u00e9", "A"} << 0 << 42.5;
+        QTest::newRow("nothing matches") << abcd << QStringList{"gone"} << 0 << "" << QStringList() << -1 << 0.0;
+    }
+
+    void restoreChoosesSongAndIndex()
+    {
+        QFETCH(QStringList, library);
+        QFETCH(QStringList, saved);
+        QFETCH(int, savedIndex);
+        QFETCH(QString, lastPlayed);
+        QFETCH(QStringList, queue);
+        QFETCH(int, index);
+        QFETCH(double, position);
+
+        const auto path = [](const QString &name) { return QStringLiteral("/music/") + name + QStringLiteral(".flac"); };
+        QList<Song> songs;
+        for (const QString &name : library)
+            songs << Song(name, {}, {}, 1, 0, {}, 100, path(name), Song::defaultCover);
+        // A second song for A's file later in the library: the first loaded one is restored.
+        songs << Song(QStringLiteral("A later"), {}, {}, 1, 0, {}, 100, path(QStringLiteral("A")), Song::defaultCover);
+        PlaylistState state;
+        for (const QString &name : saved)
+            state.songPaths << path(name);
+        state.currentIndex = savedIndex;
+        AppSettings settings;
+        if (!lastPlayed.isEmpty())
+            settings.lastPlayedSongPath = path(lastPlayed);
+        settings.lastPlayedPosition = 42.5;
+
+        ConsoleCapture console;
+        const auto plan = LastSongRestorer::plan(state, settings, songs);
+        if (index < 0) {
+            QVERIFY(!plan);
+            return;
+        }
+        QVERIFY(plan);
+        QCOMPARE(titles(plan->queue), queue);
+        QCOMPARE(plan->index, index);
+        QCOMPARE(plan->position, position);
+    }
+};
+
+QTEST_GUILESS_MAIN(SongRowsTest)
+#include "tst_songrows.moc"
