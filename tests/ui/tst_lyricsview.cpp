@@ -10,6 +10,7 @@
 #include "MainWindowFixture.h"
 #include "Paths.h"
 #include "TestEnvironment.h"
+#include "UserDefaults.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -143,6 +144,8 @@ void LyricsViewTest::initTestCase()
 
 std::unique_ptr<MainWindowFixture> LyricsViewTest::makeFixture(const QString &language)
 {
+    // Each window starts in the language asked for, not in the one a window before it saved.
+    UserDefaults::remove(QStringLiteral("AppLanguage"));
     auto fixture = std::make_unique<MainWindowFixture>(language);
     fixture->audio.durationsBySize = m_durations;
     return fixture;
@@ -171,6 +174,9 @@ void LyricsViewTest::openPanel(MainWindowFixture &fixture)
                       cover->mapToScene(QPointF(cover->width() / 2, cover->height() / 2)).toPoint());
     QVERIFY(fixture.controller()->showLyrics());
     QTRY_VERIFY(fixture.find("lyricsView"));
+    // Let it slide all the way in before anything aims at its parts.
+    QQuickItem *slot = item(fixture, "lyricsSlot");
+    QTRY_VERIFY(qAbs(slot->y()) < 0.5 && slot->opacity() == 1.0);
 }
 
 void LyricsViewTest::linesOfTheCurrentSong()
@@ -247,12 +253,14 @@ void LyricsViewTest::highlightWritesOnlyWhenTheLineChanges()
         playAt(*fixture, seconds);
         model.updateCurrentLyricIndex();
     };
+    // The rows that changed since the last look, each alone and only in its highlight role
+    // (-1 marks a change that was not).
     const auto changedRows = [&] {
         QList<int> out;
         for (const QList<QVariant> &args : std::as_const(rows)) {
-            QCOMPARE(args.at(0).toModelIndex(), args.at(1).toModelIndex());
-            QCOMPARE(args.at(2).value<QList<int>>(), QList<int>{LyricLineListModel::IsCurrentRole});
-            out << args.at(0).toModelIndex().row();
+            const bool single = args.at(0).toModelIndex() == args.at(1).toModelIndex();
+            const bool highlightOnly = args.at(2).value<QList<int>>() == QList<int>{LyricLineListModel::IsCurrentRole};
+            out << (single && highlightOnly ? args.at(0).toModelIndex().row() : -1);
         }
         rows.clear();
         return out;

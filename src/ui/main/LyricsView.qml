@@ -30,8 +30,9 @@ Item {
 
         Rectangle {
             anchors.fill: parent
+            // Nothing is blurred behind the panel here, so its base is opaque: the tab below
+            // would otherwise read through the lyrics.
             color: Services.windowBackground(panel.theme.isDark)
-            opacity: 0.92
         }
         Shape {
             anchors.fill: parent
@@ -84,18 +85,19 @@ Item {
             width: 280
             height: 280
 
-            // A soft shadow below the square, 10 down.
+            // A soft shadow 10 down: rings that grow and fade add up to a blur of about 20.
             Repeater {
-                model: 5
+                model: 10
                 delegate: Rectangle {
                     required property int index
-                    x: -(index + 1) * 3
-                    y: 10 - (index + 1) * 3
-                    width: 280 + (index + 1) * 6
-                    height: 280 + (index + 1) * 6
-                    radius: 12 + (index + 1) * 3
+                    readonly property real spread: (index + 1) * 2
+                    x: -spread
+                    y: 10 - spread
+                    width: 280 + 2 * spread
+                    height: 280 + 2 * spread
+                    radius: 12 + spread
                     color: "black"
-                    opacity: 0.06
+                    opacity: 0.03
                 }
             }
             Rectangle {
@@ -245,24 +247,38 @@ Item {
                 Item { width: 1; height: 200 }
             }
 
-            NumberAnimation {
-                id: scrollAnimation
-                target: lyricsList
-                property: "contentY"
-                duration: 300
-                easing.type: Easing.InOutQuad
-            }
+            // Moving it by hand ends an automatic scroll.
+            onMovementStarted: scrollAnimation.stop()
+        }
+
+        // The automatic scroll runs toward the row's centre as the layout has it at each frame, so
+        // it ends on the centre even while the rows are still changing size.
+        property int scrollIndex: -1
+        property real scrollFrom: 0
+        property real scrollProgress: 1
+        onScrollProgressChanged: {
+            const row = lineRows.itemAt(scrollIndex)
+            if (!row)
+                return
+            const target = viewModel.centredOffset(row.y, row.height, lyricsList.height, lyricsList.contentHeight)
+            lyricsList.contentY = scrollFrom + (target - scrollFrom) * scrollProgress
+        }
+        NumberAnimation {
+            id: scrollAnimation
+            target: lyricsColumn
+            property: "scrollProgress"
+            from: 0
+            to: 1
+            duration: 300
+            easing.type: Easing.InOutQuad
         }
 
         Connections {
             target: viewModel
             function onScrollRequested(index) {
-                const row = lineRows.itemAt(index)
-                if (!row)
-                    return
                 scrollAnimation.stop()
-                scrollAnimation.to = viewModel.centredOffset(row.y, row.height, lyricsList.height,
-                                                                  lyricsList.contentHeight)
+                lyricsColumn.scrollIndex = index
+                lyricsColumn.scrollFrom = lyricsList.contentY
                 scrollAnimation.start()
             }
         }
