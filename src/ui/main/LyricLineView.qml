@@ -1,5 +1,4 @@
 import QtQuick
-import Quavermill.Ui
 
 // One lyric line at the leading edge of its row: large, bold and in the accent colour while it is
 // the current line, otherwise in the body style.

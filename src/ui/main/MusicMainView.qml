@@ -113,9 +113,9 @@ Item {
                 active: lyricsSlot.visible
                 sourceComponent: LyricsView {
                     theme: root.theme
-                    isPresented: controller.showLyrics
-                    preloadedCover: controller.currentCoverSource
-                    onIsPresentedChanged: controller.showLyrics = isPresented
+                    isPresented: root.controller.showLyrics
+                    preloadedCover: root.controller.currentCoverSource
+                    onIsPresentedChanged: root.controller.showLyrics = isPresented
                 }
             }
         }
