@@ -84,7 +84,7 @@ bool MainWindowFixture::load()
         // The views' own errors say why a type is unavailable.
         for (const char *name : {"SystemImage", "SongThumbnail", "SongDetailRowView", "SongsView", "LibraryMessageView",
                                  "MusicSongsListView", "ToolbarSegmentControl", "ThemeMenuButton", "PlayerControlView",
-                                 "VolumePopoverView", "Sheet", "MusicMainView"}) {
+                                 "VolumePopoverView", "Sheet", "LyricLineView", "LyricsView", "MusicMainView"}) {
             QQmlComponent view(m_engine.get(), QUrl(QStringLiteral("qrc:/Quavermill/Ui/%1.qml").arg(name)));
             if (view.isError())
                 qWarning().noquote() << view.errorString();

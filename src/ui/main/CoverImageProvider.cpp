@@ -1,5 +1,6 @@
 #include "CoverImageProvider.h"
 
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,7 +28,7 @@ CoverImageProvider::CoverImageProvider() : QQuickImageProvider(QQuickImageProvid
 
 QImage CoverImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    // "<key>" or "<key>/<corner radius as a fraction of the width>"
+    // "<key>", "<key>/<corner radius as a fraction of the width>" or "<key>/<corner>/<blur radius>"
     const QStringList parts = id.split(QLatin1Char('/'));
     QImage image;
     {
@@ -36,6 +37,8 @@ QImage CoverImageProvider::requestImage(const QString &id, QSize *size, const QS
     }
     if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty())
         image = filled(image, requestedSize, parts.value(1).toDouble());
+    if (const int blur = parts.value(2).toInt(); !image.isNull() && blur > 0)
+        image = blurred(image, blur);
     if (size)
         *size = image.size();
     return image;
@@ -56,6 +59,66 @@ QImage CoverImageProvider::filled(const QImage &image, const QSize &size, double
     painter.setClipPath(clip);
     painter.drawImage(QPoint(0, 0), scaled, crop);
     return out;
+}
+
+namespace {
+
+// One pass of a moving average of 2 * radius + 1 pixels along each row (or column), the samples
+// beyond the edge taken from the edge pixel.
+void boxBlurLines(QImage &image, int radius, bool horizontal)
+{
+    const int length = horizontal ? image.width() : image.height();
+    const int lines = horizontal ? image.height() : image.width();
+    const int window = 2 * radius + 1;
+    QList<QRgb> source(length);
+    for (int line = 0; line < lines; ++line) {
+        const auto pixel = [&](int i) -> QRgb & {
+            return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(line))[i]
+                              : reinterpret_cast<QRgb *>(image.scanLine(i))[line];
+        };
+        for (int i = 0; i < length; ++i)
+            source[i] = pixel(i);
+        const auto at = [&](int i) { return source[std::clamp(i, 0, length - 1)]; };
+        int sum[4] = {0, 0, 0, 0};
+        for (int i = -radius; i <= radius; ++i) {
+            const QRgb c = at(i);
+            sum[0] += qAlpha(c), sum[1] += qRed(c), sum[2] += qGreen(c), sum[3] += qBlue(c);
+        }
+        for (int i = 0; i < length; ++i) {
+            pixel(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+            const QRgb out = at(i - radius), in = at(i + radius + 1);
+            sum[0] += qAlpha(in) - qAlpha(out), sum[1] += qRed(in) - qRed(out);
+            sum[2] += qGreen(in) - qGreen(out), sum[3] += qBlue(in) - qBlue(out);
+        }
+    }
+}
+
+} // namespace
+
+QImage CoverImageProvider::blurred(const QImage &image, int radius)
+{
+    if (image.isNull() || radius <= 0)
+        return image;
+    // Three box passes each way come within a few percent of a Gaussian whose standard deviation
+    // is about the box's half width.
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int box = radius;
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurLines(out, box, true);
+        boxBlurLines(out, box, false);
+    }
+    return out;
+}
+
+QUrl CoverImageProvider::variant(const QUrl &source, double cornerFraction, int blurRadius)
+{
+    if (source.isEmpty())
+        return {};
+    const QString key = source.path().mid(1).section(QLatin1Char('/'), 0, 0);
+    QString id = key + QLatin1Char('/') + QString::number(cornerFraction);
+    if (blurRadius > 0)
+        id += QLatin1Char('/') + QString::number(blurRadius);
+    return QUrl(QStringLiteral("image://covers/") + id);
 }
 
 QUrl CoverImageProvider::put(const QImage &image)

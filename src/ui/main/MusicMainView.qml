@@ -106,18 +106,16 @@ Item {
             visible: opacity > 0
             Behavior on y { SpringAnimation { spring: 3.5; damping: 0.42; epsilon: 0.5 } }
             Behavior on opacity { NumberAnimation { duration: 300 } }
+            // A fresh panel each time it comes on screen; it closes by clearing isPresented.
             Loader {
+                objectName: "lyricsLoader"
                 anchors.fill: parent
-                active: lyricsSlot.visible && Services.hasView("LyricsView")
-                source: "LyricsView.qml"
-                // The lyrics view closes itself through isPresented and shows the preloaded cover.
-                onLoaded: {
-                    if (item.hasOwnProperty("isPresented")) {
-                        item.isPresented = Qt.binding(() => controller.showLyrics)
-                        item.isPresentedChanged.connect(() => controller.showLyrics = item.isPresented)
-                    }
-                    if (item.hasOwnProperty("preloadedCover"))
-                        item.preloadedCover = Qt.binding(() => controller.currentCoverSource)
+                active: lyricsSlot.visible
+                sourceComponent: LyricsView {
+                    theme: root.theme
+                    isPresented: root.controller.showLyrics
+                    preloadedCover: root.controller.currentCoverSource
+                    onIsPresentedChanged: root.controller.showLyrics = isPresented
                 }
             }
         }

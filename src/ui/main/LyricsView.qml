@@ -1,0 +1,325 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
+import Quavermill.Ui
+
+// The full-window lyrics panel: the current song's cover and texts on the left, its lyrics on the
+// right with the sung line highlighted and brought to the middle, over a backdrop of the blurred
+// cover. A breathing handle at the bottom and a double click on the backdrop close it.
+Item {
+    id: panel
+    objectName: "lyricsView"
+    property var theme
+    // The presenter's flag; the panel closes by clearing it.
+    property bool isPresented: true
+    property url preloadedCover
+    readonly property alias model: viewModel
+
+    function closeLyrics() { panel.isPresented = false }
+
+    LyricsViewModel {
+        id: viewModel
+        preloadedCover: panel.preloadedCover
+    }
+
+    // The backdrop: a translucent base, the theme's gradient, the blurred cover, and the layer that
+    // takes the double click.
+    Item {
+        id: backdrop
+        anchors.fill: parent
+
+        Rectangle {
+            anchors.fill: parent
+            // Nothing is blurred behind the panel here, so its base is opaque: the tab below
+            // would otherwise read through the lyrics.
+            color: Services.windowBackground(panel.theme.isDark)
+        }
+        Shape {
+            anchors.fill: parent
+            ShapePath {
+                strokeWidth: -1
+                fillGradient: LinearGradient {
+                    x1: 0; y1: 0
+                    x2: backdrop.width; y2: backdrop.height
+                    GradientStop { position: 0; color: panel.theme.mainBackgroundStart }
+                    GradientStop { position: 1; color: panel.theme.mainBackgroundEnd }
+                }
+                startX: 0; startY: 0
+                PathLine { x: backdrop.width; y: 0 }
+                PathLine { x: backdrop.width; y: backdrop.height }
+                PathLine { x: 0; y: backdrop.height }
+                PathLine { x: 0; y: 0 }
+            }
+        }
+        Image {
+            objectName: "lyricsBackdropCover"
+            anchors.fill: parent
+            source: viewModel.backdropSource
+            sourceSize: Qt.size(Math.max(1, Math.ceil(width / viewModel.backdropDownscale)),
+                                Math.max(1, Math.ceil(height / viewModel.backdropDownscale)))
+            fillMode: Image.Stretch
+            smooth: true
+            asynchronous: true
+            cache: false
+            opacity: 0.4
+            visible: status === Image.Ready
+        }
+        MouseArea {
+            objectName: "lyricsBackdrop"
+            anchors.fill: parent
+            onDoubleClicked: panel.closeLyrics()
+        }
+    }
+
+    // The cover column, at mid-height on the leading side.
+    Column {
+        id: coverColumn
+        objectName: "lyricsCoverColumn"
+        x: 60
+        width: 280
+        anchors.verticalCenter: mainArea.verticalCenter
+        anchors.verticalCenterOffset: 30
+        spacing: 20
+
+        Item {
+            width: 280
+            height: 280
+
+            // A soft shadow 10 down: rings that grow and fade add up to a blur of about 20.
+            Repeater {
+                model: 10
+                delegate: Rectangle {
+                    required property int index
+                    readonly property real spread: (index + 1) * 2
+                    x: -spread
+                    y: 10 - spread
+                    width: 280 + 2 * spread
+                    height: 280 + 2 * spread
+                    radius: 12 + spread
+                    color: "black"
+                    opacity: 0.03
+                }
+            }
+            Rectangle {
+                objectName: "lyricsCoverPlaceholder"
+                anchors.fill: parent
+                radius: 12
+                visible: !cover.visible
+                color: Services.windowBackground(panel.theme.isDark)
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 12
+                    color: Qt.rgba(0.56, 0.56, 0.58, 0.3)
+                }
+                SystemImage {
+                    anchors.centerIn: parent
+                    name: "music.note"
+                    color: panel.theme.iconSecondary
+                    pointSize: 60
+                }
+            }
+            Image {
+                id: cover
+                objectName: "lyricsCover"
+                anchors.fill: parent
+                source: viewModel.coverSource
+                sourceSize: Qt.size(280, 280)
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                cache: false
+                visible: status === Image.Ready
+            }
+        }
+
+        Column {
+            objectName: "lyricsSongBlock"
+            visible: viewModel.hasSong
+            width: 280
+            spacing: 8
+            Text {
+                objectName: "lyricsSongTitle"
+                width: parent.width
+                text: viewModel.title
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: 17
+                font.bold: true
+                color: panel.theme.primaryTextColor
+            }
+            Text {
+                objectName: "lyricsSongArtist"
+                width: parent.width
+                text: viewModel.artist
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 13
+                color: panel.theme.secondaryTextColor
+            }
+            Text {
+                objectName: "lyricsSongAlbum"
+                width: parent.width
+                text: viewModel.album
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 10
+                color: panel.theme.secondaryTextColor
+                opacity: 0.8
+            }
+        }
+    }
+
+    // Everything above the close handle.
+    Item {
+        id: mainArea
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: closeHandle.top }
+    }
+
+    // The lyrics column: the empty state or the lines.
+    Item {
+        id: lyricsColumn
+        anchors {
+            left: coverColumn.right; leftMargin: 60
+            right: parent.right; rightMargin: 60
+            top: mainArea.top; topMargin: 60
+            bottom: mainArea.bottom
+        }
+
+        Column {
+            objectName: "lyricsEmptyState"
+            anchors.centerIn: parent
+            width: parent.width
+            spacing: 16
+            visible: !viewModel.hasLyrics
+            SystemImage {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "text.alignleft"
+                color: panel.theme.iconSecondary
+                opacity: 0.5
+                pointSize: 48
+            }
+            Text {
+                objectName: "lyricsEmptyText"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: viewModel.noLyricsText
+                textFormat: Text.PlainText
+                font.pixelSize: 15
+                color: panel.theme.secondaryTextColor
+            }
+        }
+
+        Flickable {
+            id: lyricsList
+            objectName: "lyricsList"
+            anchors.fill: parent
+            visible: viewModel.hasLyrics
+            clip: true
+            contentWidth: width
+            contentHeight: lyricsStack.height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollIndicator.vertical: ScrollIndicator {}
+
+            Column {
+                id: lyricsStack
+                x: 40
+                width: lyricsList.width - 80
+                spacing: 24
+                Item { width: 1; height: 200 }
+                Repeater {
+                    id: lineRows
+                    model: viewModel.lines
+                    delegate: LyricLineView {
+                        required property int index
+                        required property bool isCurrent
+                        objectName: "lyricLine_" + index
+                        width: lyricsStack.width
+                        theme: panel.theme
+                        isCurrentLine: isCurrent
+                    }
+                }
+                Item { width: 1; height: 200 }
+            }
+
+            // Moving it by hand ends an automatic scroll.
+            onMovementStarted: scrollAnimation.stop()
+        }
+
+        // The automatic scroll runs toward the row's centre as the layout has it at each frame, so
+        // it ends on the centre even while the rows are still changing size.
+        property int scrollIndex: -1
+        property real scrollFrom: 0
+        property real scrollProgress: 1
+        onScrollProgressChanged: {
+            const row = lineRows.itemAt(scrollIndex)
+            if (!row)
+                return
+            const target = viewModel.centredOffset(row.y, row.height, lyricsList.height, lyricsList.contentHeight)
+            lyricsList.contentY = scrollFrom + (target - scrollFrom) * scrollProgress
+        }
+        NumberAnimation {
+            id: scrollAnimation
+            target: lyricsColumn
+            property: "scrollProgress"
+            from: 0
+            to: 1
+            duration: 300
+            easing.type: Easing.InOutQuad
+        }
+
+        Connections {
+            target: viewModel
+            function onScrollRequested(index) {
+                scrollAnimation.stop()
+                lyricsColumn.scrollIndex = index
+                lyricsColumn.scrollFrom = lyricsList.contentY
+                scrollAnimation.start()
+            }
+        }
+    }
+
+    // The close handle: a breathing plate under a still chevron.
+    Item {
+        id: closeHandle
+        objectName: "lyricsCloseHandle"
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
+        width: 120
+        height: Math.max(30, chevron.height)
+
+        Rectangle {
+            id: plate
+            objectName: "lyricsHandlePlate"
+            anchors.centerIn: parent
+            width: 120
+            height: 30
+            radius: 12
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(panel.theme.accentColor.r, panel.theme.accentColor.g, panel.theme.accentColor.b, 0.15) }
+                GradientStop { position: 1; color: Qt.rgba(panel.theme.accentColor.r, panel.theme.accentColor.g, panel.theme.accentColor.b, 0.05) }
+            }
+            SequentialAnimation on scale {
+                loops: Animation.Infinite
+                NumberAnimation { from: 1.0; to: 1.1; duration: 2000; easing.type: Easing.InOutQuad }
+                NumberAnimation { from: 1.1; to: 1.0; duration: 2000; easing.type: Easing.InOutQuad }
+            }
+        }
+        SystemImage {
+            id: chevron
+            objectName: "lyricsHandleChevron"
+            anchors.centerIn: parent
+            name: "chevron.compact.down"
+            color: panel.theme.accentColor
+            pointSize: 28
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: panel.closeLyrics()
+        }
+    }
+}

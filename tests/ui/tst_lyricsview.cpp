@@ -1,0 +1,649 @@
+// The lyrics panel on real files: LRC files beside real audio files, cover files in the cover
+// folder, the real player controller on a fake audio output. Its model is checked directly; the
+// panel itself is opened in the main window offscreen, clicked, and rendered to PNGs.
+#include "AudioFixtures.h"
+#include "ConsoleCapture.h"
+#include "CoverImageProvider.h"
+#include "LyricLineListModel.h"
+#include "LyricsViewModel.h"
+#include "MainViewController.h"
+#include "MainWindowFixture.h"
+#include "Paths.h"
+#include "TestEnvironment.h"
+#include "UserDefaults.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray morningLyrics = "[ti:Blue Morning]\r\n"
+                                 "[ar:Ana Lima]\r\n"
+                                 "[00:05.00]First light on the harbour\r\n"
+                                 "[00:10.50]Over the water the ferries call\r\n"
+                                 "[00:15.00]\r\n"
+                                 "[00:20.25]Gulls and bells and a long slow morning that will not end\r\n"
+                                 "[00:30.00]Home again\r\n";
+
+const QByteArray nightLyrics = "[00:01.00]Neon\n[00:02.00]City\n[00:03.00]Lights\n";
+
+// Valid timed lines, but a byte that is never UTF-8.
+const QByteArray brokenLyrics = "[00:01.00]caf\xe9\n[00:02.00]ok\n";
+
+QStringList panelLines(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines) {
+        if (line.startsWith(QStringLiteral("加载歌词成功: ")) || line.startsWith(QStringLiteral("未找到歌词文件: "))
+            || line.startsWith(QStringLiteral("无法读取歌词文件: ")))
+            out << line;
+    }
+    return out;
+}
+
+// The colour in the middle of a cover the provider holds, drawn at a small size.
+QColor colourOf(const QUrl &url)
+{
+    if (url.isEmpty())
+        return {};
+    CoverImageProvider provider;
+    QSize size;
+    const QImage image = provider.requestImage(url.path().mid(1), &size, QSize(20, 20));
+    return image.isNull() ? QColor() : image.pixelColor(10, 10);
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 40)
+{
+    return a.isValid() && b.isValid() && qAbs(a.red() - b.red()) <= tolerance
+           && qAbs(a.green() - b.green()) <= tolerance && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+class LyricsViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    // The model.
+    void linesOfTheCurrentSong();
+    void highlightFollowsTime_data();
+    void highlightFollowsTime();
+    void highlightWritesOnlyWhenTheLineChanges();
+    void timerPollsTheHighlight();
+    void reloadsWhenAnotherSongBecomesCurrent();
+    void filesWithoutLines_data();
+    void filesWithoutLines();
+    void noCurrentSong();
+    void preloadedCoverUntilTheSongChanges();
+    void ownCoverAndStaleReads();
+    void centredOffset_data();
+    void centredOffset();
+    void blurKeepsColoursAndSoftensEdges();
+
+    // The panel in the main window.
+    void panelShowsLyricsAndCentresTheLine();
+    void panelEmptyState_data();
+    void panelEmptyState();
+    void panelClosesByHandleAndDoubleClick();
+
+private:
+    std::unique_ptr<MainWindowFixture> makeFixture(const QString &language = QStringLiteral("en"));
+    Song song(const QString &name) const { return m_songs.value(name); }
+    void playAt(MainWindowFixture &fixture, double seconds);
+    QQuickItem *item(MainWindowFixture &fixture, const QString &name);
+    void openPanel(MainWindowFixture &fixture);
+
+    std::unique_ptr<TestEnvironment> m_environment;
+    QTemporaryDir m_music;
+    QHash<QString, Song> m_songs;
+    QHash<qint64, double> m_durations;
+};
+
+void LyricsViewTest::initTestCase()
+{
+    m_environment = std::make_unique<TestEnvironment>();
+    QVERIFY(m_music.isValid());
+    struct Made
+    {
+        QString name, file, title, artist, album, cover;
+        QByteArray lyrics; // null: no lyric file
+        bool lyricsFolder = false;
+    };
+    const QList<Made> made = {
+        {"morning", "01 morning.mp3", "Blue Morning", "Ana Lima", "Coastline", "morning.jpg", morningLyrics},
+        {"night", "02 night.flac", "Night Drive", "The Vectors", "Neon City", "night.jpg", nightLyrics},
+        {"quiet", "03 quiet.ogg", "晴天", "周杰伦", "叶惠美", "default_album", {}},
+        {"broken", "04 broken.wav", "Broken", "Nobody", "Bytes", "default_album", brokenLyrics},
+        {"tagsonly", "05 tags.m4a", "Tags", "Nobody", "Bytes", "default_album", "[ar:Nobody]\n[ti:Tags]\nplain words\n"},
+        {"folder", "06 folder.mp3", "Folder", "Nobody", "Bytes", "default_album", {}, true},
+    };
+    for (const Made &m : made) {
+        const QString path = m_music.path() + QLatin1Char('/') + m.file;
+        QString error;
+        QVERIFY2(AudioFixtures::makeAudio(path, {}, 0.2, &error), qPrintable(error));
+        m_durations.insert(QFileInfo(path).size(), 240.0);
+        const QString lrc = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + ".lrc";
+        if (!m.lyrics.isNull())
+            QVERIFY(AudioFixtures::writeFile(lrc, m.lyrics));
+        if (m.lyricsFolder)
+            QVERIFY(QDir().mkpath(lrc));
+        m_songs.insert(m.name, Song(m.title, m.artist, m.album, 1, 2020, QString(), 240.0, path, m.cover));
+    }
+    QVERIFY(AudioFixtures::writeFile(Paths::coversFolder() + "/morning.jpg", AudioFixtures::jpegImage(QColor(220, 40, 40), 64)));
+    QVERIFY(AudioFixtures::writeFile(Paths::coversFolder() + "/night.jpg", AudioFixtures::jpegImage(QColor(40, 60, 220), 64)));
+}
+
+std::unique_ptr<MainWindowFixture> LyricsViewTest::makeFixture(const QString &language)
+{
+    // Each window starts in the language asked for, not in the one a window before it saved.
+    UserDefaults::remove(QStringLiteral("AppLanguage"));
+    auto fixture = std::make_unique<MainWindowFixture>(language);
+    fixture->audio.durationsBySize = m_durations;
+    return fixture;
+}
+
+void LyricsViewTest::playAt(MainWindowFixture &fixture, double seconds)
+{
+    QVERIFY(fixture.audio.last());
+    fixture.audio.last()->position = seconds;
+    fixture.player.updateProgress();
+}
+
+QQuickItem *LyricsViewTest::item(MainWindowFixture &fixture, const QString &name)
+{
+    if (auto *found = qobject_cast<QQuickItem *>(fixture.find(name)))
+        return found;
+    static QQuickItem missing;
+    QTest::qFail(qPrintable(QStringLiteral("no item named ") + name), __FILE__, __LINE__);
+    return &missing;
+}
+
+void LyricsViewTest::openPanel(MainWindowFixture &fixture)
+{
+    QQuickItem *cover = item(fixture, "playerCover");
+    QTest::mouseClick(fixture.window(), Qt::LeftButton, {},
+                      cover->mapToScene(QPointF(cover->width() / 2, cover->height() / 2)).toPoint());
+    QVERIFY(fixture.controller()->showLyrics());
+    QTRY_VERIFY(fixture.find("lyricsView"));
+    // Let it slide all the way in before anything aims at its parts.
+    QQuickItem *slot = item(fixture, "lyricsSlot");
+    QTRY_VERIFY(qAbs(slot->y()) < 0.5 && slot->opacity() == 1.0);
+}
+
+void LyricsViewTest::linesOfTheCurrentSong()
+{
+    auto fixture = makeFixture();
+    fixture->player.playSong(song("morning"));
+    LyricsViewModel model;
+    QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ConsoleCapture console;
+    model.start(&fixture->player, &fixture->launchTexts);
+    QCOMPARE(console.finish(), QStringList{QStringLiteral("加载歌词成功: 5 行")});
+
+    LyricLineListModel *lines = model.lines();
+    QCOMPARE(lines->rowCount(), 5);
+    QVERIFY(model.hasLyrics());
+    const QStringList texts = {"First light on the harbour", "Over the water the ferries call", "♪",
+                               "Gulls and bells and a long slow morning that will not end", "Home again"};
+    const QList<double> times = {5.0, 10.5, 15.0, 20.25, 30.0};
+    for (int row = 0; row < 5; ++row) {
+        const QModelIndex index = lines->index(row);
+        QCOMPARE(index.data(LyricLineListModel::TextRole).toString(), texts.at(row));
+        QCOMPARE(index.data(LyricLineListModel::TimestampRole).toDouble(), times.at(row));
+        QVERIFY(!index.data(LyricLineListModel::LineIdRole).toUuid().isNull());
+        QVERIFY(!index.data(LyricLineListModel::IsCurrentRole).toBool());
+    }
+    QCOMPARE(model.currentLyricIndex(), -1);
+    QVERIFY(model.hasSong());
+    QCOMPARE(model.title(), QStringLiteral("Blue Morning"));
+    QCOMPARE(model.artist(), QStringLiteral("Ana Lima"));
+    QCOMPARE(model.album(), QStringLiteral("Coastline"));
+    QCOMPARE(model.noLyricsText(), QStringLiteral("No lyrics"));
+    QVERIFY(model.isHighlightTimerActive());
+}
+
+void LyricsViewTest::highlightFollowsTime_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::addColumn<int>("index");
+    QTest::addRow("before the first line") << 2.0 << -1;
+    QTest::addRow("at the first line") << 5.0 << 0;
+    QTest::addRow("between two lines") << 12.0 << 1;
+    QTest::addRow("on the line without words") << 16.0 << 2;
+    QTest::addRow("just before a line") << 20.2 << 2;
+    QTest::addRow("after the last line") << 200.0 << 4;
+}
+
+void LyricsViewTest::highlightFollowsTime()
+{
+    QFETCH(double, time);
+    QFETCH(int, index);
+    auto fixture = makeFixture();
+    fixture->player.playSong(song("morning"));
+    LyricsViewModel model;
+    model.start(&fixture->player, &fixture->launchTexts);
+    playAt(*fixture, time);
+    model.updateCurrentLyricIndex();
+    QCOMPARE(model.currentLyricIndex(), index);
+    for (int row = 0; row < model.lines()->rowCount(); ++row)
+        QCOMPARE(model.lines()->index(row).data(LyricLineListModel::IsCurrentRole).toBool(), row == index);
+}
+
+void LyricsViewTest::highlightWritesOnlyWhenTheLineChanges()
+{
+    auto fixture = makeFixture();
+    fixture->player.playSong(song("morning"));
+    LyricsViewModel model;
+    QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.start(&fixture->player, &fixture->launchTexts);
+    QSignalSpy changes(&model, &LyricsViewModel::currentLyricIndexChanged);
+    QSignalSpy scrolls(&model, &LyricsViewModel::scrollRequested);
+    QSignalSpy rows(model.lines(), &QAbstractItemModel::dataChanged);
+
+    const auto tickAt = [&](double seconds) {
+        playAt(*fixture, seconds);
+        model.updateCurrentLyricIndex();
+    };
+    // The rows that changed since the last look, each alone and only in its highlight role
+    // (-1 marks a change that was not).
+    const auto changedRows = [&] {
+        QList<int> out;
+        for (const QList<QVariant> &args : std::as_const(rows)) {
+            const bool single = args.at(0).toModelIndex() == args.at(1).toModelIndex();
+            const bool highlightOnly = args.at(2).value<QList<int>>() == QList<int>{LyricLineListModel::IsCurrentRole};
+            out << (single && highlightOnly ? args.at(0).toModelIndex().row() : -1);
+        }
+        rows.clear();
+        return out;
+    };
+
+    // Before the first line: nothing is highlighted and nothing scrolls.
+    tickAt(2.0);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(scrolls.count(), 0);
+
+    tickAt(6.0);
+    QCOMPARE(model.currentLyricIndex(), 0);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(scrolls.count(), 1);
+    QCOMPARE(scrolls.takeFirst().at(0).toInt(), 0);
+    QCOMPARE(changedRows(), QList<int>{0});
+
+    // Another tick on the same line writes nothing.
+    tickAt(7.0);
+    tickAt(7.0);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(scrolls.count(), 0);
+    QVERIFY(rows.isEmpty());
+
+    // Only the row left and the row entered change.
+    tickAt(21.0);
+    QCOMPARE(model.currentLyricIndex(), 3);
+    QCOMPARE(changedRows(), (QList<int>{0, 3}));
+    QCOMPARE(scrolls.takeFirst().at(0).toInt(), 3);
+
+    // A seek backwards moves the highlight back at the next tick.
+    fixture->player.seek(11.0);
+    QCOMPARE(model.currentLyricIndex(), 3);
+    model.updateCurrentLyricIndex();
+    QCOMPARE(model.currentLyricIndex(), 1);
+    QCOMPARE(scrolls.takeFirst().at(0).toInt(), 1);
+    QCOMPARE(changedRows(), (QList<int>{3, 1}));
+
+    // Back before the first line: the highlight goes, and there is nothing to scroll to.
+    fixture->player.seek(1.0);
+    model.updateCurrentLyricIndex();
+    QCOMPARE(model.currentLyricIndex(), -1);
+    QCOMPARE(scrolls.count(), 0);
+    QCOMPARE(changedRows(), QList<int>{1});
+
+    // Paused: the player publishes no new time, so the highlight stays where it was.
+    tickAt(12.0);
+    QCOMPARE(model.currentLyricIndex(), 1);
+    fixture->player.pause();
+    fixture->audio.last()->position = 25.0;
+    fixture->player.updateProgress();
+    model.updateCurrentLyricIndex();
+    QCOMPARE(model.currentLyricIndex(), 1);
+}
+
+void LyricsViewTest::timerPollsTheHighlight()
+{
+    auto fixture = makeFixture();
+    fixture->player.playSong(song("morning"));
+    LyricsViewModel model;
+    model.start(&fixture->player, &fixture->launchTexts);
+    playAt(*fixture, 31.0);
+    // No call of ours: the panel's own half-second timer picks the time up.
+    QTRY_COMPARE_WITH_TIMEOUT(model.currentLyricIndex(), 4, 1500);
+}
+
+void LyricsViewTest::reloadsWhenAnotherSongBecomesCurrent()
+{
+    auto fixture = makeFixture();
+    fixture->player.playSong(song("morning"));
+    LyricsViewModel model;
+    QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.start(&fixture->player, &fixture->launchTexts);
+    playAt(*fixture, 12.0);
+    model.updateCurrentLyricIndex();
+    QCOMPARE(model.currentLyricIndex(), 1);
+
+    QSignalSpy changes(&model, &LyricsViewModel::currentLyricIndexChanged);
+    QSignalSpy scrolls(&model, &LyricsViewModel::scrollRequested);
+    QSignalSpy songs(&model, &LyricsViewModel::songChanged);
+    {
+        ConsoleCapture console;
+        fixture->player.playSong(song("night"));
+        QCOMPARE(panelLines(console.finish()), QStringList{QStringLiteral("加载歌词成功: 3 行")});
+    }
+    QCOMPARE(model.lines()->rowCount(), 3);
+    QCOMPARE(model.lines()->index(2).data(LyricLineListModel::TextRole).toString(), QStringLiteral("Lights"));
+    QCOMPARE(model.currentLyricIndex(), -1);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(scrolls.count(), 0);
+    QVERIFY(songs.count() >= 1);
+    QCOMPARE(model.title(), QStringLiteral("Night Drive"));
+
+    // The same song started again keeps its lines: no reload and no console line.
+    const QUuid firstId = model.lines()->index(0).data(LyricLineListModel::LineIdRole).toUuid();
+    {
+        ConsoleCapture console;
+        fixture->player.playSong(song("night"));
+        QCOMPARE(panelLines(console.finish()), QStringList());
+    }
+    QCOMPARE(model.lines()->index(0).data(LyricLineListModel::LineIdRole).toUuid(), firstId);
+
+    // A song without a lyric file: the empty state and the path on the console.
+    {
+        ConsoleCapture console;
+        fixture->player.playSong(song("quiet"));
+        QCOMPARE(panelLines(console.finish()),
+                 QStringList{QStringLiteral("未找到歌词文件: ") + song("quiet").filePath()});
+    }
+    QVERIFY(!model.hasLyrics());
+    QCOMPARE(model.lines()->rowCount(), 0);
+    playAt(*fixture, 100.0);
+    model.updateCurrentLyricIndex();
+    QCOMPARE(model.currentLyricIndex(), -1);
+}
+
+void LyricsViewTest::filesWithoutLines_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("unreadable");
+    QTest::addRow("not UTF-8") << "broken" << true;
+    QTest::addRow("a folder named like the lyric file") << "folder" << true;
+    QTest::addRow("no timed line") << "tagsonly" << false;
+}
+
+void LyricsViewTest::filesWithoutLines()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, unreadable);
+    auto fixture = makeFixture();
+    fixture->player.playSong(song(name));
+    LyricsViewModel model;
+    ConsoleCapture console;
+    model.start(&fixture->player, &fixture->launchTexts);
+    QStringList expected;
+    if (unreadable) {
+        const QFileInfo audio(song(name).filePath());
+        expected << QStringLiteral("无法读取歌词文件: ") + audio.path() + QLatin1Char('/') + audio.completeBaseName() + ".lrc";
+    }
+    expected << QStringLiteral("加载歌词成功: 0 行");
+    QCOMPARE(console.finish(), expected);
+    QVERIFY(!model.hasLyrics());
+    QCOMPARE(model.currentLyricIndex(), -1);
+}
+
+void LyricsViewTest::noCurrentSong()
+{
+    auto fixture = makeFixture();
+    LyricsViewModel model;
+    ConsoleCapture console;
+    model.start(&fixture->player, &fixture->launchTexts);
+    model.updateCurrentLyricIndex();
+    QCOMPARE(console.finish(), QStringList());
+    QVERIFY(!model.hasSong());
+    QVERIFY(!model.hasLyrics());
+    QCOMPARE(model.title(), QString());
+    QCOMPARE(model.currentLyricIndex(), -1);
+    QVERIFY(model.coverSource().isEmpty());
+    QVERIFY(model.backdropSource().isEmpty());
+}
+
+void LyricsViewTest::preloadedCoverUntilTheSongChanges()
+{
+    auto fixture = makeFixture();
+    fixture->player.playSong(song("morning"));
+    QImage green(8, 8, QImage::Format_ARGB32);
+    green.fill(QColor(30, 200, 60));
+    const QUrl preloaded = CoverImageProvider::put(green);
+
+    LyricsViewModel model;
+    model.setPreloadedCover(QUrl(preloaded.toString() + "/0"));
+    model.start(&fixture->player, &fixture->launchTexts);
+    // The preloaded cover shows at once and is not read again.
+    QVERIFY(near(colourOf(model.coverSource()), QColor(30, 200, 60)));
+    QVERIFY(near(colourOf(model.backdropSource()), QColor(30, 200, 60)));
+    QTest::qWait(200);
+    QVERIFY(near(colourOf(model.coverSource()), QColor(30, 200, 60)));
+
+    // Another song: the panel drops the earlier cover and shows the new song's.
+    QSignalSpy covers(&model, &LyricsViewModel::coverChanged);
+    fixture->player.playSong(song("night"));
+    QVERIFY(!near(colourOf(model.coverSource()), QColor(30, 200, 60)));
+    QTRY_VERIFY(near(colourOf(model.coverSource()), QColor(40, 60, 220)));
+    QVERIFY(near(colourOf(model.backdropSource()), QColor(40, 60, 220)));
+    QVERIFY(covers.count() >= 1);
+
+    // A song without a cover shows the placeholder, not the cover of the song before it.
+    fixture->player.playSong(song("quiet"));
+    QVERIFY(model.coverSource().isEmpty());
+    QTest::qWait(200);
+    QVERIFY(model.coverSource().isEmpty());
+    QVERIFY(model.backdropSource().isEmpty());
+    CoverImageProvider::release(preloaded);
+}
+
+void LyricsViewTest::ownCoverAndStaleReads()
+{
+    auto fixture = makeFixture();
+    fixture->player.playSong(song("morning"));
+    {
+        LyricsViewModel model;
+        model.start(&fixture->player, &fixture->launchTexts);
+        QTRY_VERIFY(near(colourOf(model.coverSource()), QColor(220, 40, 40)));
+    }
+    // A read for a song that is no longer current is dropped.
+    fixture->player.playSong(song("morning"));
+    LyricsViewModel model;
+    model.start(&fixture->player, &fixture->launchTexts);
+    fixture->player.playSong(song("night"));
+    QTRY_VERIFY(near(colourOf(model.coverSource()), QColor(40, 60, 220)));
+    QTest::qWait(300);
+    QVERIFY(near(colourOf(model.coverSource()), QColor(40, 60, 220)));
+}
+
+void LyricsViewTest::centredOffset_data()
+{
+    QTest::addColumn<double>("rowY");
+    QTest::addColumn<double>("rowHeight");
+    QTest::addColumn<double>("expected");
+    // A view 400 high over content 2000 high.
+    QTest::addRow("middle of the content") << 1000.0 << 40.0 << 820.0;
+    QTest::addRow("first line stops at the top") << 224.0 << 30.0 << 39.0;
+    QTest::addRow("cannot scroll above the top") << 20.0 << 30.0 << 0.0;
+    QTest::addRow("cannot scroll below the end") << 1900.0 << 30.0 << 1600.0;
+}
+
+void LyricsViewTest::centredOffset()
+{
+    QFETCH(double, rowY);
+    QFETCH(double, rowHeight);
+    QFETCH(double, expected);
+    QCOMPARE(LyricsViewModel::centredOffset(rowY, rowHeight, 400, 2000), expected);
+    // Content shorter than the view never scrolls.
+    QCOMPARE(LyricsViewModel::centredOffset(rowY, rowHeight, 400, 300), 0.0);
+}
+
+void LyricsViewTest::blurKeepsColoursAndSoftensEdges()
+{
+    QImage halves(64, 64, QImage::Format_ARGB32_Premultiplied);
+    halves.fill(QColor(255, 0, 0));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 32; x < 64; ++x)
+            halves.setPixelColor(x, y, QColor(0, 0, 255));
+
+    const QImage soft = CoverImageProvider::blurred(halves, 4);
+    QCOMPARE(soft.size(), halves.size());
+    // Far from the seam the colours stay, up to the borders; at the seam they mix.
+    QVERIFY(near(soft.pixelColor(0, 0), QColor(255, 0, 0), 5));
+    QVERIFY(near(soft.pixelColor(63, 63), QColor(0, 0, 255), 5));
+    const QColor seam = soft.pixelColor(32, 32);
+    QVERIFY2(seam.red() > 60 && seam.blue() > 60, qPrintable(seam.name()));
+    QCOMPARE(soft.pixelColor(32, 0), soft.pixelColor(32, 63));
+    QCOMPARE(CoverImageProvider::blurred(halves, 0), halves);
+
+    // The provider draws the blurred variant of a held image.
+    const QUrl url = CoverImageProvider::put(halves);
+    CoverImageProvider provider;
+    QSize size;
+    const QUrl blurredUrl = CoverImageProvider::variant(url, 0, 4);
+    QCOMPARE(blurredUrl.toString(), url.toString() + "/0/4");
+    const QImage drawn = provider.requestImage(blurredUrl.path().mid(1), &size, QSize(64, 64));
+    QCOMPARE(size, QSize(64, 64));
+    QCOMPARE(drawn.pixelColor(32, 32), seam);
+    QCOMPARE(CoverImageProvider::variant(QUrl(url.toString() + "/0.5"), 0.25).toString(), url.toString() + "/0.25");
+    QVERIFY(CoverImageProvider::variant(QUrl(), 0.25, 3).isEmpty());
+    CoverImageProvider::release(url);
+}
+
+void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
+{
+    auto fixture = makeFixture();
+    QVERIFY(fixture->load());
+    fixture->player.playSong(song("morning"));
+    openPanel(*fixture);
+    auto *panel = qobject_cast<QQuickItem *>(fixture->find("lyricsView"));
+    auto *model = panel->property("model").value<LyricsViewModel *>();
+    QVERIFY(model);
+    QAbstractItemModelTester tester(model->lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QCOMPARE(item(*fixture, "lyricsSongTitle")->property("text").toString(), QStringLiteral("Blue Morning"));
+    QCOMPARE(item(*fixture, "lyricsSongArtist")->property("text").toString(), QStringLiteral("Ana Lima"));
+    QVERIFY(item(*fixture, "lyricsSongBlock")->isVisible());
+    QVERIFY(item(*fixture, "lyricsList")->isVisible());
+    QVERIFY(!item(*fixture, "lyricsEmptyState")->isVisible());
+    QTRY_VERIFY(item(*fixture, "lyricsCover")->isVisible());
+    QVERIFY(!item(*fixture, "lyricsCoverPlaceholder")->isVisible());
+    QTRY_VERIFY(item(*fixture, "lyricsBackdropCover")->isVisible());
+    QCOMPARE(item(*fixture, "lyricLine_2")->property("text").toString(), QStringLiteral("♪"));
+
+    // Opening and loading do not scroll.
+    QQuickItem *list = item(*fixture, "lyricsList");
+    QCOMPARE(list->property("contentY").toDouble(), 0.0);
+    fixture->render(QStringLiteral("lyrics-opened.png"));
+
+    playAt(*fixture, 21.0);
+    QTRY_VERIFY(item(*fixture, "lyricLine_3")->property("isCurrentLine").toBool());
+    QVERIFY(!item(*fixture, "lyricLine_0")->property("isCurrentLine").toBool());
+    // Once the style and scroll animations end, the line's centre sits at the list's centre (or
+    // the list is at its end).
+    QTest::qWait(600);
+    QQuickItem *line = item(*fixture, "lyricLine_3");
+    const double expected = LyricsViewModel::centredOffset(line->y(), line->height(), list->height(),
+                                                           list->property("contentHeight").toDouble());
+    QVERIFY(expected > 0);
+    QTRY_COMPARE(list->property("contentY").toDouble(), expected);
+    fixture->render(QStringLiteral("lyrics-highlight.png"));
+
+    // Another song while the panel is open: new texts, new lines, its own cover.
+    fixture->player.playSong(song("night"));
+    QTRY_COMPARE(item(*fixture, "lyricsSongTitle")->property("text").toString(), QStringLiteral("Night Drive"));
+    QTRY_COMPARE(model->lines()->rowCount(), 3);
+    QTRY_VERIFY(near(colourOf(model->coverSource()), QColor(40, 60, 220)));
+    QTRY_VERIFY(item(*fixture, "lyricsCover")->isVisible());
+    fixture->render(QStringLiteral("lyrics-next-song.png"));
+
+    // Leaving the songs tab removes the panel; coming back makes a fresh one.
+    QPointer<QQuickItem> first(panel);
+    fixture->controller()->setSelectedTab(PlayModeTab::Albums);
+    QTRY_VERIFY(!first);
+    fixture->controller()->setSelectedTab(PlayModeTab::Songs);
+    QTRY_VERIFY(fixture->find("lyricsView"));
+}
+
+void LyricsViewTest::panelEmptyState_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("en") << "en" << "No lyrics";
+    QTest::addRow("zh-Hans") << "zh-Hans" << "暂无歌词";
+}
+
+void LyricsViewTest::panelEmptyState()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    auto fixture = makeFixture(language);
+    QVERIFY(fixture->load());
+    fixture->player.playSong(song("quiet"));
+    openPanel(*fixture);
+    QTRY_VERIFY(item(*fixture, "lyricsEmptyState")->isVisible());
+    QVERIFY(!item(*fixture, "lyricsList")->isVisible());
+    QCOMPARE(item(*fixture, "lyricsEmptyText")->property("text").toString(), text);
+    QCOMPARE(item(*fixture, "lyricsSongTitle")->property("text").toString(), QStringLiteral("晴天"));
+    // No cover for this song: the placeholder square.
+    QVERIFY(item(*fixture, "lyricsCoverPlaceholder")->isVisible());
+    QVERIFY(!item(*fixture, "lyricsBackdropCover")->isVisible());
+    fixture->render(QStringLiteral("lyrics-empty-%1.png").arg(language));
+}
+
+void LyricsViewTest::panelClosesByHandleAndDoubleClick()
+{
+    auto fixture = makeFixture();
+    QVERIFY(fixture->load());
+    fixture->player.playSong(song("morning"));
+    openPanel(*fixture);
+    MainViewController *main = fixture->controller();
+
+    // Only the plate breathes, between 1.0 and 1.1; the chevron stays still.
+    QQuickItem *plate = item(*fixture, "lyricsHandlePlate");
+    QTRY_VERIFY(plate->scale() > 1.02);
+    QVERIFY(plate->scale() <= 1.1);
+    QCOMPARE(item(*fixture, "lyricsHandleChevron")->scale(), 1.0);
+
+    // A single click on the backdrop does nothing; a double click closes.
+    QQuickItem *panel = item(*fixture, "lyricsView");
+    const QPoint corner = panel->mapToScene(QPointF(20, 20)).toPoint();
+    QTest::mouseClick(fixture->window(), Qt::LeftButton, {}, corner);
+    QTest::qWait(400);
+    QVERIFY(main->showLyrics());
+    QTest::mouseDClick(fixture->window(), Qt::LeftButton, {}, corner);
+    QTRY_VERIFY(!main->showLyrics());
+    QTRY_VERIFY(!fixture->find("lyricsView"));
+    // Closing leaves the player alone.
+    QVERIFY(fixture->player.isPlaying());
+
+    // The handle closes a fresh panel.
+    openPanel(*fixture);
+    QQuickItem *handle = item(*fixture, "lyricsCloseHandle");
+    QTest::mouseClick(fixture->window(), Qt::LeftButton, {},
+                      handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint());
+    QTRY_VERIFY(!main->showLyrics());
+    QTRY_VERIFY(!fixture->find("lyricsView"));
+}
+
+QTEST_MAIN(LyricsViewTest)
+#include "tst_lyricsview.moc"
