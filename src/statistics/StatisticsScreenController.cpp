@@ -17,6 +17,13 @@ QColor ThemeTint::of(const QColor &color, double opacity)
 
 StatisticsScreenController::StatisticsScreenController(QObject *parent) : QObject(parent)
 {
+    // The screen's icons live beside the main window's, where the icon provider looks; a static
+    // library keeps them only when asked for.
+    static const bool iconsRegistered = [] {
+        Q_INIT_RESOURCE(statistics_icons);
+        return true;
+    }();
+    Q_UNUSED(iconsRegistered);
     connect(&m_dailyRecords, &DailyRecordsModel::countChanged, this, &StatisticsScreenController::dailyRecordsShownChanged);
     connect(&m_ranking, &SongRankingModel::countChanged, this, &StatisticsScreenController::rankingShownChanged);
 }

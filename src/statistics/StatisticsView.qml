@@ -66,6 +66,7 @@ Item {
                     StatisticsCardView {
                         objectName: "todayDurationCard"
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         title: controller.todayDurationTitle
                         value: controller.todayDurationText
@@ -75,6 +76,7 @@ Item {
                     StatisticsCardView {
                         objectName: "todayPlayCountCard"
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         title: controller.todayPlayCountTitle
                         value: controller.todayPlayCountText
@@ -84,6 +86,7 @@ Item {
                     StatisticsCardView {
                         objectName: "todayCompletedCard"
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         title: controller.todayCompletedTitle
                         value: controller.todayCompletedText
@@ -99,6 +102,7 @@ Item {
                     StatisticsCardView {
                         objectName: "totalDurationCard"
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         title: controller.totalDurationTitle
                         value: controller.totalDurationText
@@ -108,6 +112,7 @@ Item {
                     StatisticsCardView {
                         objectName: "totalPlayCountCard"
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         title: controller.totalPlayCountTitle
                         value: controller.totalPlayCountText
@@ -117,6 +122,7 @@ Item {
                     StatisticsCardView {
                         objectName: "totalCompletedCard"
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         title: controller.totalCompletedTitle
                         value: controller.totalCompletedText

@@ -100,11 +100,12 @@ StatisticsScreenController *StatisticsScreenTest::showStatistics(MainWindowFixtu
     StatisticsScreenController *screen = nullptr;
     ConsoleCapture::linesOf([&] {
         window.controller()->setSelectedTab(int(PlayModeTab::Statistics));
-        QTest::qWaitFor([&] { return window.find(QStringLiteral("statisticsView")) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return window.find(QStringLiteral("statisticsView")) != nullptr; }, 5000);
         if (QObject *view = window.find(QStringLiteral("statisticsView")))
             screen = view->property("controller").value<StatisticsScreenController *>();
-        // Observed values arrive one turn of the event loop later.
-        QTest::qWait(50);
+        // Observed values arrive one turn of the event loop later; the tab fades in.
+        QObject *tab = window.find(QStringLiteral("tabContent_%1").arg(int(PlayModeTab::Statistics)));
+        (void)QTest::qWaitFor([&] { return tab && tab->property("opacity").toDouble() == 1.0; }, 3000);
     });
     return screen;
 }
@@ -140,6 +141,11 @@ void StatisticsScreenTest::click(MainWindowFixture &window, const QString &objec
 {
     auto *item = qobject_cast<QQuickItem *>(window.find(objectName));
     QVERIFY2(item, qPrintable(objectName));
+    // Scrolled into view first.
+    auto *page = qobject_cast<QQuickItem *>(window.find(QStringLiteral("statisticsPage")));
+    QVERIFY(page);
+    auto *content = page->property("contentItem").value<QQuickItem *>();
+    page->setProperty("contentY", item->mapToItem(content, QPointF(0, 0)).y() - 100);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     ConsoleCapture::linesOf([&] { QTest::mouseClick(window.window(), Qt::LeftButton, {}, centre.toPoint()); });
 }
@@ -265,7 +271,7 @@ void StatisticsScreenTest::eachVisitMakesANewViewModel()
     QPointer<StatisticsViewModel> firstModel = first->viewModel();
     ConsoleCapture::linesOf([&] {
         window->controller()->setSelectedTab(int(PlayModeTab::Songs));
-        QTest::qWaitFor([&] { return firstModel.isNull(); }, 3000);
+        (void)QTest::qWaitFor([&] { return firstModel.isNull(); }, 3000);
     });
     QVERIFY(firstModel.isNull());
     StatisticsScreenController *second = showStatistics(*window);
@@ -344,6 +350,7 @@ void StatisticsScreenTest::rendersInBothLanguages()
 {
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         const QString suffix = language == QStringLiteral("en") ? QString() : QStringLiteral("-zh");
+        init(); // a fresh database for each language
         {
             const auto window = openWindow(language);
             QVERIFY(window);
