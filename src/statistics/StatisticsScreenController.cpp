@@ -48,7 +48,11 @@ void StatisticsScreenController::start(StatisticsManager &manager)
     m_firstDayOfWeek = locale().firstDayOfWeek();
     m_viewModel = std::make_unique<StatisticsViewModel>(manager, m_firstDayOfWeek);
     StatisticsViewModel *model = m_viewModel.get();
-    connect(model, &StatisticsViewModel::todayStatsChanged, this, &StatisticsScreenController::todayFiguresChanged);
+    connect(model, &StatisticsViewModel::todayStatsChanged, this, [this, &clock] {
+        // Today's row also arrives when the day has moved on at midnight: the calendar's mark follows.
+        m_calendarDays.setToday(clock.now().toTimeZone(clock.timeZone()).date());
+        emit todayFiguresChanged();
+    });
     connect(model, &StatisticsViewModel::appStatsChanged, this, &StatisticsScreenController::totalFiguresChanged);
     connect(model, &StatisticsViewModel::selectedMonthChanged, this, &StatisticsScreenController::monthTitleChanged);
     connect(model, &StatisticsViewModel::calendarDaysChanged, this, &StatisticsScreenController::showCalendarDays);

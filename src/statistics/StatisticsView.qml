@@ -17,7 +17,7 @@ Item {
         localization: Services.localization
     }
 
-    Component.onCompleted: controller.loadData()
+    // The controller's view model loads once when it is made; each appearance reloads.
     onVisibleChanged: if (visible) controller.loadData()
 
     Flickable {

@@ -56,6 +56,7 @@ private slots:
 
     void emptyDatabaseShowsZerosAndNoRanking();
     void figuresReachCardsRecordsCalendarAndRanking();
+    void hoverHighlightsRankingRowsAndDays();
     void eachVisitMakesANewViewModel();
     void monthNavigationCrossesTheYearEnd();
     void chineseTextsAndDates();
@@ -260,6 +261,52 @@ void StatisticsScreenTest::figuresReachCardsRecordsCalendarAndRanking()
     complete(*window, QStringLiteral("Deep Water"), coverName, 1, 100);
     QTRY_COMPARE(window->find(QStringLiteral("todayCompletedCard"))->property("value").toString(), QStringLiteral("5"));
     QTRY_COMPARE(window->find(QStringLiteral("totalPlayCountCard"))->property("value").toString(), QStringLiteral("8"));
+}
+
+void StatisticsScreenTest::hoverHighlightsRankingRowsAndDays()
+{
+    const auto window = openWindow(QStringLiteral("en"));
+    QVERIFY(window);
+    fill(*window);
+    QVERIFY(showStatistics(*window));
+    // The whole page on screen, so the pointer reaches every row.
+    auto *page = qobject_cast<QQuickItem *>(window->find(QStringLiteral("statisticsPage")));
+    window->window()->resize(1100, int(page->property("contentHeight").toDouble()) + 200);
+    QTest::qWait(50);
+    auto pointAt = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+    const QColor accent = window->themeManager.currentTheme().accentColor;
+    auto tinted = [&](double opacity) {
+        QColor color = accent;
+        color.setAlphaF(float(opacity));
+        return color;
+    };
+
+    const QList<QQuickItem *> backgrounds = itemsNamed(window->window()->contentItem(), QStringLiteral("rankingRowBackground"));
+    QCOMPARE(backgrounds.size(), 4);
+    QQuickItem *second = backgrounds.at(1);
+    auto border = [](QQuickItem *item) { return item->property("border").value<QObject *>(); };
+    QCOMPARE(second->property("color").value<QColor>(), tinted(0.03));
+    QCOMPARE(backgrounds.at(3)->property("color").value<QColor>(), QColor(Qt::transparent));
+    QTest::mouseMove(window->window(), pointAt(second));
+    QTRY_COMPARE(second->property("color").value<QColor>(), tinted(0.08));
+    QTRY_COMPARE(border(second)->property("color").value<QColor>(), tinted(0.3));
+
+    // A day cell draws a thin accent border under the pointer; today's keeps its own.
+    auto *grid = qobject_cast<QQuickItem *>(window->find(QStringLiteral("dayGrid")));
+    const QList<QQuickItem *> cells = delegatesOf(grid);
+    QQuickItem *ninth = itemsNamed(cells.at(8), QStringLiteral("dayBorder")).value(0);
+    QQuickItem *today = itemsNamed(cells.at(13), QStringLiteral("dayBorder")).value(0);
+    QVERIFY(ninth && today);
+    QCOMPARE(border(ninth)->property("color").value<QColor>().alpha(), 0);
+    QTest::mouseMove(window->window(), pointAt(cells.at(8)));
+    QTRY_COMPARE(border(ninth)->property("color").value<QColor>(), tinted(0.3));
+    QCOMPARE(border(ninth)->property("width").toInt(), 1);
+    // The ranking row lets go of its highlight once the pointer has left.
+    QTRY_COMPARE(second->property("color").value<QColor>(), tinted(0.03));
+    QTest::mouseMove(window->window(), pointAt(cells.at(13)));
+    QTRY_COMPARE(border(ninth)->property("color").value<QColor>().alpha(), 0);
+    QCOMPARE(border(today)->property("color").value<QColor>(), tinted(0.5));
+    QCOMPARE(border(today)->property("width").toInt(), 2);
 }
 
 void StatisticsScreenTest::eachVisitMakesANewViewModel()
