@@ -39,8 +39,8 @@ Item {
         anchors.fill: parent
         source: cover.source
         fillMode: Image.PreserveAspectCrop
-        sourceSize: Qt.size(Math.max(1, Math.ceil(root.width * Screen.devicePixelRatio)),
-                            Math.max(1, Math.ceil(root.height * Screen.devicePixelRatio)))
+        sourceSize.width: Math.max(1, Math.ceil(root.width * Screen.devicePixelRatio))
+        sourceSize.height: Math.max(1, Math.ceil(root.height * Screen.devicePixelRatio))
         asynchronous: true
         cache: false
         visible: root.showsPicture
