@@ -41,6 +41,21 @@ Item {
         }
     }
 
+    // A change of month fades the new days in.
+    Connections {
+        target: calendar.controller
+        function onMonthTitleChanged() { monthFade.restart() }
+    }
+    NumberAnimation {
+        id: monthFade
+        target: dayGrid
+        property: "opacity"
+        from: 0.3
+        to: 1
+        duration: 250
+        easing.type: Easing.InOutQuad
+    }
+
     Column {
         id: stack
         x: 20
@@ -100,6 +115,7 @@ Item {
                 }
             }
             Grid {
+                id: dayGrid
                 objectName: "dayGrid"
                 columns: 7
                 columnSpacing: 10
