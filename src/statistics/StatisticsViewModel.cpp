@@ -235,9 +235,13 @@ void StatisticsViewModel::changeMonth(int months)
 
 QString StatisticsViewModel::formatDuration(qint64 seconds) const
 {
+    return formatDuration(seconds, LocalizationManager::shared());
+}
+
+QString StatisticsViewModel::formatDuration(qint64 seconds, const LocalizationManager &texts)
+{
     const qint64 hours = seconds / 3600;
     const qint64 minutes = (seconds % 3600) / 60;
-    const LocalizationManager &texts = LocalizationManager::shared();
     if (seconds < 3600)
         return number(minutes) + texts.localizedString(QStringLiteral("Statistics.minutes"));
     return number(hours) + texts.localizedString(QStringLiteral("Statistics.hours")) + number(minutes)

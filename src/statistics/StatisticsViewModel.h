@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class LocalizationManager;
 class StatisticsManager;
 
 // The model of the statistics screen. Holds the all-time totals, today's totals, the all-time
@@ -49,6 +50,8 @@ public:
     Q_INVOKABLE void changeMonth(int months);
     // "1h 5m"-style text with the string table's suffixes; minutes only below one hour.
     Q_INVOKABLE QString formatDuration(qint64 seconds) const;
+    // The same with the suffixes of the given string tables.
+    static QString formatDuration(qint64 seconds, const LocalizationManager &texts);
 
     void setupObservations();
 
@@ -60,6 +63,8 @@ public:
     QDateTime selectedMonth() const { return m_selectedMonth; }
     // The local day that the "today" observations follow.
     QDate observedDay() const { return m_observedDay; }
+    Qt::DayOfWeek firstDayOfWeek() const { return m_firstDayOfWeek; }
+    StatisticsManager &manager() const { return m_manager; }
     bool isObserving() const;
 
 signals:

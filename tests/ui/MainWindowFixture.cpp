@@ -60,6 +60,7 @@ MainWindowFixture::MainWindowFixture(const QString &language)
     services.settings = &settings;
     services.playlistState = &playlistState;
     services.launchTexts = &launchTexts;
+    services.statistics = &statistics;
     services.makeDataManager = [](QObject *parent) { return new DataManager(parent); };
 }
 

@@ -90,7 +90,8 @@ Item {
                 // A tab's view exists only while it is shown (or fading out).
                 active: selected || opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
-                sourceComponent: index === PlayModeTab.Songs ? songsTab : emptyTab
+                sourceComponent: index === PlayModeTab.Songs ? songsTab
+                                 : index === PlayModeTab.Statistics ? statisticsTab : emptyTab
             }
         }
 
@@ -125,6 +126,12 @@ Item {
         id: songsTab
         MusicSongsListView {
             dataManager: controller.dataManager
+            theme: root.theme
+        }
+    }
+    Component {
+        id: statisticsTab
+        StatisticsView {
             theme: root.theme
         }
     }

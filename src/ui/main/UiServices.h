@@ -16,6 +16,7 @@
 #include "ThemeManager.h"
 
 class DataManager;
+class StatisticsManager;
 class QJSEngine;
 class QQmlEngine;
 
@@ -45,6 +46,8 @@ public:
     AppSettingsManager *settings = nullptr;
     PlaylistStateManager *playlistState = nullptr;
     LaunchTexts *launchTexts = nullptr;
+    // The statistics the statistics screen shows; none means the program's shared instance.
+    StatisticsManager *statistics = nullptr;
     // The main view makes its own library manager through this.
     DataManagerFactory makeDataManager;
 
