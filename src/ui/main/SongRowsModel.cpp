@@ -45,6 +45,7 @@ QVariant SongRowsModel::data(const QModelIndex &index, int role) const
     case DurationTextRole: return DisplayFormat::duration(song.duration());
     case CoverImagePathRole: return song.coverImagePath();
     case IsCurrentRole: return m_player && SongListController::isCurrent(*m_player, song);
+    case SongRole: return QVariant::fromValue(song);
     default: return {};
     }
 }
@@ -59,6 +60,7 @@ QHash<int, QByteArray> SongRowsModel::roleNames() const
         {DurationTextRole, "durationText"},
         {CoverImagePathRole, "coverImagePath"},
         {IsCurrentRole, "isCurrent"},
+        {SongRole, "song"},
     };
 }
 

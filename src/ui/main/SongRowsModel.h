@@ -29,6 +29,8 @@ public:
         DurationTextRole,
         CoverImagePathRole,
         IsCurrentRole,
+        // The whole song, for what acts on it (the context menu).
+        SongRole,
     };
 
     explicit SongRowsModel(QObject *parent = nullptr);
