@@ -334,6 +334,7 @@ void SongContextMenuTest::revealAsksTheFileManagerOnTheBus()
     // The file manager answered: no folder is opened as well.
     QTest::qWait(100);
     QCOMPARE(urls.opened.size(), 0);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     service.unregisterService(FileManagerReveal::serviceName);
     QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
@@ -440,10 +441,8 @@ void SongContextMenuTest::rightClickOpensTheMenu()
     QQuickItem *second = itemAt(subMenu, 1);
     QCOMPARE(first->property("text").toString(), QStringLiteral("Road Trip"));
     QCOMPARE(first->property("enabled").toBool(), false);
-    QCOMPARE(first->findChild<QQuickItem *>(QStringLiteral("checkmark"))->isVisible(), true);
     QCOMPARE(second->property("text").toString(), QStringLiteral("Evening Calm"));
     QCOMPARE(second->property("enabled").toBool(), true);
-    QCOMPARE(second->findChild<QQuickItem *>(QStringLiteral("checkmark"))->isVisible(), false);
 
     QTest::qWait(300);
     window.grabWindow().save(TestEnvironment::artifactsFolder() + QStringLiteral("/song_context_menu.png"));
@@ -451,6 +450,8 @@ void SongContextMenuTest::rightClickOpensTheMenu()
     // Open the submenu and render it too.
     QMetaObject::invokeMethod(subMenu, "open");
     QTRY_VERIFY(subMenu->property("opened").toBool());
+    QCOMPARE(first->findChild<QQuickItem *>(QStringLiteral("checkmark"))->isVisible(), true);
+    QCOMPARE(second->findChild<QQuickItem *>(QStringLiteral("checkmark"))->isVisible(), false);
     QTest::qWait(300);
     window.grabWindow().save(TestEnvironment::artifactsFolder() + QStringLiteral("/song_context_menu_playlists.png"));
 

@@ -76,8 +76,15 @@ QQuickWindow *SongInfoWindowManager::openWindow(QQmlEngine &engine, const Song &
 void SongInfoWindowManager::trackWindow(QQuickWindow *window)
 {
     m_windows.append(window);
-    connect(window, &QQuickWindow::closing, this, [this, window] { forget(window); });
+    // The close signal carries a type Qt keeps private; the string form connects without it.
+    connect(window, SIGNAL(closing(QQuickCloseEvent *)), this, SLOT(windowClosing()));
     emit windowsChanged();
+}
+
+void SongInfoWindowManager::windowClosing()
+{
+    if (auto *window = qobject_cast<QQuickWindow *>(sender()))
+        forget(window);
 }
 
 void SongInfoWindowManager::forget(QQuickWindow *window)

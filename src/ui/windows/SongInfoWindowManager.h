@@ -39,6 +39,9 @@ public:
 signals:
     void windowsChanged();
 
+private slots:
+    void windowClosing();
+
 private:
     void forget(QQuickWindow *window);
     void releaseAll();
