@@ -506,6 +506,11 @@ void SongInfoTest::rendersAFlacWithItsCoverAndADeletedFile()
     QVERIFY(pathValue->property("lineCount").toInt() > 1);
     QCOMPARE(titleValue->property("lineCount").toInt(), 1);
     render(window, QStringLiteral("song_info_deleted.png"));
+    // Scrolled to the end: the file information with the wrapped path.
+    auto *flickable = find(window, "scroller")->property("contentItem").value<QQuickItem *>();
+    QVERIFY(flickable);
+    flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
+    render(window, QStringLiteral("song_info_deleted_end.png"));
     window->close();
 }
 

@@ -73,6 +73,7 @@ Item {
 
         ScrollView {
             id: scroller
+            objectName: "scroller"
             width: parent.width
             height: parent.height - header.height - footer.height
             contentWidth: availableWidth
