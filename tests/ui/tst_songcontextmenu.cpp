@@ -80,6 +80,36 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
+// A QML engine whose views use the test's language and favourites stores.
+struct ViewEngine
+{
+    ViewEngine(LocalizationManager &localization, FavoriteSongsManager &favorites)
+    {
+        services.localization = &localization;
+        services.themeManager = &themes;
+        services.favorites = &favorites;
+        services.settings = &settings;
+        UiServices::install(engine, &services);
+    }
+
+    AppSettingsManager settings;
+    ThemeManager themes{settings};
+    UiServices services{nullptr};
+    QQmlEngine engine; // last: its views go before the services they use
+};
+
+// Rows of a list are visual children only, so the item tree is searched rather than the objects.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 QQuickItem *itemAt(QObject *menu, int index)
 {
     QQuickItem *item = nullptr;
@@ -113,6 +143,7 @@ private slots:
     void relativePathIsRevealedInTheDocumentsFolder();
 
     void rightClickOpensTheMenu();
+    void songsTabRowsCarryTheMenu();
 
 private:
     QString documentPath(const QString &name) const { return m_environment->documentsFolder() + QLatin1Char('/') + name; }
@@ -386,15 +417,8 @@ void SongContextMenuTest::rightClickOpensTheMenu()
     QVERIFY(AudioFixtures::writeFile(documentPath(PlaylistManager::fileName),
                                      Playlist::encodeList({makePlaylist(QStringLiteral("Road Trip"), {path}),
                                                            makePlaylist(QStringLiteral("Evening Calm"))})));
-    AppSettingsManager settings;
-    ThemeManager themes(settings);
-    UiServices services(nullptr);
-    services.localization = m_localization.get();
-    services.themeManager = &themes;
-    services.favorites = m_favorites.get();
-    services.settings = &settings;
-    QQmlEngine engine;
-    UiServices::install(engine, &services);
+    ViewEngine views(*m_localization, *m_favorites);
+    QQmlEngine &engine = views.engine;
 
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Quavermill.Ui\n"
@@ -467,6 +491,42 @@ void SongContextMenuTest::rightClickOpensTheMenu()
     QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(20, 20));
     QTRY_VERIFY(menu->property("opened").toBool());
     QCOMPARE(items.at(0)->property("text").toString(), QStringLiteral("Remove from Favorites"));
+    QMetaObject::invokeMethod(menu, "close");
+}
+
+void SongContextMenuTest::songsTabRowsCarryTheMenu()
+{
+    ViewEngine views(*m_localization, *m_favorites);
+    QQmlEngine &engine = views.engine;
+
+    const QList<Song> songs{makeSong(QStringLiteral("/music/a.flac"), QStringLiteral("First")),
+                            makeSong(QStringLiteral("/music/b.flac"), QStringLiteral("Second"))};
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quavermill.Ui\n"
+                      "SongsView { width: 800; height: 300; theme: Services.themeManager.currentTheme }",
+                      QUrl(QStringLiteral("qrc:/test/SongsHost.qml")));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    QQuickWindow window;
+    window.resize(800, 300);
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({{QStringLiteral("songs"), QVariant::fromValue(songs)}}));
+    QVERIFY2(root, qPrintable(component.errorString()));
+    qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // A right click on the second row opens a menu for that row's song.
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = findItem(qobject_cast<QQuickItem *>(root.get()), QStringLiteral("songRow_1"))));
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(&window, Qt::RightButton, {}, centre.toPoint());
+    auto *menu = row->findChild<QObject *>(QStringLiteral("songContextMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    auto *actions = menu->findChild<SongContextMenuModel *>(QStringLiteral("songContextMenuModel"));
+    QVERIFY(actions);
+    QCOMPARE(actions->song(), songs.at(1));
+    QTest::qWait(300);
+    window.grabWindow().save(TestEnvironment::artifactsFolder() + QStringLiteral("/song_context_menu_on_row.png"));
     QMetaObject::invokeMethod(menu, "close");
 }
 
