@@ -12,6 +12,7 @@ Item {
     required property string durationText
     required property string coverImagePath
     required property bool isCurrent
+    required property var song
     property var theme
     property var rows
 
@@ -88,4 +89,5 @@ Item {
         acceptedButtons: Qt.LeftButton
         onTapped: row.rows.handleTap(row.index)
     }
+    SongContextMenu { song: row.song }
 }

@@ -7,6 +7,13 @@ set(QUAVERMILL_WINDOWS_QML_FILES
   windows/MusicFolderRow.qml
   windows/LibraryRefreshButton.qml
   windows/LibraryFiguresRow.qml
+  windows/SongContextMenu.qml
+  windows/SongMenuItem.qml
+  windows/SongMenuBackground.qml
+  windows/SongInfoWindow.qml
+  windows/SongInfoView.qml
+  windows/InfoSection.qml
+  windows/InfoRow.qml
 )
 
 set(QUAVERMILL_WINDOWS_SOURCES
@@ -15,6 +22,11 @@ set(QUAVERMILL_WINDOWS_SOURCES
   windows/LibraryRefreshState.cpp windows/LibraryRefreshState.h
   windows/RelativeTimeText.cpp windows/RelativeTimeText.h
   windows/SettingsViewModel.cpp windows/SettingsViewModel.h
+  windows/FileManagerReveal.cpp windows/FileManagerReveal.h
+  windows/SongContextMenuModel.cpp windows/SongContextMenuModel.h
+  windows/SongFileDetails.cpp windows/SongFileDetails.h
+  windows/SongInfoViewModel.cpp windows/SongInfoViewModel.h
+  windows/SongInfoWindowManager.cpp windows/SongInfoWindowManager.h
 )
 
 # The settings screen's icons join the main window's icon folder (see windows_icons.qrc).
