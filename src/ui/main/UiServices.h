@@ -16,7 +16,10 @@
 #include "ThemeManager.h"
 
 class DataManager;
+class PlaybackLogger;
 class QJSEngine;
+class StatisticsDatabase;
+class StatisticsManager;
 class QQmlEngine;
 
 // The long-lived objects the views work with, handed to one QML engine: the app passes its own,
@@ -45,6 +48,9 @@ public:
     AppSettingsManager *settings = nullptr;
     PlaylistStateManager *playlistState = nullptr;
     LaunchTexts *launchTexts = nullptr;
+    StatisticsDatabase *statisticsDatabase = nullptr;
+    StatisticsManager *statistics = nullptr;
+    PlaybackLogger *logger = nullptr;
     // The main view makes its own library manager through this.
     DataManagerFactory makeDataManager;
 

@@ -7,6 +7,10 @@ set(QUAVERMILL_WINDOWS_QML_FILES
   windows/MusicFolderRow.qml
   windows/LibraryRefreshButton.qml
   windows/LibraryFiguresRow.qml
+  windows/AboutView.qml
+  windows/SocialMediaRow.qml
+  windows/LaboratoryView.qml
+  windows/LogViewerView.qml
 )
 
 set(QUAVERMILL_WINDOWS_SOURCES
@@ -15,6 +19,10 @@ set(QUAVERMILL_WINDOWS_SOURCES
   windows/LibraryRefreshState.cpp windows/LibraryRefreshState.h
   windows/RelativeTimeText.cpp windows/RelativeTimeText.h
   windows/SettingsViewModel.cpp windows/SettingsViewModel.h
+  windows/AboutViewModel.cpp windows/AboutViewModel.h
+  windows/LabManager.cpp windows/LabManager.h
+  windows/LaboratoryViewModel.cpp windows/LaboratoryViewModel.h
+  windows/LogViewerModel.cpp windows/LogViewerModel.h
 )
 
 # The settings screen's icons join the main window's icon folder (see windows_icons.qrc).
