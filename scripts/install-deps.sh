@@ -24,8 +24,9 @@ PACKAGES=(
   dbus dbus-bin
   # fonts and icons
   fonts-noto-cjk fonts-dejavu-core adwaita-icon-theme
-  # tests: fixture encoders, benchmarks, fuzzing
+  # tests: fixture encoders, benchmarks, fuzzing, the desktop-entry check
   sox libsox-fmt-all flac vorbis-tools ffmpeg libbenchmark-dev clang-14 libclang-rt-14-dev
+  desktop-file-utils
 )
 
 missing=()

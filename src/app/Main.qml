@@ -60,30 +60,42 @@ ApplicationWindow {
                 shortcut: "Ctrl+?"
                 onTriggered: commands.requestAbout()
             }
+            MenuSeparator {}
+            Action {
+                objectName: "logViewerAction"
+                text: commands.logViewerTitle
+                onTriggered: mainView.controller.showLogViewer = true
+            }
+            Action {
+                objectName: "laboratoryAction"
+                text: commands.laboratoryTitle
+                onTriggered: mainView.controller.showLaboratory = true
+            }
         }
     }
 
     MusicMainView {
+        id: mainView
         objectName: "mainView"
         anchors.fill: parent
     }
 
-    // Sized to its content; its content comes with the about screen.
+    // Sized to its content and not resizable.
     Window {
         id: aboutWindow
         objectName: "aboutWindow"
         flags: Qt.Dialog | Qt.WindowCloseButtonHint
-        width: 420
-        height: 300
+        width: aboutView.width
+        height: aboutView.height
         minimumWidth: width
         maximumWidth: width
         minimumHeight: height
         maximumHeight: height
         color: Services.windowBackground(window.theme.isDark)
-        Loader {
-            anchors.fill: parent
-            active: aboutWindow.visible && Services.hasView("AboutView")
-            source: "qrc:/Quavermill/Ui/AboutView.qml"
+        AboutView {
+            id: aboutView
+            objectName: "aboutView"
+            theme: window.theme
         }
     }
 }

@@ -33,6 +33,14 @@ QString MenuCommands::languageTitle() const { return lookup(QStringLiteral("lang
 
 QString MenuCommands::helpTitle() const { return lookup(QStringLiteral("help_menu")); }
 
+QString MenuCommands::laboratoryTitle() const { return lookup(QStringLiteral("laboratory")); }
+
+QString MenuCommands::logViewerTitle() const
+{
+    const QString literal = QStringLiteral("播放日志");
+    return m_launchTexts ? m_launchTexts->text(literal) : literal;
+}
+
 QString MenuCommands::simplifiedChineseTitle() const
 {
     const QString literal = QStringLiteral("简体中文");

@@ -20,6 +20,9 @@ class MenuCommands : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString aboutTitle READ aboutTitle NOTIFY titlesChanged)
     Q_PROPERTY(QString languageTitle READ languageTitle NOTIFY titlesChanged)
     Q_PROPERTY(QString helpTitle READ helpTitle NOTIFY titlesChanged)
+    // The help menu's ways to the laboratory screen and the playback-log viewer.
+    Q_PROPERTY(QString laboratoryTitle READ laboratoryTitle NOTIFY titlesChanged)
+    Q_PROPERTY(QString logViewerTitle READ logViewerTitle NOTIFY titlesChanged)
     Q_PROPERTY(QString simplifiedChineseTitle READ simplifiedChineseTitle CONSTANT)
     Q_PROPERTY(QString englishTitle READ englishTitle CONSTANT)
     Q_PROPERTY(int aboutRequestCount READ aboutRequestCount NOTIFY aboutRequested)
@@ -33,6 +36,8 @@ public:
     QString aboutTitle() const;
     QString languageTitle() const;
     QString helpTitle() const;
+    QString laboratoryTitle() const;
+    QString logViewerTitle() const;
     QString simplifiedChineseTitle() const;
     QString englishTitle() const;
     int aboutRequestCount() const { return m_aboutRequests; }

@@ -7,7 +7,10 @@
 #include "LaunchTexts.h"
 #include "LocalizationManager.h"
 #include "MusicPlayerManager.h"
+#include "PlaybackLogger.h"
 #include "PlaylistStateManager.h"
+#include "StatisticsDatabase.h"
+#include "StatisticsManager.h"
 #include "ThemeManager.h"
 #include "UiServices.h"
 
@@ -50,6 +53,9 @@ bool QuavermillApp::buildScenes(QQmlEngine &engine)
     m_services->playlistState = &PlaylistStateManager::shared();
     m_services->favorites = &FavoriteSongsManager::shared();
     m_services->launchTexts = m_launchTexts;
+    m_services->statisticsDatabase = &StatisticsDatabase::shared();
+    m_services->statistics = &StatisticsManager::shared();
+    m_services->logger = &PlaybackLogger::shared();
     m_services->makeDataManager = [](QObject *parent) { return new DataManager(parent); };
     UiServices::install(engine, m_services);
 

@@ -1,7 +1,9 @@
+#include "AboutViewModel.h"
 #include "QuavermillApp.h"
 #include "QuitSignals.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -12,7 +14,12 @@ int main(int argc, char *argv[])
 {
     QGuiApplication::setOrganizationName(QStringLiteral("Quavermill"));
     QGuiApplication::setApplicationName(QStringLiteral("Quavermill"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(QUAVERMILL_VERSION));
+    // The desktop entry's name, which desktop shells and the media-key service match windows by.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quavermill"));
     QGuiApplication app(argc, argv);
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Quavermill/App/desktop/quavermill.svg")));
+    AboutViewModel::setApplicationIconSource(QUrl(QStringLiteral("qrc:/Quavermill/App/desktop/quavermill.svg")));
 
     QuitSignals quitSignals; // SIGTERM, SIGINT and SIGHUP leave through the normal quit path
 

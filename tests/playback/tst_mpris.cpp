@@ -149,6 +149,8 @@ private slots:
     void rootInterfaceTellsWhatTheAppIs()
     {
         QCOMPARE(property(rootInterface, QStringLiteral("Identity")).toString(), QStringLiteral("Quavermill"));
+        // Names the installed desktop entry, so shells show the app's name and icon.
+        QCOMPARE(property(rootInterface, QStringLiteral("DesktopEntry")).toString(), QStringLiteral("quavermill"));
         QCOMPARE(property(rootInterface, QStringLiteral("CanQuit")).toBool(), false);
         QCOMPARE(property(rootInterface, QStringLiteral("CanRaise")).toBool(), false);
         QCOMPARE(property(rootInterface, QStringLiteral("HasTrackList")).toBool(), false);

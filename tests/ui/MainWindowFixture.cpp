@@ -60,7 +60,9 @@ MainWindowFixture::MainWindowFixture(const QString &language)
     services.settings = &settings;
     services.playlistState = &playlistState;
     services.launchTexts = &launchTexts;
+    services.statisticsDatabase = &database;
     services.statistics = &statistics;
+    services.logger = &logger;
     services.makeDataManager = [](QObject *parent) { return new DataManager(parent); };
 }
 

@@ -84,6 +84,19 @@ void MainViewController::setShowSettings(bool show)
         return;
     m_showSettings = show;
     emit showSettingsChanged();
+    // The laboratory is a sheet of the settings screen and goes with it.
+    if (!show)
+        setShowLaboratory(false);
+}
+
+void MainViewController::setShowLaboratory(bool show)
+{
+    if (show == m_showLaboratory)
+        return;
+    m_showLaboratory = show;
+    emit showLaboratoryChanged();
+    if (show)
+        setShowSettings(true);
 }
 
 void MainViewController::setShowLogViewer(bool show)

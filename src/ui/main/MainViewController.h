@@ -30,6 +30,8 @@ class MainViewController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool showLyrics READ showLyrics WRITE setShowLyrics NOTIFY showLyricsChanged)
     Q_PROPERTY(bool lyricsOverlayShown READ lyricsOverlayShown NOTIFY lyricsOverlayShownChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
+    // The laboratory screen, over the settings screen.
+    Q_PROPERTY(bool showLaboratory READ showLaboratory WRITE setShowLaboratory NOTIFY showLaboratoryChanged)
     Q_PROPERTY(bool showLogViewer READ showLogViewer WRITE setShowLogViewer NOTIFY showLogViewerChanged)
     Q_PROPERTY(QUrl currentCoverSource READ currentCoverSource NOTIFY currentCoverSourceChanged)
     Q_PROPERTY(QVariantList themeItems READ themeItems NOTIFY themeItemsChanged)
@@ -53,6 +55,8 @@ public:
     bool lyricsOverlayShown() const { return m_showLyrics && m_selectedTab == PlayModeTab::Songs; }
     bool showSettings() const { return m_showSettings; }
     void setShowSettings(bool show);
+    bool showLaboratory() const { return m_showLaboratory; }
+    void setShowLaboratory(bool show);
     bool showLogViewer() const { return m_showLogViewer; }
     void setShowLogViewer(bool show);
 
@@ -77,6 +81,7 @@ signals:
     void showLyricsChanged();
     void lyricsOverlayShownChanged();
     void showSettingsChanged();
+    void showLaboratoryChanged();
     void showLogViewerChanged();
     void currentCoverSourceChanged();
     void themeItemsChanged();
@@ -92,5 +97,6 @@ private:
     int m_selectedTab = PlayModeTab::Songs;
     bool m_showLyrics = false;
     bool m_showSettings = false;
+    bool m_showLaboratory = false;
     bool m_showLogViewer = false;
 };

@@ -162,18 +162,30 @@ Item {
     }
 
     Sheet {
+        id: settingsSheet
         objectName: "settingsSheet"
-        viewName: "SettingsView"
         theme: root.theme
-        dataManager: controller.dataManager
         visible: controller.showSettings
         onClosed: controller.showSettings = false
+        content: SettingsView {
+            dataManager: controller.dataManager
+            theme: root.theme
+            isLaboratoryPresented: controller.showLaboratory
+            onIsLaboratoryPresentedChanged: controller.showLaboratory = isLaboratoryPresented
+            onDismissRequested: settingsSheet.close()
+        }
     }
     Sheet {
+        id: logViewerSheet
         objectName: "logViewerSheet"
-        viewName: "LogViewerView"
         theme: root.theme
+        width: 900
+        height: 700
         visible: controller.showLogViewer
         onClosed: controller.showLogViewer = false
+        content: LogViewerView {
+            theme: root.theme
+            onDismissRequested: logViewerSheet.close()
+        }
     }
 }

@@ -2,13 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import Quavermill.Ui
 
-// A sheet over the main window holding one of the module's views by name (the settings screen,
-// the log viewer); it stays empty while that view does not exist.
+// A modal sheet over a window, holding one view (the settings screen, the laboratory screen, the
+// log viewer). The view is made each time the sheet opens and dropped when it closes.
 Popup {
     id: sheet
-    property var theme
-    property string viewName
-    property var dataManager: null
+    required property var theme
+    property Component content
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -30,13 +29,7 @@ Popup {
         }
     }
     contentItem: Loader {
-        active: sheet.visible && Services.hasView(sheet.viewName)
-        source: sheet.viewName + ".qml"
-        onLoaded: {
-            if (item.hasOwnProperty("dataManager"))
-                item.dataManager = Qt.binding(() => sheet.dataManager)
-            if (item.dismissRequested)
-                item.dismissRequested.connect(sheet.close)
-        }
+        active: sheet.visible
+        sourceComponent: sheet.content
     }
 }

@@ -16,9 +16,11 @@
 #include "ThemeManager.h"
 
 class DataManager;
-class StatisticsManager;
+class PlaybackLogger;
 class QJSEngine;
 class QQmlEngine;
+class StatisticsDatabase;
+class StatisticsManager;
 
 // The long-lived objects the views work with, handed to one QML engine: the app passes its own,
 // tests pass stores built on a temporary folder. QML reaches them as the singleton `Services`.
@@ -46,8 +48,10 @@ public:
     AppSettingsManager *settings = nullptr;
     PlaylistStateManager *playlistState = nullptr;
     LaunchTexts *launchTexts = nullptr;
+    StatisticsDatabase *statisticsDatabase = nullptr;
     // The statistics the statistics screen shows; none means the program's shared instance.
     StatisticsManager *statistics = nullptr;
+    PlaybackLogger *logger = nullptr;
     // The main view makes its own library manager through this.
     DataManagerFactory makeDataManager;
 

@@ -171,7 +171,7 @@ Item {
     // Return is the sheet's default action.
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: root.visible
+        enabled: root.visible && !root.isLaboratoryPresented
         onActivated: root.dismissRequested()
     }
 
@@ -195,12 +195,16 @@ Item {
         }
     }
 
-    // The laboratory screen's sheet; nothing on this screen opens it.
+    // The laboratory screen's sheet, opened from the help menu.
     Sheet {
+        id: laboratorySheet
         objectName: "laboratorySheet"
-        viewName: "LaboratoryView"
         theme: root.theme
         visible: root.isLaboratoryPresented
         onClosed: root.isLaboratoryPresented = false
+        content: LaboratoryView {
+            theme: root.theme
+            onDismissRequested: laboratorySheet.close()
+        }
     }
 }

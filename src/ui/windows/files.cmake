@@ -14,6 +14,10 @@ set(QUAVERMILL_WINDOWS_QML_FILES
   windows/SongInfoView.qml
   windows/InfoSection.qml
   windows/InfoRow.qml
+  windows/AboutView.qml
+  windows/SocialMediaRow.qml
+  windows/LaboratoryView.qml
+  windows/LogViewerView.qml
 )
 
 set(QUAVERMILL_WINDOWS_SOURCES
@@ -27,6 +31,10 @@ set(QUAVERMILL_WINDOWS_SOURCES
   windows/SongFileDetails.cpp windows/SongFileDetails.h
   windows/SongInfoViewModel.cpp windows/SongInfoViewModel.h
   windows/SongInfoWindowManager.cpp windows/SongInfoWindowManager.h
+  windows/AboutViewModel.cpp windows/AboutViewModel.h
+  windows/LabManager.cpp windows/LabManager.h
+  windows/LaboratoryViewModel.cpp windows/LaboratoryViewModel.h
+  windows/LogViewerModel.cpp windows/LogViewerModel.h
 )
 
 # The settings screen's icons join the main window's icon folder (see windows_icons.qrc).

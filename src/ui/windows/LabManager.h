@@ -1,0 +1,26 @@
+#pragma once
+
+class AppSettingsManager;
+class MusicPlayerManager;
+class StatisticsDatabase;
+class StatisticsManager;
+
+// The laboratory's data reset: forgets the app's preferences, puts the settings document back to
+// its defaults and empties the listening statistics. Favourites, playlists, the saved queue, the
+// library cache, the covers and the playback log stay. Every failure is printed and passed over.
+class LabManager
+{
+public:
+    LabManager(AppSettingsManager &settings, StatisticsDatabase &database, StatisticsManager &statistics,
+               const MusicPlayerManager &player);
+
+    void resetAllData();
+
+private:
+    void resetStatistics();
+
+    AppSettingsManager &m_settings;
+    StatisticsDatabase &m_database;
+    StatisticsManager &m_statistics;
+    const MusicPlayerManager &m_player;
+};

@@ -1,0 +1,210 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Quavermill.Ui
+
+// The laboratory screen, 550 x 500, a sheet of the settings screen: one clean-data row that,
+// after a confirmation, resets the preferences, the settings and the statistics, then closes.
+Item {
+    id: root
+
+    required property var theme
+    readonly property alias model: lab
+
+    signal dismissRequested()
+
+    width: 550
+    height: 500
+
+    LaboratoryViewModel {
+        id: lab
+        objectName: "laboratoryModel"
+        services: Services
+        onDismissRequested: root.dismissRequested()
+    }
+
+    Shape {
+        anchors.fill: parent
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0; y1: 0
+                x2: root.width; y2: root.height
+                GradientStop { position: 0.0; color: root.theme.mainBackgroundStart }
+                GradientStop { position: 1.0; color: root.theme.mainBackgroundEnd }
+            }
+            startX: 0; startY: 0
+            PathLine { x: root.width; y: 0 }
+            PathLine { x: root.width; y: root.height }
+            PathLine { x: 0; y: root.height }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: titleText.implicitHeight + 32
+            color: root.theme.headerBackground
+
+            Text {
+                id: titleText
+                objectName: "laboratoryTitle"
+                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                text: lab.title
+                font.pixelSize: 17
+                font.bold: true
+                color: root.theme.primaryTextColor
+            }
+        }
+
+        ScrollView {
+            id: scroller
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            contentHeight: body.height + 32
+
+            Column {
+                id: body
+                x: 16
+                y: 16
+                width: scroller.availableWidth - 32
+                spacing: 20
+
+                SettingSection {
+                    width: parent.width
+                    theme: root.theme
+                    title: lab.sectionTitle
+
+                    AbstractButton {
+                        id: cleanDataRow
+                        objectName: "cleanDataRow"
+                        width: parent.width
+                        implicitHeight: 44
+                        onClicked: lab.requestCleanData()
+
+                        background: Rectangle {
+                            radius: 8
+                            color: root.theme.cardBackground
+                        }
+                        contentItem: RowLayout {
+                            spacing: 8
+                            SystemImage {
+                                Layout.leftMargin: 12
+                                name: "trash"
+                                color: "#FF3B30"
+                                pointSize: 14
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: lab.cleanDataTitle
+                                font.pixelSize: 13
+                                color: root.theme.primaryTextColor
+                            }
+                            SystemImage {
+                                Layout.rightMargin: 12
+                                name: "chevron.right"
+                                color: root.theme.secondaryTextColor
+                                pointSize: 12
+                            }
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "laboratoryCaption"
+                    width: parent.width
+                    topPadding: 20
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: lab.caption
+                    font.pixelSize: 11
+                    color: root.theme.secondaryTextColor
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: doneButton.implicitHeight + 32
+            color: root.theme.headerBackground
+
+            AbstractButton {
+                id: doneButton
+                objectName: "laboratoryDoneButton"
+                anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                implicitWidth: doneText.implicitWidth + 48
+                implicitHeight: doneText.implicitHeight + 20
+                onClicked: root.dismissRequested()
+
+                background: Rectangle {
+                    radius: 8
+                    color: root.theme.accentColor
+                }
+                contentItem: Text {
+                    id: doneText
+                    text: lab.doneTitle
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: root.theme.buttonForeground
+                }
+            }
+        }
+    }
+
+    // Return is the sheet's default action, while no confirmation is asked.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: root.visible && !lab.showConfirmation
+        onActivated: root.dismissRequested()
+    }
+
+    Dialog {
+        id: confirmation
+        objectName: "cleanDataConfirmation"
+        parent: root
+        anchors.centerIn: parent
+        width: 360
+        modal: true
+        title: lab.warningTitle
+        closePolicy: Popup.CloseOnEscape
+        onRejected: lab.cancelCleanData()
+
+        Connections {
+            target: lab
+            function onShowConfirmationChanged() {
+                if (lab.showConfirmation)
+                    confirmation.open()
+                else
+                    confirmation.close()
+            }
+        }
+
+        contentItem: Text {
+            text: lab.confirmationMessage
+            wrapMode: Text.WordWrap
+            font.pixelSize: 13
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmCleanDataButton"
+                text: lab.confirmTitle
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: lab.confirmCleanData()
+            }
+            Button {
+                objectName: "cancelCleanDataButton"
+                text: lab.cancelTitle
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: lab.cancelCleanData()
+            }
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class LocalizationManager;
+class UiServices;
+
+Q_MOC_INCLUDE("UiServices.h")
+
+// The laboratory screen: its texts in the interface language, the confirmation before the data
+// reset, and the reset itself, after which the screen asks to be dismissed.
+class LaboratoryViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_PROPERTY(bool showConfirmation READ showConfirmation NOTIFY showConfirmationChanged)
+
+    Q_PROPERTY(QString title READ title NOTIFY textsChanged)
+    Q_PROPERTY(QString cleanDataTitle READ cleanDataTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString warningTitle READ warningTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString confirmationMessage READ confirmationMessage NOTIFY textsChanged)
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString cancelTitle READ cancelTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString doneTitle READ doneTitle NOTIFY textsChanged)
+    // Never translated.
+    Q_PROPERTY(QString sectionTitle READ sectionTitle CONSTANT)
+    // Translated at launch.
+    Q_PROPERTY(QString caption READ caption NOTIFY servicesChanged)
+
+public:
+    explicit LaboratoryViewModel(QObject *parent = nullptr);
+
+    UiServices *services() const { return m_services; }
+    void setServices(UiServices *services);
+    bool showConfirmation() const { return m_showConfirmation; }
+
+    QString title() const;
+    QString cleanDataTitle() const;
+    QString warningTitle() const;
+    QString confirmationMessage() const;
+    QString confirmTitle() const;
+    QString cancelTitle() const;
+    QString doneTitle() const;
+    QString sectionTitle() const;
+    QString caption() const;
+
+    // The clean-data row: asks for confirmation first.
+    Q_INVOKABLE void requestCleanData();
+    // The alert's destructive button: resets everything, then asks to close the screen.
+    Q_INVOKABLE void confirmCleanData();
+    // The alert's cancel button: nothing happens.
+    Q_INVOKABLE void cancelCleanData();
+
+signals:
+    void servicesChanged();
+    void showConfirmationChanged();
+    void textsChanged();
+    void dismissRequested();
+
+private:
+    QString lookup(const QString &key) const;
+    void setShowConfirmation(bool show);
+
+    QPointer<UiServices> m_services;
+    QPointer<LocalizationManager> m_localization;
+    bool m_showConfirmation = false;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class UiServices;
+class PlaybackLogger;
+
+Q_MOC_INCLUDE("UiServices.h")
+
+// The playback-log viewer: the log's text (the whole file, or its last 1000 lines when it is
+// large), the automatic refresh every second, emptying the log and exporting the text shown.
+// The view tells it when it is put on and taken off screen.
+class LogViewerModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_PROPERTY(QString logContent READ logContent NOTIFY logContentChanged)
+    Q_PROPERTY(bool autoRefresh READ autoRefresh WRITE setAutoRefresh NOTIFY autoRefreshChanged)
+    Q_PROPERTY(bool refreshTimerActive READ refreshTimerActive NOTIFY refreshTimerActiveChanged)
+    // The last export's failure, empty after a successful one.
+    Q_PROPERTY(QString exportError READ exportError NOTIFY exportErrorChanged)
+    // The header's texts, translated at launch.
+    Q_PROPERTY(QString titleText READ titleText NOTIFY servicesChanged)
+    Q_PROPERTY(QString autoRefreshText READ autoRefreshText NOTIFY servicesChanged)
+    Q_PROPERTY(QString refreshText READ refreshText NOTIFY servicesChanged)
+    Q_PROPERTY(QString clearText READ clearText NOTIFY servicesChanged)
+    Q_PROPERTY(QString exportText READ exportText NOTIFY servicesChanged)
+    Q_PROPERTY(QString closeText READ closeText NOTIFY servicesChanged)
+
+public:
+    static constexpr int lineLimit = 1000;
+    static constexpr int refreshIntervalMs = 1000;
+
+    explicit LogViewerModel(QObject *parent = nullptr);
+
+    UiServices *services() const { return m_services; }
+    void setServices(UiServices *services);
+    QString logContent() const { return m_logContent; }
+    bool autoRefresh() const { return m_autoRefresh; }
+    // The toggle: on starts a fresh timer, off stops it.
+    void setAutoRefresh(bool on);
+    bool refreshTimerActive() const { return m_refreshTimer.isActive(); }
+    QString exportError() const { return m_exportError; }
+
+    QString titleText() const;
+    QString autoRefreshText() const;
+    QString refreshText() const;
+    QString clearText() const;
+    QString exportText() const;
+    QString closeText() const;
+
+    // Put on screen: loads the log, and restarts the refresh when the toggle is still on.
+    Q_INVOKABLE void shown();
+    // Taken off screen: the refresh stops; the toggle keeps its value.
+    Q_INVOKABLE void hidden();
+
+    Q_INVOKABLE void loadLog();
+    // Asks the logger to empty the file and shows the empty text at once.
+    Q_INVOKABLE void clearLog();
+    void startAutoRefresh();
+    void stopAutoRefresh();
+
+    // The name offered by the save dialog: "playback_log_<whole seconds since 1970>.txt".
+    static QString proposedExportName(const QDateTime &now);
+    Q_INVOKABLE QString proposedExportName() const;
+    // That name in the user's documents folder.
+    Q_INVOKABLE QUrl proposedExportLocation() const;
+    // Writes the text shown as UTF-8, atomically. A failure is printed and kept in exportError.
+    Q_INVOKABLE bool exportLog(const QUrl &location);
+
+signals:
+    void servicesChanged();
+    void logContentChanged();
+    void autoRefreshChanged();
+    void refreshTimerActiveChanged();
+    void exportErrorChanged();
+
+private:
+    PlaybackLogger *logger() const;
+    QString launchText(const QString &literal) const;
+    void setLogContent(const QString &content);
+    void setExportError(const QString &error);
+
+    QPointer<UiServices> m_services;
+    QString m_logContent;
+    QString m_exportError;
+    bool m_autoRefresh = false;
+    QTimer m_refreshTimer;
+};

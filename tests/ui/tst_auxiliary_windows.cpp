@@ -1,0 +1,404 @@
+// The About window, the laboratory screen with its data reset and the playback-log viewer, on
+// real stores, a real statistics database and a real log in a temporary folder.
+#include "AboutViewModel.h"
+#include "ConsoleCapture.h"
+#include "LabManager.h"
+#include "LaboratoryViewModel.h"
+#include "LogViewerModel.h"
+#include "MainViewController.h"
+#include "MainWindowFixture.h"
+#include "Paths.h"
+#include "TestEnvironment.h"
+#include "UserDefaults.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+qint64 count(const QString &databasePath, const char *table)
+{
+    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
+    return db.execAndGet(std::string("SELECT COUNT(*) FROM ") + table).getInt64();
+}
+
+} // namespace
+
+class AuxiliaryWindowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_environment = std::make_unique<TestEnvironment>(); }
+
+    void resetTouchesOnlyPreferencesSettingsAndStatistics();
+    void resetWithoutDatabaseStillResetsTheRest();
+    void laboratoryAsksBeforeResetting();
+
+    void logViewerShowsWhatTheLoggerGives_data();
+    void logViewerShowsWhatTheLoggerGives();
+    void logViewerRefreshesOnlyWhileToggledAndShown();
+    void logViewerClearsAtOnce();
+    void logViewerExports();
+
+    void aboutRowsVersionAndLinks();
+    void auxiliaryScreensRender();
+
+private:
+    std::unique_ptr<TestEnvironment> m_environment;
+};
+
+// The documents the reset must leave exactly as they were.
+static const QStringList keptDocuments = {
+    QStringLiteral("FavoriteSongs.json"), QStringLiteral("Playlists.json"), QStringLiteral("CurrentPlaylist.json"),
+    QStringLiteral("library.json"),       QStringLiteral("cache_info.json"), QStringLiteral("MusicCovers/cover.jpg"),
+};
+
+void AuxiliaryWindowsTest::resetTouchesOnlyPreferencesSettingsAndStatistics()
+{
+    MainWindowFixture app;
+    writeFile(app.logger.logFilePath(), "a line of the log\n");
+    UserDefaults::setValue(QStringLiteral("MusicFolderPath"), QStringLiteral("/music"));
+    UserDefaults::setValue(QStringLiteral("LastScanTime"), 1700000000.0);
+    UserDefaults::setValue(QStringLiteral("AppLanguage"), QStringLiteral("zh-Hans"));
+    UserDefaults::sync();
+
+    // A song plays: its session row exists and time was recorded for it.
+    app.audio.durationsBySize.insert(4, 200.0);
+    const QString songPath = m_environment->root() + QStringLiteral("/song.mp3");
+    writeFile(songPath, "fake");
+    const Song song(QStringLiteral("Neon Rain"), QStringLiteral("Ada"), QStringLiteral("Night"), 1, 2024, {}, 200.0,
+                    songPath, QStringLiteral("default_album"));
+    app.player.setVolume(0.3f);
+    app.player.playSong(song, {song});
+    QVERIFY(app.player.isPlaying());
+    app.clock.advance(30000);
+    app.statistics.updatePlayingDuration();
+    const QString databasePath = app.database.filePath();
+    QCOMPARE(count(databasePath, "playingSessions"), 1);
+    const qint64 oldSessionId = *app.statistics.currentSession()->id;
+    // The documents as the user left them (the song's start saved the queue).
+    const QString documents = Paths::documentsFolder();
+    QHash<QString, QByteArray> before;
+    for (const QString &name : keptDocuments) {
+        writeFile(documents + u'/' + name, name.toUtf8() + " as the user left it");
+        before.insert(name, readAll(documents + u'/' + name));
+    }
+
+    ConsoleCapture console;
+    LabManager(app.settings, app.database, app.statistics, app.player).resetAllData();
+
+    // Lines in step order.
+    const QStringList lines = console.lines();
+    const qsizetype cleared = lines.indexOf(QStringLiteral("UserDefaults cleared"));
+    const qsizetype settingsReset = lines.indexOf(QStringLiteral("Settings reset to default"));
+    const qsizetype statisticsReset = lines.indexOf(QStringLiteral("Statistics database reset completed"));
+    QVERIFY(cleared >= 0 && settingsReset > cleared && statisticsReset > settingsReset);
+
+    // Preferences gone, settings back to their defaults on disk.
+    for (const char *key : {"MusicFolderPath", "LastScanTime", "AppLanguage"})
+        QVERIFY2(!UserDefaults::contains(QString::fromLatin1(key)), key);
+    AppSettingsManager reread;
+    QCOMPARE(reread.settings().volume, 0.7f);
+    QCOMPARE(reread.settings().selectedThemeId, QStringLiteral("Forest"));
+    QVERIFY(!reread.settings().lastPlayedSongPath);
+
+    // Everything else untouched.
+    for (const QString &name : keptDocuments)
+        QCOMPARE(readAll(documents + u'/' + name), before.value(name));
+    QCOMPARE(readAll(app.logger.logFilePath()), QByteArray("a line of the log\n"));
+
+    // The statistics start afresh; the song that goes on playing is recorded in a new session, and
+    // the next flush lands in that session's row rather than in the deleted one.
+    QVERIFY(app.player.isPlaying());
+    QCOMPARE(count(databasePath, "appStatistics"), 1);
+    QCOMPARE(count(databasePath, "completedSongs"), 0);
+    QCOMPARE(count(databasePath, "playingSessions"), 1);
+    QVERIFY(app.statistics.currentSession());
+    const qint64 newSessionId = *app.statistics.currentSession()->id;
+    QVERIFY(newSessionId != oldSessionId);
+    app.clock.advance(12000);
+    app.statistics.updatePlayingDuration();
+    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT id, accumulatedDuration FROM playingSessions");
+    QVERIFY(query.executeStep());
+    QCOMPARE(query.getColumn(0).getInt64(), newSessionId);
+    QCOMPARE(query.getColumn(1).getInt64(), 12);
+    QCOMPARE(db.execAndGet("SELECT totalDuration FROM appStatistics WHERE id = 1").getInt64(), 12);
+
+    // A second reset empties the tables again.
+    LabManager(app.settings, app.database, app.statistics, app.player).resetAllData();
+    QCOMPARE(count(databasePath, "appStatistics"), 1);
+}
+
+void AuxiliaryWindowsTest::resetWithoutDatabaseStillResetsTheRest()
+{
+    MainWindowFixture app;
+    // A database whose file cannot be made: its folder is a regular file.
+    const QString blocker = m_environment->root() + QStringLiteral("/not-a-folder");
+    writeFile(blocker, "x");
+    StatisticsDatabase closed(blocker + QStringLiteral("/statistics.sqlite"), app.clock);
+    QVERIFY(!closed.dbQueue());
+    StatisticsManager statistics(closed, app.clock);
+    UserDefaults::setValue(QStringLiteral("MusicFolderPath"), QStringLiteral("/music"));
+    app.player.setVolume(0.2f);
+
+    ConsoleCapture console;
+    LabManager(app.settings, closed, statistics, app.player).resetAllData();
+    QVERIFY(!UserDefaults::contains(QStringLiteral("MusicFolderPath")));
+    QCOMPARE(app.settings.settings().volume, 0.7f);
+    QVERIFY(console.lines().contains(QStringLiteral("Settings reset to default")));
+    QVERIFY(!console.lines().contains(QStringLiteral("Statistics database reset completed")));
+}
+
+void AuxiliaryWindowsTest::laboratoryAsksBeforeResetting()
+{
+    MainWindowFixture app;
+    app.player.setVolume(0.25f);
+    LaboratoryViewModel lab;
+    lab.setServices(&app.services);
+    QSignalSpy dismissed(&lab, &LaboratoryViewModel::dismissRequested);
+
+    lab.requestCleanData();
+    QVERIFY(lab.showConfirmation());
+    lab.cancelCleanData();
+    QVERIFY(!lab.showConfirmation());
+    QCOMPARE(dismissed.count(), 0);
+    QCOMPARE(app.settings.settings().volume, 0.25f);
+
+    lab.requestCleanData();
+    lab.confirmCleanData();
+    QVERIFY(!lab.showConfirmation());
+    QCOMPARE(dismissed.count(), 1);
+    QCOMPARE(app.settings.settings().volume, 0.7f);
+
+    QCOMPARE(lab.title(), app.localization.localizedString(QStringLiteral("laboratory")));
+    QCOMPARE(lab.sectionTitle(), QStringLiteral("Debug Actions"));
+}
+
+void AuxiliaryWindowsTest::logViewerShowsWhatTheLoggerGives_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("expectedStart");
+    QTest::addColumn<int>("expectedLines");
+
+    QTest::addRow("missing") << QByteArray() << QStringLiteral("No logs available") << 1;
+    QTest::addRow("small, whole") << QByteArray("one\ntwo\nthree") << QStringLiteral("one\ntwo\nthree") << 3;
+    QByteArray large;
+    for (int i = 0; i < 3000; ++i)
+        large += "line " + QByteArray::number(i) + " of a long playback log that grows\n";
+    QTest::addRow("large, last lines") << large << QStringLiteral("... (showing last 1000 lines) ...") << 1002;
+}
+
+void AuxiliaryWindowsTest::logViewerShowsWhatTheLoggerGives()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, expectedStart);
+    QFETCH(int, expectedLines);
+    MainWindowFixture app;
+    QFile::remove(app.logger.logFilePath());
+    if (!log.isEmpty())
+        writeFile(app.logger.logFilePath(), log);
+
+    LogViewerModel viewer;
+    viewer.setServices(&app.services);
+    viewer.shown();
+    QVERIFY2(viewer.logContent().startsWith(expectedStart), qPrintable(viewer.logContent().left(80)));
+    QCOMPARE(viewer.logContent().split(u'\n').size(), expectedLines);
+    if (log.size() > PlaybackLogger::wholeFileLimit)
+        QVERIFY(viewer.logContent().contains(QStringLiteral("\nline 2999 of a long playback log that grows")));
+}
+
+void AuxiliaryWindowsTest::logViewerRefreshesOnlyWhileToggledAndShown()
+{
+    MainWindowFixture app;
+    writeFile(app.logger.logFilePath(), "first\n");
+    LogViewerModel viewer;
+    viewer.setServices(&app.services);
+    viewer.shown();
+    QCOMPARE(viewer.logContent(), QStringLiteral("first\n"));
+
+    writeFile(app.logger.logFilePath(), "second\n");
+    viewer.setAutoRefresh(true);
+    QVERIFY(viewer.refreshTimerActive());
+    // The start loads nothing; the first tick, a second later, does.
+    QCOMPARE(viewer.logContent(), QStringLiteral("first\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.logContent(), QStringLiteral("second\n"), 3000);
+
+    viewer.setAutoRefresh(false);
+    QVERIFY(!viewer.refreshTimerActive());
+
+    // Taken off screen, the timer stops but the toggle stays on; shown again, it runs again.
+    viewer.setAutoRefresh(true);
+    viewer.hidden();
+    QVERIFY(!viewer.refreshTimerActive());
+    QVERIFY(viewer.autoRefresh());
+    writeFile(app.logger.logFilePath(), "third\n");
+    viewer.shown();
+    QCOMPARE(viewer.logContent(), QStringLiteral("third\n"));
+    QVERIFY(viewer.refreshTimerActive());
+}
+
+void AuxiliaryWindowsTest::logViewerClearsAtOnce()
+{
+    MainWindowFixture app;
+    writeFile(app.logger.logFilePath(), "something played\n");
+    LogViewerModel viewer;
+    viewer.setServices(&app.services);
+    viewer.shown();
+    viewer.clearLog();
+    QCOMPARE(viewer.logContent(), QString());
+    QTRY_COMPARE(QFileInfo(app.logger.logFilePath()).size(), 0);
+}
+
+void AuxiliaryWindowsTest::logViewerExports()
+{
+    MainWindowFixture app;
+    QCOMPARE(LogViewerModel::proposedExportName(QDateTime::fromMSecsSinceEpoch(1700000000900, QTimeZone::utc())),
+             QStringLiteral("playback_log_1700000000.txt"));
+
+    LogViewerModel viewer;
+    viewer.setServices(&app.services);
+    const QString target = m_environment->root() + QStringLiteral("/export.txt");
+
+    // Empty text: an empty file.
+    QVERIFY(viewer.exportLog(QUrl::fromLocalFile(target)));
+    QCOMPARE(readAll(target), QByteArray());
+
+    writeFile(app.logger.logFilePath(), "播放 one\n");
+    viewer.loadLog();
+    QVERIFY(viewer.exportLog(QUrl::fromLocalFile(target)));
+    QCOMPARE(readAll(target), QByteArray("播放 one\n"));
+    QVERIFY(viewer.exportError().isEmpty());
+
+    // A folder that cannot hold files: the failure is printed and shown, nothing is written.
+    const QString blocker = m_environment->root() + QStringLiteral("/a-file");
+    writeFile(blocker, "x");
+    ConsoleCapture console;
+    QVERIFY(!viewer.exportLog(QUrl::fromLocalFile(blocker + QStringLiteral("/export.txt"))));
+    QVERIFY(!viewer.exportError().isEmpty());
+    QCOMPARE(console.lines().size(), 1);
+    QVERIFY(console.lines().first().startsWith(QStringLiteral("Failed to export playback log: ")));
+    QCOMPARE(readAll(blocker), QByteArray("x"));
+}
+
+void AuxiliaryWindowsTest::aboutRowsVersionAndLinks()
+{
+    QCOMPARE(AboutViewModel::versionText(QString()), QStringLiteral("1.0.0"));
+    QCOMPARE(AboutViewModel::versionText(QStringLiteral("2.3.1")), QStringLiteral("2.3.1"));
+
+    MainWindowFixture app;
+    AboutViewModel about;
+    about.setLocalization(&app.localization);
+    SocialMediaListModel *rows = about.socialMedias();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList keys = {QStringLiteral("social.website"), QStringLiteral("social.xhs"),
+                              QStringLiteral("social.weibo"), QStringLiteral("social.email")};
+    const QStringList icons = {QStringLiteral("globe"), QStringLiteral("person.crop.square"),
+                               QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("envelope")};
+    QCOMPARE(rows->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        const QModelIndex index = rows->index(row);
+        QCOMPARE(rows->entries().at(row).name, keys.at(row));
+        QCOMPARE(index.data(SocialMediaListModel::NameRole).toString(), app.localization.localizedString(keys.at(row)));
+        QCOMPARE(index.data(SocialMediaListModel::IconRole).toString(), icons.at(row));
+        QVERIFY(AboutViewModel::isOpenableLink(index.data(SocialMediaListModel::UrlRole).toString()));
+    }
+    QVERIFY(rows->index(0).data(SocialMediaListModel::UrlRole).toString().startsWith(QStringLiteral("https://")));
+    QVERIFY(rows->index(2).data(SocialMediaListModel::DisplayValueRole).toString().startsWith(u'@'));
+    QVERIFY(rows->index(3).data(SocialMediaListModel::UrlRole).toString().startsWith(QStringLiteral("mailto:")));
+
+    // A language change renames the rows.
+    QSignalSpy renamed(rows, &QAbstractItemModel::dataChanged);
+    app.localization.setLanguage(QStringLiteral("zh-Hans"));
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(rows->index(3).data(SocialMediaListModel::NameRole).toString(),
+             app.localization.localizedString(QStringLiteral("social.email")));
+
+    QVERIFY(!AboutViewModel::isOpenableLink(QStringLiteral("not a link")));
+    QVERIFY(!AboutViewModel::isOpenableLink(QString()));
+    QVERIFY(!about.openLink(-1));
+    QVERIFY(!about.openLink(4));
+}
+
+void AuxiliaryWindowsTest::auxiliaryScreensRender()
+{
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
+        // The language at launch is the saved one when there is one.
+        UserDefaults::setValue(QStringLiteral("AppLanguage"), language);
+        MainWindowFixture app(language);
+        QCOMPARE(app.localization.currentLanguage(), language);
+        writeFile(app.logger.logFilePath(), "2026-03-14 10:00:00 played Neon Rain\n2026-03-14 10:03:20 completed\n");
+        QVERIFY(app.load());
+        MainViewController *main = app.controller();
+        QVERIFY(main);
+
+        main->setShowLogViewer(true);
+        QTRY_VERIFY(app.find(QStringLiteral("logContent")));
+        QCOMPARE(app.find(QStringLiteral("logContent"))->property("text").toString(),
+                 QStringLiteral("2026-03-14 10:00:00 played Neon Rain\n2026-03-14 10:03:20 completed\n"));
+        app.render(QStringLiteral("logviewer-%1.png").arg(language));
+        // Escape closes it.
+        QTest::keyClick(app.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!main->showLogViewer());
+
+        main->setShowLaboratory(true);
+        QVERIFY(main->showSettings());
+        QTRY_VERIFY(app.find(QStringLiteral("cleanDataRow")));
+        app.render(QStringLiteral("laboratory-%1.png").arg(language));
+        auto *lab = app.find(QStringLiteral("laboratoryModel"));
+        QVERIFY(lab);
+        QMetaObject::invokeMethod(lab, "requestCleanData");
+        QTRY_VERIFY(app.find(QStringLiteral("confirmCleanDataButton")));
+        app.render(QStringLiteral("laboratory-confirm-%1.png").arg(language));
+        QMetaObject::invokeMethod(lab, "cancelCleanData");
+
+        // The About window's content on its own window.
+        QQmlEngine *engine = qmlEngine(app.find(QStringLiteral("mainView")));
+        QQmlComponent component(engine);
+        component.setData("import QtQuick\nimport Quavermill.Ui\nWindow { width: 350; height: 480; visible: true\n"
+                          "  AboutView { objectName: \"aboutView\"; theme: Services.themeManager.currentTheme } }",
+                          QUrl(QStringLiteral("qrc:/test/About.qml")));
+        std::unique_ptr<QObject> window(component.create());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        auto *aboutWindow = qobject_cast<QQuickWindow *>(window.get());
+        QVERIFY(QTest::qWaitForWindowExposed(aboutWindow));
+        QTest::qWait(300);
+        aboutWindow->grabWindow().save(TestEnvironment::artifactsFolder() + QStringLiteral("/about-%1.png").arg(language));
+        QCOMPARE(aboutWindow->findChild<QObject *>(QStringLiteral("versionLine"))->property("text").toString(),
+                 app.localization.localizedString(QStringLiteral("version")) + QStringLiteral(" 1.0.0"));
+        // No application icon in the tests: the placeholder shows.
+        QVERIFY(aboutWindow->findChild<QQuickItem *>(QStringLiteral("fallbackIcon"))->isVisible());
+    }
+}
+
+QTEST_MAIN(AuxiliaryWindowsTest)
+#include "tst_auxiliary_windows.moc"
