@@ -50,7 +50,7 @@ Playlist makePlaylist(const QString &name, const QStringList &paths = {})
     playlist.id = QUuid::createUuid();
     playlist.name = name;
     playlist.songPaths = paths;
-    playlist.createdDate = QDateTime::fromSecsSinceEpoch(1700000000);
+    playlist.createdDate = DocumentDate::fromDateTime(QDateTime::fromSecsSinceEpoch(1700000000));
     playlist.modifiedDate = playlist.createdDate;
     return playlist;
 }
@@ -299,7 +299,7 @@ void SongContextMenuTest::addingToPlaylistWritesTheDocument()
     const auto stored = Playlist::decodeList(file.readAll(), &error);
     QVERIFY2(stored, qPrintable(error));
     QCOMPARE(stored->at(0).songPaths, (QStringList{QStringLiteral("/music/b.flac"), path}));
-    QVERIFY(stored->at(0).modifiedDate >= before);
+    QVERIFY(stored->at(0).modifiedDate.toDateTime() >= before);
     QCOMPARE(stored->at(1).songPaths, QStringList{});
 }
 
