@@ -89,8 +89,8 @@ private slots:
         QTest::newRow("no folder while loading") << false << false << true << int(SongsTabState::NoFolder);
         QTest::newRow("empty folder") << true << false << false << int(SongsTabState::EmptyFolder);
         QTest::newRow("loading stays blank") << true << false << true << int(SongsTabState::Loading);
-        QTest::newRow("songs") << true << true << false << int(SongsTabState::Songs);
-        QTest::newRow("songs while loading") << true << true << true << int(SongsTabState::Songs);
+        QTest::newRow("songs") << true << true << false << int(SongsTabState::HasContent);
+        QTest::newRow("songs while loading") << true << true << true << int(SongsTabState::HasContent);
     }
     void songsTabState()
     {

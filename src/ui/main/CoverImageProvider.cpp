@@ -34,8 +34,15 @@ QImage CoverImageProvider::requestImage(const QString &id, QSize *size, const QS
         QMutexLocker locker(&store().lock);
         image = store().images.value(parts.value(0));
     }
-    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty())
-        image = filled(image, requestedSize, parts.value(1).toDouble());
+    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty()) {
+        const QString mode = parts.value(2);
+        if (mode == QStringLiteral("fit"))
+            image = fitted(image, requestedSize, parts.value(1).toDouble());
+        else if (mode == QStringLiteral("blur"))
+            image = blurred(image, requestedSize);
+        else
+            image = filled(image, requestedSize, parts.value(1).toDouble());
+    }
     if (size)
         *size = image.size();
     return image;
@@ -56,6 +63,58 @@ QImage CoverImageProvider::filled(const QImage &image, const QSize &size, double
     painter.setClipPath(clip);
     painter.drawImage(QPoint(0, 0), scaled, crop);
     return out;
+}
+
+QImage CoverImageProvider::fitted(const QImage &image, const QSize &size, double cornerFraction)
+{
+    const QImage scaled = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage out(scaled.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The radius is a fraction of the frame, so a narrow picture keeps the frame's corners.
+    const double radius = std::max(0.0, cornerFraction) * size.width();
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(scaled.size())), radius, radius);
+    painter.setClipPath(clip);
+    painter.drawImage(QPoint(0, 0), scaled);
+    return out;
+}
+
+QImage CoverImageProvider::blurred(const QImage &image, const QSize &size)
+{
+    // Shrinking to a few dozen pixels and smoothing there spreads each pixel over a large share
+    // of the backdrop, much as a wide Gaussian would, at a fraction of the cost.
+    const QSize small = size.scaled(48, 48, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    QImage tiny = filled(image, small, 0).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int pass = 0; pass < 3; ++pass) {
+        QImage next = tiny;
+        for (int y = 0; y < tiny.height(); ++y) {
+            for (int x = 0; x < tiny.width(); ++x) {
+                int r = 0, g = 0, b = 0, a = 0, n = 0;
+                for (int dy = -2; dy <= 2; ++dy) {
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const int sx = std::clamp(x + dx, 0, tiny.width() - 1);
+                        const int sy = std::clamp(y + dy, 0, tiny.height() - 1);
+                        const QRgb p = tiny.pixel(sx, sy);
+                        r += qRed(p); g += qGreen(p); b += qBlue(p); a += qAlpha(p); ++n;
+                    }
+                }
+                next.setPixel(x, y, qRgba(r / n, g / n, b / n, a / n));
+            }
+        }
+        tiny = next;
+    }
+    return tiny.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage CoverImageProvider::image(const QUrl &url)
+{
+    const QString key = url.path().mid(1).section(QLatin1Char('/'), 0, 0);
+    if (key.isEmpty())
+        return {};
+    QMutexLocker locker(&store().lock);
+    return store().images.value(key);
 }
 
 QUrl CoverImageProvider::put(const QImage &image)

@@ -8,6 +8,8 @@
 
 // Hands decoded cover images to QML as "image://covers/<key>". The loaders decode off the main
 // thread and put the finished image here; the key is released when its view lets go of it.
+// "<key>/<corner fraction>" fills the requested size; a third part "fit" or "blur" fits the
+// picture inside it or blurs it instead. The scaling runs on the image loader's thread.
 class CoverImageProvider : public QQuickImageProvider
 {
 public:
@@ -18,6 +20,13 @@ public:
     static QUrl put(const QImage &image);
     static void release(const QUrl &url);
     static qsizetype heldCount();
+    // The image a URL of this provider names (whatever follows its key), or a null image.
+    static QImage image(const QUrl &url);
     // The image scaled to fill the size (overflow cropped), corners rounded.
     static QImage filled(const QImage &image, const QSize &size, double cornerFraction);
+    // The image scaled to fit inside the size with its aspect ratio kept, corners rounded; the
+    // result is only as large as the fitted picture.
+    static QImage fitted(const QImage &image, const QSize &size, double cornerFraction);
+    // A heavily blurred copy filling the size, for backdrops.
+    static QImage blurred(const QImage &image, const QSize &size);
 };

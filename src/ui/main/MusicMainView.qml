@@ -90,7 +90,9 @@ Item {
                 // A tab's view exists only while it is shown (or fading out).
                 active: selected || opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
-                sourceComponent: index === PlayModeTab.Songs ? songsTab : emptyTab
+                sourceComponent: index === PlayModeTab.Songs ? songsTab
+                               : index === PlayModeTab.Albums ? albumsTab
+                               : index === PlayModeTab.Favorites ? favoritesTab : emptyTab
             }
         }
 
@@ -126,6 +128,22 @@ Item {
     Component {
         id: songsTab
         MusicSongsListView {
+            dataManager: controller.dataManager
+            theme: root.theme
+        }
+    }
+    Component {
+        id: albumsTab
+        MusicAlbumGridView {
+            objectName: "albumsView"
+            dataManager: controller.dataManager
+            theme: root.theme
+        }
+    }
+    Component {
+        id: favoritesTab
+        MusicFavoritesView {
+            objectName: "favoritesView"
             dataManager: controller.dataManager
             theme: root.theme
         }

@@ -27,7 +27,7 @@ Item {
     SongsView {
         objectName: "songsView"
         anchors.fill: parent
-        visible: tabState.state === SongsTabState.Songs
+        visible: tabState.showsContent
         songs: tabState.songs
         theme: root.theme
     }
