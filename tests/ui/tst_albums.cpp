@@ -89,6 +89,7 @@ private slots:
     void overlayOpensWithTheCellCoverAndCloses();
     void trackListClickRule();
     void overlayWithoutCover();
+    void wideCoverIsShownWholeInTheDetail();
     void scrolledCellKeepsItsCachedCover();
     void favoritesListAndEmptyState();
     void themesAndLanguages();
@@ -432,6 +433,24 @@ void AlbumsTest::overlayWithoutCover()
     QTest::qWait(200);
     QVERIFY(!detail->hasCover());
     window->render(QStringLiteral("albums-detail-placeholder.png"));
+}
+
+void AlbumsTest::wideCoverIsShownWholeInTheDetail()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    showTab(*window, 1);
+    QTRY_VERIFY(window->find("albumCell_1"));
+    QTRY_VERIFY(item(*window, "albumCell_1")->property("hasCover").toBool());
+    click(*window, "albumCell_1");
+    QTRY_VERIFY(window->find("detailCoverPicture"));
+    QTRY_COMPARE(item(*window, "detailCoverPicture")->property("status").toInt(), 1);
+    // Whole, at the frame's width, with empty bands above and below.
+    QQuickItem *picture = item(*window, "detailCoverPicture");
+    QCOMPARE(picture->property("paintedWidth").toDouble(), 280.0);
+    QCOMPARE(picture->property("paintedHeight").toDouble(), 140.0);
+    window->render(QStringLiteral("albums-detail-wide-cover.png"));
 }
 
 void AlbumsTest::scrolledCellKeepsItsCachedCover()

@@ -11,11 +11,11 @@ Item {
 
     signal doubleClicked()
 
-    // Stands in for the ultra-thin material.
+    // Stands in for the ultra-thin material: without a blur of what lies beneath, a see-through
+    // plate would show the view under the panel sharply, so the plate is opaque.
     Rectangle {
         anchors.fill: parent
         color: Services.windowBackground(root.theme.isDark)
-        opacity: 0.85
     }
     ThemeGradient {
         anchors.fill: parent
