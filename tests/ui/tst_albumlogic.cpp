@@ -182,6 +182,10 @@ private slots:
         QCOMPARE(CoverImageProvider::fitted(wide, QSize(280, 280), 12.0 / 280).size(), QSize(280, 140));
         // Filled: cropped to the square, so a wide cover never spills out of its cell.
         QCOMPARE(CoverImageProvider::filled(wide, QSize(240, 240), 8.0 / 120).size(), QSize(240, 240));
+        // One held image, drawn several ways.
+        QCOMPARE(CoverImageProvider::variant(QUrl(QStringLiteral("image://covers/12/0.5")), 0, QStringLiteral("blur")),
+                 QUrl(QStringLiteral("image://covers/12/0/blur")));
+        QVERIFY(CoverImageProvider::variant(QUrl(), 0, QStringLiteral("fit")).isEmpty());
         const QImage blurred = CoverImageProvider::blurred(wide, QSize(320, 200));
         QCOMPARE(blurred.size(), QSize(320, 200));
         QCOMPARE(blurred.pixelColor(160, 100).blue(), 255);

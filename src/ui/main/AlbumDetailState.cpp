@@ -47,6 +47,17 @@ QString AlbumDetailState::songCountText(const LocalizationManager *localization,
     return IntegerFormat::apply(localization ? localization->localizedString(key) : key, count);
 }
 
+QUrl AlbumDetailState::fittedCoverSource() const
+{
+    // Corners of 12 on the 280 frame.
+    return CoverImageProvider::variant(m_cover, 12.0 / 280.0, QStringLiteral("fit"));
+}
+
+QUrl AlbumDetailState::blurredCoverSource() const
+{
+    return CoverImageProvider::variant(m_cover, 0, QStringLiteral("blur"));
+}
+
 void AlbumDetailState::componentComplete()
 {
     m_complete = true;

@@ -27,6 +27,9 @@ class AlbumDetailState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString songCountText READ songCountText NOTIFY songCountTextChanged)
     Q_PROPERTY(QUrl coverSource READ coverSource NOTIFY coverSourceChanged)
     Q_PROPERTY(bool hasCover READ hasCover NOTIFY coverSourceChanged)
+    // The cover fitted inside its square frame with rounded corners, and the backdrop's blurred copy.
+    Q_PROPERTY(QUrl fittedCoverSource READ fittedCoverSource NOTIFY coverSourceChanged)
+    Q_PROPERTY(QUrl blurredCoverSource READ blurredCoverSource NOTIFY coverSourceChanged)
 
 public:
     explicit AlbumDetailState(QObject *parent = nullptr);
@@ -47,6 +50,8 @@ public:
     static QString songCountText(const LocalizationManager *localization, qint64 count);
     QUrl coverSource() const { return m_cover; }
     bool hasCover() const { return !m_cover.isEmpty(); }
+    QUrl fittedCoverSource() const;
+    QUrl blurredCoverSource() const;
 
     // Reads the album's cover unless one was handed over; "default_album" and a missing or
     // unreadable file leave the placeholder.

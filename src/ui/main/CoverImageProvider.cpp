@@ -108,6 +108,14 @@ QImage CoverImageProvider::blurred(const QImage &image, const QSize &size)
     return tiny.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+QUrl CoverImageProvider::variant(const QUrl &url, double cornerFraction, const QString &mode)
+{
+    const QString key = url.path().mid(1).section(QLatin1Char('/'), 0, 0);
+    if (key.isEmpty())
+        return {};
+    return QUrl(QStringLiteral("image://covers/%1/%2/%3").arg(key, QString::number(cornerFraction), mode));
+}
+
 QImage CoverImageProvider::image(const QUrl &url)
 {
     const QString key = url.path().mid(1).section(QLatin1Char('/'), 0, 0);

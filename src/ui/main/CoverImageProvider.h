@@ -20,6 +20,9 @@ public:
     static QUrl put(const QImage &image);
     static void release(const QUrl &url);
     static qsizetype heldCount();
+    // The URL of a held image drawn one way: "fill" (cropped to the size asked for), "fit" or
+    // "blur"; empty for an empty URL.
+    static QUrl variant(const QUrl &url, double cornerFraction, const QString &mode);
     // The image a URL of this provider names (whatever follows its key), or a null image.
     static QImage image(const QUrl &url);
     // The image scaled to fill the size (overflow cropped), corners rounded.

@@ -27,7 +27,7 @@ Item {
         objectName: "albumBackdrop"
         anchors.fill: parent
         theme: root.theme
-        coverSource: detail.coverSource
+        blurredCoverSource: detail.blurredCoverSource
         onDoubleClicked: root.closeRequested()
     }
 
@@ -82,7 +82,7 @@ Item {
                         id: picture
                         objectName: "detailCoverPicture"
                         anchors.fill: parent
-                        source: detail.hasCover ? detail.coverSource + "/" + (12 / 280) + "/fit" : ""
+                        source: detail.fittedCoverSource
                         sourceSize: Qt.size(560, 560)
                         fillMode: Image.PreserveAspectFit
                         asynchronous: true

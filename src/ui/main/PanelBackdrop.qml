@@ -6,8 +6,8 @@ import Quavermill.Ui
 Item {
     id: root
     property var theme
-    // An image://covers URL of the cover, or empty for none.
-    property url coverSource
+    // The blurred cover (an image://covers URL), or empty for none.
+    property url blurredCoverSource
 
     signal doubleClicked()
 
@@ -24,7 +24,7 @@ Item {
     Image {
         objectName: "backdropCover"
         anchors.fill: parent
-        source: root.coverSource.toString().length > 0 ? root.coverSource + "/0/blur" : ""
+        source: root.blurredCoverSource
         sourceSize: Qt.size(Math.max(1, Math.min(root.width, 640)), Math.max(1, Math.min(root.height, 640)))
         fillMode: Image.Stretch
         asynchronous: true
