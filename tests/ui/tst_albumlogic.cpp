@@ -220,6 +220,45 @@ private slots:
         QVERIFY(!CoverImageLoader::readCached(Song::defaultCover, false, &context, [](const QImage &) {}));
     }
 
+    void detailCoverIsHandedOverOrRead()
+    {
+        CoverImageCache::clear();
+        const QString folder = Paths::documentsFolder() + QStringLiteral("/MusicCovers");
+        QVERIFY(QDir().mkpath(folder));
+        QImage image(30, 30, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QVERIFY(image.save(folder + QStringLiteral("/A_Read.jpg"), "JPG"));
+        const Album read(QStringLiteral("read"), QStringLiteral("A"), QStringLiteral("A_Read.jpg"), {});
+        const Album gone(QStringLiteral("gone"), QStringLiteral("A"), QStringLiteral("A_Gone.jpg"), {});
+
+        // Nothing handed over: the placeholder, then the file's picture.
+        AlbumDetailState reading;
+        reading.setAlbum(read);
+        reading.classBegin();
+        reading.componentComplete();
+        QVERIFY(!reading.hasCover());
+        QTRY_VERIFY(reading.hasCover());
+        QCOMPARE(CoverImageProvider::image(reading.coverSource()).size(), QSize(30, 30));
+        QVERIFY(reading.fittedCoverSource().toString().endsWith(QStringLiteral("/fit")));
+
+        // Handed over: shown at once, though its file does not exist.
+        AlbumDetailState handed;
+        handed.setAlbum(gone);
+        handed.setPreloadedCover(CoverImageProvider::put(image));
+        handed.classBegin();
+        handed.componentComplete();
+        QVERIFY(handed.hasCover());
+
+        // Neither handed over nor on disk: the placeholder stays.
+        AlbumDetailState missing;
+        missing.setAlbum(gone);
+        missing.classBegin();
+        missing.componentComplete();
+        QTest::qWait(50);
+        QVERIFY(!missing.hasCover());
+        QCOMPARE(missing.placeholderLetter(), QStringLiteral("G"));
+    }
+
     void albumTracksFollowTheAlbumOrder()
     {
         SongListModel songs;
