@@ -6,7 +6,7 @@
 #include "LastSongRestorer.h"
 #include "LaunchTexts.h"
 #include "PlayModeTab.h"
-#include "SongsTabState.h"
+#include "LibraryTabState.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -84,13 +84,13 @@ private slots:
         QTest::addColumn<bool>("hasSongs");
         QTest::addColumn<bool>("loading");
         QTest::addColumn<int>("state");
-        QTest::newRow("no folder") << false << false << false << int(SongsTabState::NoFolder);
-        QTest::newRow("no folder beats songs") << false << true << false << int(SongsTabState::NoFolder);
-        QTest::newRow("no folder while loading") << false << false << true << int(SongsTabState::NoFolder);
-        QTest::newRow("empty folder") << true << false << false << int(SongsTabState::EmptyFolder);
-        QTest::newRow("loading stays blank") << true << false << true << int(SongsTabState::Loading);
-        QTest::newRow("songs") << true << true << false << int(SongsTabState::Songs);
-        QTest::newRow("songs while loading") << true << true << true << int(SongsTabState::Songs);
+        QTest::newRow("no folder") << false << false << false << int(LibraryTabState::NoFolder);
+        QTest::newRow("no folder beats songs") << false << true << false << int(LibraryTabState::NoFolder);
+        QTest::newRow("no folder while loading") << false << false << true << int(LibraryTabState::NoFolder);
+        QTest::newRow("empty folder") << true << false << false << int(LibraryTabState::EmptyFolder);
+        QTest::newRow("loading stays blank") << true << false << true << int(LibraryTabState::Loading);
+        QTest::newRow("songs") << true << true << false << int(LibraryTabState::HasContent);
+        QTest::newRow("songs while loading") << true << true << true << int(LibraryTabState::HasContent);
     }
     void songsTabState()
     {
@@ -98,7 +98,7 @@ private slots:
         QFETCH(bool, hasSongs);
         QFETCH(bool, loading);
         QFETCH(int, state);
-        QCOMPARE(int(SongsTabState::stateFor(hasFolder, hasSongs, loading)), state);
+        QCOMPARE(int(LibraryTabState::stateFor(hasFolder, hasSongs, loading)), state);
     }
 
     void consoleListForm()

@@ -1,6 +1,7 @@
 #include "CoverImageLoader.h"
 
 #include "Console.h"
+#include "CoverImageCache.h"
 #include "CoverImageProvider.h"
 #include "Song.h"
 
@@ -49,6 +50,21 @@ bool CoverImageLoader::read(const QString &coverImagePath, bool printsFailures, 
     return true;
 }
 
+bool CoverImageLoader::readCached(const QString &coverImagePath, bool printsFailures, QObject *context,
+                                  std::function<void(const QImage &)> done)
+{
+    const QString path = coverFilePath(coverImagePath);
+    const QImage cachedImage = CoverImageCache::find(path);
+    if (!cachedImage.isNull()) {
+        done(cachedImage);
+        return true;
+    }
+    return read(coverImagePath, printsFailures, context, [path, done = std::move(done)](const QImage &image) {
+        CoverImageCache::insert(path, image);
+        done(image);
+    });
+}
+
 void CoverImageLoader::setCoverImagePath(const QString &path)
 {
     if (path == m_coverImagePath)
@@ -69,7 +85,8 @@ void CoverImageLoader::load()
 {
     const quint64 generation = ++m_generation;
     setSource({});
-    read(m_coverImagePath, m_printsFailures, this, [this, generation](const QImage &image) {
+    const auto reader = m_cached ? &CoverImageLoader::readCached : &CoverImageLoader::read;
+    reader(m_coverImagePath, m_printsFailures, this, [this, generation](const QImage &image) {
         if (generation == m_generation)
             setSource(CoverImageProvider::put(image));
     });

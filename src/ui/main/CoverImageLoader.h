@@ -23,6 +23,8 @@ class CoverImageLoader : public QObject, public QQmlParserStatus
     QML_NAMED_ELEMENT(CoverImage)
     Q_PROPERTY(QString coverImagePath READ coverImagePath WRITE setCoverImagePath NOTIFY coverImagePathChanged)
     Q_PROPERTY(bool printsFailures MEMBER m_printsFailures NOTIFY printsFailuresChanged)
+    // Takes the image from the cover cache when it is there, and keeps what it reads in it.
+    Q_PROPERTY(bool cached MEMBER m_cached NOTIFY cachedChanged)
     Q_PROPERTY(double cornerFraction MEMBER m_cornerFraction NOTIFY sourceChanged)
     Q_PROPERTY(QUrl source READ source NOTIFY sourceChanged)
 
@@ -37,6 +39,10 @@ public:
     // Answers false (and never calls done) when there is nothing to read.
     static bool read(const QString &coverImagePath, bool printsFailures, QObject *context,
                      std::function<void(const QImage &)> done);
+    // The same through the cover cache: a cached image is handed to done at once, before this
+    // returns, and touches no file; a read image is cached.
+    static bool readCached(const QString &coverImagePath, bool printsFailures, QObject *context,
+                           std::function<void(const QImage &)> done);
 
     QString coverImagePath() const { return m_coverImagePath; }
     void setCoverImagePath(const QString &path);
@@ -49,6 +55,7 @@ public:
 signals:
     void coverImagePathChanged();
     void printsFailuresChanged();
+    void cachedChanged();
     void sourceChanged();
 
 private:
@@ -57,6 +64,7 @@ private:
 
     QString m_coverImagePath;
     bool m_printsFailures = true;
+    bool m_cached = false;
     double m_cornerFraction = 0;
     bool m_complete = false;
     quint64 m_generation = 0;

@@ -35,8 +35,16 @@ QImage CoverImageProvider::requestImage(const QString &id, QSize *size, const QS
         QMutexLocker locker(&store().lock);
         image = store().images.value(parts.value(0));
     }
-    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty())
-        image = filled(image, requestedSize, parts.value(1).toDouble());
+    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty()) {
+        const QString mode = parts.value(2);
+        if (mode == QStringLiteral("fit"))
+            image = fitted(image, requestedSize, parts.value(1).toDouble());
+        else if (mode == QStringLiteral("blur"))
+            image = blurredBackdrop(image, requestedSize);
+        else
+            image = filled(image, requestedSize, parts.value(1).toDouble());
+    }
+    // A number in the third part blurs the drawn image by that radius.
     if (const int blur = parts.value(2).toInt(); !image.isNull() && blur > 0)
         image = blurred(image, blur);
     if (size)
@@ -119,6 +127,47 @@ QUrl CoverImageProvider::variant(const QUrl &source, double cornerFraction, int 
     if (blurRadius > 0)
         id += QLatin1Char('/') + QString::number(blurRadius);
     return QUrl(QStringLiteral("image://covers/") + id);
+}
+
+QImage CoverImageProvider::fitted(const QImage &image, const QSize &size, double cornerFraction)
+{
+    const QImage scaled = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage out(scaled.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The radius is a fraction of the frame, so a narrow picture keeps the frame's corners.
+    const double radius = std::max(0.0, cornerFraction) * size.width();
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(scaled.size())), radius, radius);
+    painter.setClipPath(clip);
+    painter.drawImage(QPoint(0, 0), scaled);
+    return out;
+}
+
+QImage CoverImageProvider::blurredBackdrop(const QImage &image, const QSize &size)
+{
+    // Shrinking to a few dozen pixels and smoothing there spreads each pixel over a large share
+    // of the backdrop, much as a wide Gaussian would, at a fraction of the cost.
+    const QSize small = size.scaled(48, 48, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return blurred(filled(image, small, 0), 2).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QUrl CoverImageProvider::variant(const QUrl &url, double cornerFraction, const QString &mode)
+{
+    const QString key = url.path().mid(1).section(QLatin1Char('/'), 0, 0);
+    if (key.isEmpty())
+        return {};
+    return QUrl(QStringLiteral("image://covers/%1/%2/%3").arg(key, QString::number(cornerFraction), mode));
+}
+
+QImage CoverImageProvider::image(const QUrl &url)
+{
+    const QString key = url.path().mid(1).section(QLatin1Char('/'), 0, 0);
+    if (key.isEmpty())
+        return {};
+    QMutexLocker locker(&store().lock);
+    return store().images.value(key);
 }
 
 QUrl CoverImageProvider::put(const QImage &image)

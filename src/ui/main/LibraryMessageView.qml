@@ -8,11 +8,13 @@ Item {
     property string iconName
     property string title
     property string message
+    property real spacing: 20
+    property int messageAlignment: Text.AlignHCenter
 
     Column {
         anchors.centerIn: parent
         width: parent.width
-        spacing: 20
+        spacing: root.spacing
 
         SystemImage {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -31,8 +33,10 @@ Item {
         }
         Text {
             objectName: "messageText"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
+            // As wide as its text, up to the full width; wrapped lines align within that.
+            width: Math.min(implicitWidth, parent.width)
+            anchors.horizontalCenter: parent.horizontalCenter
+            horizontalAlignment: root.messageAlignment
             wrapMode: Text.WordWrap
             text: root.message
             font.pixelSize: 13

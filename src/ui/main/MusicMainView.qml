@@ -91,7 +91,8 @@ Item {
                 active: selected || opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
                 sourceComponent: index === PlayModeTab.Songs ? songsTab
-                                 : index === PlayModeTab.Statistics ? statisticsTab : emptyTab
+                               : index === PlayModeTab.Albums ? albumsTab
+                               : index === PlayModeTab.Favorites ? favoritesTab : statisticsTab
             }
         }
 
@@ -125,6 +126,22 @@ Item {
     Component {
         id: songsTab
         MusicSongsListView {
+            dataManager: controller.dataManager
+            theme: root.theme
+        }
+    }
+    Component {
+        id: albumsTab
+        MusicAlbumGridView {
+            objectName: "albumsView"
+            dataManager: controller.dataManager
+            theme: root.theme
+        }
+    }
+    Component {
+        id: favoritesTab
+        MusicFavoritesView {
+            objectName: "favoritesView"
             dataManager: controller.dataManager
             theme: root.theme
         }

@@ -8,7 +8,7 @@ Item {
     property var dataManager
     property var theme
 
-    SongsTabState {
+    LibraryTabState {
         id: tabState
         dataManager: root.dataManager
         localization: Services.localization
@@ -27,7 +27,7 @@ Item {
     SongsView {
         objectName: "songsView"
         anchors.fill: parent
-        visible: tabState.state === SongsTabState.Songs
+        visible: tabState.showsContent
         songs: root.dataManager ? root.dataManager.songs : null
         theme: root.theme
     }

@@ -1,0 +1,97 @@
+#include "AlbumDetailState.h"
+
+#include "AlbumGridState.h"
+#include "CoverImageLoader.h"
+#include "CoverImageProvider.h"
+#include "IntegerFormat.h"
+#include "LanguageFollower.h"
+
+AlbumDetailState::AlbumDetailState(QObject *parent) : QObject(parent) {}
+
+AlbumDetailState::~AlbumDetailState() { CoverImageProvider::release(m_cover); }
+
+void AlbumDetailState::setAlbum(const Album &album)
+{
+    if (album == m_album)
+        return;
+    m_album = album;
+    emit albumChanged();
+    emit songCountTextChanged();
+    restart();
+}
+
+void AlbumDetailState::setPreloadedCover(const QUrl &cover)
+{
+    if (cover == m_preloadedCover)
+        return;
+    m_preloadedCover = cover;
+    emit preloadedCoverChanged();
+    restart();
+}
+
+void AlbumDetailState::setLocalization(LocalizationManager *localization)
+{
+    if (!followLanguage(m_localization, localization, this, &AlbumDetailState::songCountTextChanged))
+        return;
+    emit localizationChanged();
+    emit songCountTextChanged();
+}
+
+QString AlbumDetailState::placeholderLetter() const { return AlbumGridState::initialLetter(m_album.title()); }
+
+QString AlbumDetailState::songCountText() const { return songCountText(m_localization, m_album.songs().size()); }
+
+QString AlbumDetailState::songCountText(const LocalizationManager *localization, qint64 count)
+{
+    static const QString key = QStringLiteral("%lld Songs");
+    return IntegerFormat::apply(localization ? localization->localizedString(key) : key, count);
+}
+
+QUrl AlbumDetailState::fittedCoverSource() const
+{
+    // Corners of 12 on the 280 frame.
+    return CoverImageProvider::variant(m_cover, 12.0 / 280.0, QStringLiteral("fit"));
+}
+
+QUrl AlbumDetailState::blurredCoverSource() const
+{
+    return CoverImageProvider::variant(m_cover, 0, QStringLiteral("blur"));
+}
+
+void AlbumDetailState::componentComplete()
+{
+    m_complete = true;
+    restart();
+}
+
+void AlbumDetailState::restart()
+{
+    if (!m_complete)
+        return;
+    ++m_generation;
+    const QImage handedOver = CoverImageProvider::image(m_preloadedCover);
+    setCover(handedOver.isNull() ? QUrl() : CoverImageProvider::put(handedOver));
+    if (handedOver.isNull())
+        loadCoverImage();
+}
+
+void AlbumDetailState::loadCoverImage()
+{
+    if (hasCover())
+        return;
+    const quint64 generation = m_generation;
+    CoverImageLoader::readCached(m_album.coverImage(), false, this, [this, generation](const QImage &image) {
+        // An image read for an album shown before does not replace this one's.
+        if (generation == m_generation)
+            setCover(CoverImageProvider::put(image));
+    });
+}
+
+void AlbumDetailState::setCover(const QUrl &cover)
+{
+    if (cover == m_cover)
+        return;
+    CoverImageProvider::release(m_cover);
+    m_cover = cover;
+    emit coverSourceChanged();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Song.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include "LocalizationManager.h"
+
+// What the album detail overlay shows: the album's texts, the placeholder's letter and the cover,
+// which starts as the one handed over by the grid and is read from the cover folder (off the main
+// thread) only when none was handed over.
+class AlbumDetailState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(Album album READ album WRITE setAlbum NOTIFY albumChanged)
+    Q_PROPERTY(QUrl preloadedCover READ preloadedCover WRITE setPreloadedCover NOTIFY preloadedCoverChanged)
+    Q_PROPERTY(LocalizationManager *localization READ localization WRITE setLocalization NOTIFY localizationChanged)
+    Q_PROPERTY(QString title READ title NOTIFY albumChanged)
+    Q_PROPERTY(QString artist READ artist NOTIFY albumChanged)
+    Q_PROPERTY(QString placeholderLetter READ placeholderLetter NOTIFY albumChanged)
+    Q_PROPERTY(QString songCountText READ songCountText NOTIFY songCountTextChanged)
+    Q_PROPERTY(QUrl coverSource READ coverSource NOTIFY coverSourceChanged)
+    Q_PROPERTY(bool hasCover READ hasCover NOTIFY coverSourceChanged)
+    // The cover fitted inside its square frame with rounded corners, and the backdrop's blurred copy.
+    Q_PROPERTY(QUrl fittedCoverSource READ fittedCoverSource NOTIFY coverSourceChanged)
+    Q_PROPERTY(QUrl blurredCoverSource READ blurredCoverSource NOTIFY coverSourceChanged)
+
+public:
+    explicit AlbumDetailState(QObject *parent = nullptr);
+    ~AlbumDetailState() override;
+
+    Album album() const { return m_album; }
+    void setAlbum(const Album &album);
+    QUrl preloadedCover() const { return m_preloadedCover; }
+    void setPreloadedCover(const QUrl &cover);
+    LocalizationManager *localization() const { return m_localization; }
+    void setLocalization(LocalizationManager *localization);
+
+    QString title() const { return m_album.title(); }
+    QString artist() const { return m_album.artist(); }
+    QString placeholderLetter() const;
+    // "%lld Songs" from the string tables with the number of the album's songs.
+    QString songCountText() const;
+    static QString songCountText(const LocalizationManager *localization, qint64 count);
+    QUrl coverSource() const { return m_cover; }
+    bool hasCover() const { return !m_cover.isEmpty(); }
+    QUrl fittedCoverSource() const;
+    QUrl blurredCoverSource() const;
+
+    // Reads the album's cover unless one was handed over; "default_album" and a missing or
+    // unreadable file leave the placeholder.
+    Q_INVOKABLE void loadCoverImage();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void albumChanged();
+    void preloadedCoverChanged();
+    void localizationChanged();
+    void songCountTextChanged();
+    void coverSourceChanged();
+
+private:
+    // Starts again from the handed-over cover (or none) and reads the file when there is none.
+    void restart();
+    void setCover(const QUrl &cover);
+
+    Album m_album;
+    QUrl m_preloadedCover;
+    QPointer<LocalizationManager> m_localization;
+    QUrl m_cover; // a key of our own in the cover provider
+    quint64 m_generation = 0;
+    bool m_complete = false;
+};

@@ -1,0 +1,141 @@
+import QtQuick
+import Quavermill.Ui
+
+// One album over the whole albums tab: cover, titles and song count beside the track list, a
+// breathing close handle at the bottom, all on the blurred-cover backdrop.
+Item {
+    id: root
+    property var album
+    // The cover the grid's cell had loaded (an image://covers URL), or empty.
+    property url preloadedCover
+    // The library's song model, which the track list filters.
+    property var songs
+    property var theme
+
+    signal closeRequested()
+
+    readonly property alias detail: detail
+
+    AlbumDetailState {
+        id: detail
+        album: root.album
+        preloadedCover: root.preloadedCover
+        localization: Services.localization
+    }
+
+    PanelBackdrop {
+        objectName: "albumBackdrop"
+        anchors.fill: parent
+        theme: root.theme
+        blurredCoverSource: detail.blurredCoverSource
+        onDoubleClicked: root.closeRequested()
+    }
+
+    // The main row: the album column and the track list, tops aligned, centred as one block.
+    Row {
+        id: mainRow
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 60
+        spacing: 60
+        leftPadding: 60
+        rightPadding: 60
+
+        // Content takes its own clicks, so only the bare backdrop closes on a double click.
+        MouseArea {
+            width: albumColumn.width
+            height: albumColumn.height
+            acceptedButtons: Qt.AllButtons
+
+            Column {
+                id: albumColumn
+                width: 280
+                spacing: 20
+
+                Item {
+                    objectName: "detailCover"
+                    width: 280
+                    height: 280
+
+                    AlbumCoverPlaceholder {
+                        anchors.fill: parent
+                        opacity: detail.hasCover ? 0 : 1
+                        visible: opacity > 0
+                        Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
+                        theme: root.theme
+                        letter: detail.placeholderLetter
+                        radius: 12
+                        iconSize: 80
+                        letterSize: 60
+                        spacing: 20
+                    }
+                    // A soft shadow around the picture's own shape.
+                    Rectangle {
+                        anchors.centerIn: picture
+                        width: picture.paintedWidth + 8
+                        height: picture.paintedHeight + 8
+                        radius: 16
+                        color: Qt.rgba(0, 0, 0, 0.12)
+                        visible: picture.status === Image.Ready
+                        opacity: picture.opacity
+                    }
+                    Image {
+                        id: picture
+                        objectName: "detailCoverPicture"
+                        anchors.fill: parent
+                        source: detail.fittedCoverSource
+                        sourceSize: Qt.size(560, 560)
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                        cache: false
+                        opacity: status === Image.Ready ? 1 : 0
+                        Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
+                    }
+                }
+
+                Column {
+                    width: 280
+                    spacing: 8
+                    Text {
+                        objectName: "detailTitle"
+                        width: Math.min(implicitWidth, parent.width)
+                        text: detail.title
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 17
+                        font.bold: true
+                        color: root.theme.primaryTextColor
+                    }
+                    Text {
+                        objectName: "detailArtist"
+                        width: Math.min(implicitWidth, parent.width)
+                        text: detail.artist
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 15
+                        color: root.theme.secondaryTextColor
+                    }
+                    Text {
+                        objectName: "detailSongCount"
+                        text: detail.songCountText
+                        font.pixelSize: 11
+                        color: root.theme.secondaryTextColor
+                    }
+                }
+            }
+        }
+
+        SimplifiedSongListView {
+            objectName: "trackList"
+            width: Math.max(400, Math.min(600, root.width - 60 - 280 - 60 - 60))
+            coverHeight: 280
+            songs: root.songs
+            album: root.album
+            theme: root.theme
+        }
+    }
+
+    PanelCloseHandle {
+        objectName: "closeHandle"
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
+        theme: root.theme
+        onClicked: root.closeRequested()
+    }
+}

@@ -1,0 +1,566 @@
+// The albums and favourites tabs in the main window, offscreen on real stores, the real library
+// manager scanning real audio files with embedded covers, and a fake audio player: the grid's
+// states and columns, the covers in the cells, the detail overlay with its track list, and the
+// favourites list. Renders PNGs for people to look at.
+#include "AlbumDetailState.h"
+#include "AlbumGridLayout.h"
+#include "AlbumGridState.h"
+#include "AudioFixtures.h"
+#include "DataManager.h"
+#include "MainViewController.h"
+#include "MainWindowFixture.h"
+#include "Paths.h"
+#include "SecurityScopeManager.h"
+#include "SongProxyModels.h"
+#include "TestEnvironment.h"
+#include "UserDefaults.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QtTest>
+
+namespace {
+
+struct FixtureSong
+{
+    QString file;
+    QString title;
+    QString artist;
+    QString album;
+    QString track;
+    double seconds;
+    QSize coverSize; // empty: no picture
+};
+
+// Albums sort by title: "Coastline", "Wide Open", "tall tales", "ßeta", "叶惠美".
+const QList<FixtureSong> &fixtureSongs()
+{
+    static const QList<FixtureSong> songs = {
+        {"a2.mp3", "Tide", "Ana Lima", "Coastline", "2", 187.4, QSize(64, 64)},
+        {"a1.mp3", "Harbour", "Ana Lima", "Coastline", "1", 63.0, QSize(64, 64)},
+        {"a3.mp3", "Lighthouse", "Ana Lima", "Coastline", "3", 245.0, QSize(64, 64)},
+        {"b1.mp3", "Open Road", "The Vectors", "Wide Open", "1", 200.0, QSize(128, 64)},
+        {"c1.mp3", "Tall Story", "Mo", "tall tales", "1", 90.0, QSize(64, 128)},
+        {"d1.mp3", "Eins", "Xaver", "ßeta", "1", 120.0, QSize()},
+        {"e1.mp3", "晴天", "周杰伦", "叶惠美", "1", 269.0, QSize()},
+    };
+    return songs;
+}
+
+// Left half red, right half yellow, so a crop shows which part of the picture is visible.
+QByteArray twoToneJpeg(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(220, 30, 30));
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = size.width() / 2; x < size.width(); ++x)
+            image.setPixelColor(x, y, QColor(240, 220, 20));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 40)
+{
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance
+           && std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+} // namespace
+
+class AlbumsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void noFolderStates();
+    void emptyFolderState();
+    void gridColumnsFollowTheWidth_data();
+    void gridColumnsFollowTheWidth();
+    void cellCoversStayInsideTheirCells();
+    void overlayOpensWithTheCellCoverAndCloses();
+    void trackListClickRule();
+    void overlayWithoutCover();
+    void wideCoverIsShownWholeInTheDetail();
+    void scrolledCellKeepsItsCachedCover();
+    void favoritesListAndEmptyState();
+    void themesAndLanguages();
+
+private:
+    std::unique_ptr<MainWindowFixture> openWindow(const QString &language = QStringLiteral("en"));
+    QQuickItem *item(MainWindowFixture &fixture, const QString &name);
+    void click(MainWindowFixture &fixture, const QString &name);
+    void showTab(MainWindowFixture &fixture, int tab);
+    AlbumGridState *gridState(MainWindowFixture &fixture);
+    Album album(MainWindowFixture &fixture, const QString &title);
+    QString coverFile(const QString &artist, const QString &album) const;
+    void useFolder(const QString &path);
+
+    std::unique_ptr<TestEnvironment> m_base;
+    std::unique_ptr<TestEnvironment> m_environment;
+    QTemporaryDir m_music;
+    QTemporaryDir m_emptyFolder;
+    QHash<qint64, double> m_durations;
+};
+
+void AlbumsTest::initTestCase()
+{
+    m_base = std::make_unique<TestEnvironment>();
+    for (const FixtureSong &song : fixtureSongs()) {
+        AudioFixtures::Tags tags;
+        tags.title = song.title;
+        tags.artist = song.artist;
+        tags.album = song.album;
+        tags.track = song.track;
+        if (!song.coverSize.isEmpty())
+            tags.picture = song.coverSize.width() == song.coverSize.height()
+                               ? AudioFixtures::jpegImage(QColor(40, 90, 200), 64)
+                               : twoToneJpeg(song.coverSize);
+        const QString path = m_music.path() + QLatin1Char('/') + song.file;
+        QString error;
+        QVERIFY2(AudioFixtures::makeAudio(path, tags, song.seconds, &error), qPrintable(error));
+        m_durations.insert(QFileInfo(path).size(), song.seconds);
+    }
+}
+
+void AlbumsTest::init()
+{
+    m_environment = std::make_unique<TestEnvironment>();
+    UserDefaults::remove(QStringLiteral("AppLanguage"));
+    const QByteArray test = QTest::currentTestFunction();
+    if (test == "emptyFolderState")
+        useFolder(m_emptyFolder.path());
+    else if (test != "noFolderStates")
+        useFolder(m_music.path());
+}
+
+void AlbumsTest::cleanup() { m_environment.reset(); }
+
+std::unique_ptr<MainWindowFixture> AlbumsTest::openWindow(const QString &language)
+{
+    auto fixture = std::make_unique<MainWindowFixture>(language);
+    fixture->audio.durationsBySize = m_durations;
+    if (!fixture->load())
+        return nullptr;
+    return fixture;
+}
+
+QQuickItem *AlbumsTest::item(MainWindowFixture &fixture, const QString &name)
+{
+    if (auto *found = qobject_cast<QQuickItem *>(fixture.find(name)))
+        return found;
+    static QQuickItem missing;
+    QTest::qFail(qPrintable(QStringLiteral("no item named ") + name), __FILE__, __LINE__);
+    return &missing;
+}
+
+void AlbumsTest::click(MainWindowFixture &fixture, const QString &name)
+{
+    QQuickItem *target = item(fixture, name);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(fixture.window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+void AlbumsTest::showTab(MainWindowFixture &fixture, int tab)
+{
+    // Through the controller: a narrow window leaves the tab bar outside the window.
+    fixture.controller()->setSelectedTab(tab);
+    // Clicks reach the tab once it has faded in.
+    QTRY_COMPARE(item(fixture, QStringLiteral("tabContent_%1").arg(tab))->opacity(), 1.0);
+}
+
+AlbumGridState *AlbumsTest::gridState(MainWindowFixture &fixture)
+{
+    QObject *view = fixture.find(QStringLiteral("albumsView"));
+    return view ? view->property("gridState").value<AlbumGridState *>() : nullptr;
+}
+
+Album AlbumsTest::album(MainWindowFixture &fixture, const QString &title)
+{
+    for (const Album &candidate : fixture.dataManager()->loadedAlbums())
+        if (candidate.title() == title)
+            return candidate;
+    return {};
+}
+
+QString AlbumsTest::coverFile(const QString &artist, const QString &album) const
+{
+    return Paths::documentsFolder() + QStringLiteral("/MusicCovers/") + artist + QLatin1Char('_') + album
+           + QStringLiteral(".jpg");
+}
+
+void AlbumsTest::useFolder(const QString &path)
+{
+    SecurityScopeError error;
+    QVERIFY(SecurityScopeManager::shared().setMusicFolder(QUrl::fromLocalFile(path), &error));
+    QTRY_COMPARE(SecurityScopeManager::shared().musicFolderURL(), QUrl::fromLocalFile(path));
+}
+
+void AlbumsTest::noFolderStates()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    showTab(*window, 1);
+    QTRY_VERIFY(item(*window, "albumsMessage")->isVisible());
+    QQuickItem *message = item(*window, "albumsMessage");
+    QCOMPARE(message->property("title").toString(), QStringLiteral("No Music Folder Selected"));
+    QCOMPARE(message->property("iconName").toString(), QStringLiteral("folder"));
+    QVERIFY(!item(*window, "albumGrid")->isVisible());
+    window->render(QStringLiteral("albums-no-folder.png"));
+
+    // The favourites tab has no no-folder message of its own: just its empty state.
+    showTab(*window, 2);
+    QTRY_VERIFY(item(*window, "favoritesEmpty")->isVisible());
+    QCOMPARE(item(*window, "favoritesEmpty")->property("iconName").toString(), QStringLiteral("heart.slash"));
+    QCOMPARE(item(*window, "favoritesEmpty")->property("title").toString(), QStringLiteral("No Favorites Yet"));
+}
+
+void AlbumsTest::emptyFolderState()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    showTab(*window, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(item(*window, "albumsMessage")->property("title").toString() == "No Songs Found", 20000);
+    QCOMPARE(item(*window, "albumsMessage")->property("iconName").toString(), QStringLiteral("music.note.list"));
+    QCOMPARE(item(*window, "albumsMessage")->property("message").toString(),
+             QStringLiteral("The chosen folder holds no supported audio files."));
+    window->render(QStringLiteral("albums-empty-folder.png"));
+}
+
+void AlbumsTest::gridColumnsFollowTheWidth_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("main window") << 1100 << 7;
+    QTest::newRow("three columns") << 500 << 3;
+    QTest::newRow("two columns") << 300 << 2;
+    QTest::newRow("one column") << 260 << 1;
+}
+
+void AlbumsTest::gridColumnsFollowTheWidth()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(int, columns);
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    window->window()->setWidth(windowWidth);
+    showTab(*window, 1);
+    QTRY_VERIFY(window->find("albumCell_4"));
+    QTRY_COMPARE(item(*window, "albumsView")->width(), double(windowWidth));
+
+    auto *layout = item(*window, "albumsView")->property("layout").value<AlbumGridLayout *>();
+    QVERIFY(layout);
+    QCOMPARE(layout->columnCount(), columns);
+    const AlbumGridLayout::Columns expected = AlbumGridLayout::columnsFor(windowWidth - 32);
+    QCOMPARE(layout->columnWidth(), expected.width);
+
+    // Cells stay 120 wide, centred in their columns; the block of columns is centred in the tab.
+    QQuickItem *tab = item(*window, "albumsView");
+    auto left = [&](int cell) {
+        QQuickItem *found = item(*window, QStringLiteral("albumCell_%1").arg(cell));
+        return found->mapToItem(tab, QPointF(0, 0));
+    };
+    QCOMPARE(item(*window, "albumCell_0")->width(), 120.0);
+    QCOMPARE(left(0).x(), 16 + expected.leadingInset + (expected.width - 120) / 2);
+    if (columns > 1) {
+        QCOMPARE(left(1).x() - left(0).x(), expected.width + 20);
+        QCOMPARE(left(1).y(), left(0).y());
+    }
+    // The next row starts 20 below the cells of the one before.
+    if (columns < 5) {
+        QCOMPARE(left(columns).x(), left(0).x());
+        QCOMPARE(left(columns).y() - left(0).y(), 171.0 + 20);
+    }
+    window->render(QStringLiteral("albums-grid-%1.png").arg(windowWidth));
+}
+
+void AlbumsTest::cellCoversStayInsideTheirCells()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    showTab(*window, 1);
+    for (int cell : {0, 1, 2})
+        QTRY_VERIFY(item(*window, QStringLiteral("albumCell_%1").arg(cell))->property("hasCover").toBool());
+    // No cover: the placeholder with the title's first letter, upper-cased.
+    QVERIFY(!item(*window, "albumCell_3")->property("hasCover").toBool());
+    QCOMPARE(item(*window, "albumCell_3")->property("letter").toString(), QStringLiteral("SS"));
+    QCOMPARE(item(*window, "albumCell_2")->property("title").toString(), QStringLiteral("tall tales"));
+
+    const QImage shot = window->render(QStringLiteral("albums-grid.png"));
+    const qreal ratio = shot.devicePixelRatio();
+    auto pixel = [&](const QString &cell, qreal x, qreal y) {
+        const QPointF at = item(*window, cell)->mapToScene(QPointF(x, y));
+        return shot.pixelColor(int(at.x() * ratio), int(at.y() * ratio));
+    };
+    const QColor red(220, 30, 30), yellow(240, 220, 20);
+    // The wide cover is cropped to its square: the middle of the picture shows, both halves of it,
+    // and nothing of it lies beside the cell.
+    QVERIFY2(near(pixel("albumCell_1", 10, 60), red), qPrintable(pixel("albumCell_1", 10, 60).name()));
+    QVERIFY2(near(pixel("albumCell_1", 110, 60), yellow), qPrintable(pixel("albumCell_1", 110, 60).name()));
+    const QColor beside = pixel("albumCell_1", 126, 60);
+    QVERIFY2(!near(beside, red) && !near(beside, yellow), qPrintable(beside.name()));
+    // The tall one is cut to the square as well: both halves across its whole width.
+    QVERIFY(near(pixel("albumCell_2", 10, 5), red));
+    QVERIFY(near(pixel("albumCell_2", 110, 115), yellow));
+}
+
+void AlbumsTest::overlayOpensWithTheCellCoverAndCloses()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    showTab(*window, 1);
+    QTRY_VERIFY(item(*window, "albumCell_0")->property("hasCover").toBool());
+    AlbumGridState *grid = gridState(*window);
+    QVERIFY(grid);
+    QVERIFY(!grid->isOpen());
+
+    // The cover comes from the cell: the file is no longer needed.
+    QVERIFY(QFile::remove(coverFile(QStringLiteral("Ana_Lima"), QStringLiteral("Coastline"))));
+    click(*window, "albumCell_0");
+    QVERIFY(grid->isOpen());
+    QCOMPARE(grid->selectedAlbum().title(), QStringLiteral("Coastline"));
+    QVERIFY(!grid->selectedCover().isEmpty());
+    QTRY_VERIFY(window->find("albumDetail"));
+    auto *detail = item(*window, "albumDetail")->property("detail").value<AlbumDetailState *>();
+    QVERIFY(detail);
+    QVERIFY(detail->hasCover());
+    QCOMPARE(item(*window, "detailTitle")->property("text").toString(), QStringLiteral("Coastline"));
+    QCOMPARE(item(*window, "detailArtist")->property("text").toString(), QStringLiteral("Ana Lima"));
+    QCOMPARE(item(*window, "detailSongCount")->property("text").toString(), QStringLiteral("3 Songs"));
+    // 1 is Image.Ready.
+    QTRY_COMPARE(item(*window, "detailCoverPicture")->property("status").toInt(), 1);
+    window->render(QStringLiteral("albums-detail.png"));
+
+    // A single click on the bare backdrop leaves it open; a double click closes it.
+    QQuickItem *overlay = item(*window, "albumDetail");
+    const QPoint bare = overlay->mapToScene(QPointF(30, overlay->height() - 80)).toPoint();
+    QTest::mouseClick(window->window(), Qt::LeftButton, {}, bare);
+    QTest::qWait(400);
+    QVERIFY(grid->isOpen());
+    QTest::mouseDClick(window->window(), Qt::LeftButton, {}, bare);
+    QTRY_VERIFY(!grid->isOpen());
+    QVERIFY(grid->selectedCover().isEmpty());
+    // Once it has left, the overlay is gone.
+    QTRY_VERIFY(!window->find("albumDetail"));
+
+    // The close handle closes it too; another album then brings its own cover, not this one.
+    click(*window, "albumCell_0");
+    QTRY_VERIFY(window->find("closeHandle"));
+    QTest::qWait(800);
+    click(*window, "closeHandle");
+    QTRY_VERIFY(!grid->isOpen());
+    QTRY_VERIFY(!window->find("albumDetail"));
+    click(*window, "albumCell_3");
+    QVERIFY(grid->isOpen());
+    QCOMPARE(grid->selectedAlbum().title(), QStringLiteral("ßeta"));
+    QVERIFY(grid->selectedCover().isEmpty());
+}
+
+void AlbumsTest::trackListClickRule()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    showTab(*window, 1);
+    QTRY_VERIFY(window->find("albumCell_0"));
+    click(*window, "albumCell_0");
+    QTRY_VERIFY(window->find("trackRow_2"));
+    QTest::qWait(800);
+
+    // Album order, numbered from 1 whatever the track tags say.
+    const Album coastline = album(*window, QStringLiteral("Coastline"));
+    QCOMPARE(coastline.songs().size(), 3);
+    QStringList titles;
+    for (int row = 0; row < 3; ++row)
+        titles << item(*window, QStringLiteral("trackRow_%1").arg(row))->property("title").toString();
+    QCOMPARE(titles, (QStringList{"Harbour", "Tide", "Lighthouse"}));
+    QCOMPARE(item(*window, "trackRow_0")->property("numberText").toString(), QStringLiteral("1"));
+    QCOMPARE(item(*window, "trackRow_1")->property("durationText").toString(), QStringLiteral("3:07"));
+
+    // Another row: the album becomes the queue, in album order, and the song plays.
+    click(*window, "trackRow_1");
+    QVERIFY(window->player.isPlaying());
+    QCOMPARE(window->player.currentPlaylist(), coastline.songs());
+    QCOMPARE(window->player.currentIndex(), 1);
+    QCOMPARE(window->player.currentSong()->title(), QStringLiteral("Tide"));
+    // The click stays in the overlay: the cell underneath is not opened.
+    QCOMPARE(gridState(*window)->selectedAlbum().title(), QStringLiteral("Coastline"));
+    QTRY_VERIFY(item(*window, "trackRow_1")->property("isCurrent").toBool());
+    QVERIFY(!item(*window, "trackRow_0")->property("isCurrent").toBool());
+    QTRY_VERIFY(item(*window, "trackRow_1")->findChild<QQuickItem *>(QStringLiteral("waveform"))->isVisible());
+    window->render(QStringLiteral("albums-detail-playing.png"));
+
+    // The current row pauses and resumes and leaves the queue alone.
+    click(*window, "trackRow_1");
+    QVERIFY(!window->player.isPlaying());
+    QTRY_VERIFY(!item(*window, "trackRow_1")->findChild<QQuickItem *>(QStringLiteral("waveform"))->isVisible());
+    QVERIFY(item(*window, "trackRow_1")->property("isCurrent").toBool());
+    click(*window, "trackRow_1");
+    QVERIFY(window->player.isPlaying());
+    QCOMPARE(window->player.currentPlaylist(), coastline.songs());
+
+    // Another row while playing.
+    click(*window, "trackRow_2");
+    QCOMPARE(window->player.currentIndex(), 2);
+    QCOMPARE(window->player.currentSong()->title(), QStringLiteral("Lighthouse"));
+    QCOMPARE(window->player.currentPlaylist(), coastline.songs());
+}
+
+void AlbumsTest::overlayWithoutCover()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    showTab(*window, 1);
+    QTRY_VERIFY(window->find("albumCell_3"));
+    click(*window, "albumCell_3");
+    QTRY_VERIFY(window->find("albumDetail"));
+    auto *detail = item(*window, "albumDetail")->property("detail").value<AlbumDetailState *>();
+    QVERIFY(!detail->hasCover());
+    QCOMPARE(detail->placeholderLetter(), QStringLiteral("SS"));
+    QCOMPARE(item(*window, "detailSongCount")->property("text").toString(), QStringLiteral("1 Songs"));
+    QTest::qWait(200);
+    QVERIFY(!detail->hasCover());
+    window->render(QStringLiteral("albums-detail-placeholder.png"));
+}
+
+void AlbumsTest::wideCoverIsShownWholeInTheDetail()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    showTab(*window, 1);
+    QTRY_VERIFY(window->find("albumCell_1"));
+    QTRY_VERIFY(item(*window, "albumCell_1")->property("hasCover").toBool());
+    click(*window, "albumCell_1");
+    QTRY_VERIFY(window->find("detailCoverPicture"));
+    QTRY_COMPARE(item(*window, "detailCoverPicture")->property("status").toInt(), 1);
+    // Whole, at the frame's width, with empty bands above and below.
+    QQuickItem *picture = item(*window, "detailCoverPicture");
+    QCOMPARE(picture->property("paintedWidth").toDouble(), 280.0);
+    QCOMPARE(picture->property("paintedHeight").toDouble(), 140.0);
+    window->render(QStringLiteral("albums-detail-wide-cover.png"));
+}
+
+void AlbumsTest::scrolledCellKeepsItsCachedCover()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    window->window()->resize(260, 420);
+    showTab(*window, 1);
+    QTRY_VERIFY(window->find("albumCell_0"));
+    QTRY_VERIFY(item(*window, "albumCell_0")->property("hasCover").toBool());
+
+    // The file goes; the cell, built again after scrolling out and back, still shows its cover.
+    QVERIFY(QFile::remove(coverFile(QStringLiteral("Ana_Lima"), QStringLiteral("Coastline"))));
+    auto *grid = qobject_cast<QQuickItem *>(window->find("albumGrid"));
+    QVERIFY(grid);
+    QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtEnd"));
+    QTRY_VERIFY(!window->find("albumCell_0"));
+    QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtBeginning"));
+    QTRY_VERIFY(window->find("albumCell_0"));
+    // The cached image is there as the cell is made; no read was needed.
+    QVERIFY(!item(*window, "albumCell_0")->property("coverSource").toUrl().isEmpty());
+    QTRY_VERIFY(item(*window, "albumCell_0")->property("hasCover").toBool());
+}
+
+void AlbumsTest::favoritesListAndEmptyState()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    showTab(*window, 2);
+    QTRY_VERIFY(item(*window, "favoritesEmpty")->isVisible());
+    QVERIFY(!item(*window, "favoritesList")->isVisible());
+    QCOMPARE(item(*window, "favoritesEmpty")->property("message").toString(),
+             QStringLiteral("Click the heart of a song to add it here."));
+    window->render(QStringLiteral("favorites-empty.png"));
+
+    // Marked in another order than the library's; listed in the library's.
+    const QList<Song> library = window->dataManager()->loadedSongs();
+    window->favorites.addToFavorites(library.at(5).filePath(), library.at(5).title());
+    window->favorites.addToFavorites(library.at(1).filePath(), library.at(1).title());
+    QTRY_VERIFY(item(*window, "favoritesList")->isVisible());
+    QTRY_VERIFY(window->find("favoriteRow_1"));
+    QCOMPARE(item(*window, "favoriteRow_0")->property("title").toString(), library.at(1).title());
+    QCOMPARE(item(*window, "favoriteRow_1")->property("title").toString(), library.at(5).title());
+
+    // One more while the tab is shown: it appears in its library place.
+    window->favorites.addToFavorites(library.at(3).filePath(), library.at(3).title());
+    QTRY_VERIFY(window->find("favoriteRow_2"));
+    QTRY_VERIFY(window->find("favoriteRow_1")
+                && window->find("favoriteRow_1")->property("title").toString() == library.at(3).title());
+    const QList<Song> favorites{library.at(1), library.at(3), library.at(5)};
+
+    // A click queues the favourites only.
+    click(*window, "favoriteRow_2");
+    QVERIFY(window->player.isPlaying());
+    QCOMPARE(window->player.currentPlaylist(), favorites);
+    QCOMPARE(window->player.currentIndex(), 2);
+    QTRY_VERIFY(item(*window, "favoriteRow_2")->property("isCurrent").toBool());
+    window->render(QStringLiteral("favorites-list.png"));
+
+    // Unmarking the playing song removes its row; playback goes on. The last one gone: empty again.
+    window->favorites.removeFromFavorites(library.at(5).filePath(), library.at(5).title());
+    QTRY_VERIFY(!window->find("favoriteRow_2"));
+    QVERIFY(window->player.isPlaying());
+    window->favorites.removeFromFavorites(library.at(1).filePath(), library.at(1).title());
+    window->favorites.removeFromFavorites(library.at(3).filePath(), library.at(3).title());
+    QTRY_VERIFY(item(*window, "favoritesEmpty")->isVisible());
+}
+
+void AlbumsTest::themesAndLanguages()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    const QList<Song> library = window->dataManager()->loadedSongs();
+    window->favorites.addToFavorites(library.at(0).filePath(), library.at(0).title());
+    window->favorites.addToFavorites(library.at(6).filePath(), library.at(6).title());
+    MainViewController *main = window->controller();
+    const int dark = AppTheme::builtInThemes().indexOf(*std::find_if(
+        AppTheme::builtInThemes().begin(), AppTheme::builtInThemes().end(), [](const AppTheme &t) { return t.isDark(); }));
+
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
+        window->localization.setLanguage(language);
+        for (int theme : {0, dark}) {
+            main->chooseTheme(theme);
+            const QString suffix = language + QLatin1Char('-') + (theme == 0 ? QStringLiteral("light") : QStringLiteral("dark"));
+            showTab(*window, 1);
+            QTRY_VERIFY(window->find("albumCell_0"));
+            QTRY_VERIFY(item(*window, "albumCell_0")->property("hasCover").toBool());
+            window->render(QStringLiteral("albums-grid-%1.png").arg(suffix));
+            click(*window, "albumCell_0");
+            QTRY_VERIFY(window->find("trackRow_0"));
+            if (language == QStringLiteral("zh-Hans"))
+                QCOMPARE(item(*window, "detailSongCount")->property("text").toString(), QStringLiteral("3 首歌曲"));
+            window->render(QStringLiteral("albums-detail-%1.png").arg(suffix));
+            gridState(*window)->closeAlbumDetail();
+            QTRY_VERIFY(!window->find("albumDetail"));
+            showTab(*window, 2);
+            QTRY_VERIFY(window->find("favoriteRow_1"));
+            window->render(QStringLiteral("favorites-%1.png").arg(suffix));
+        }
+    }
+    // The empty state in Chinese and the dark theme.
+    window->favorites.removeFromFavorites(library.at(0).filePath(), library.at(0).title());
+    window->favorites.removeFromFavorites(library.at(6).filePath(), library.at(6).title());
+    QTRY_VERIFY(item(*window, "favoritesEmpty")->isVisible());
+    QCOMPARE(item(*window, "favoritesEmpty")->property("title").toString(), QStringLiteral("还没有喜欢的歌曲"));
+    window->render(QStringLiteral("favorites-empty-zh-Hans-dark.png"));
+}
+
+QTEST_MAIN(AlbumsTest)
+#include "tst_albums.moc"
