@@ -5,6 +5,7 @@
 #include "AppSettingsManager.h"
 #include "AudioFixtures.h"
 #include "ConsoleCapture.h"
+#include "LibraryListModels.h"
 #include "FavoriteSongsManager.h"
 #include "FileManagerReveal.h"
 #include "LocalizationManager.h"
@@ -508,7 +509,10 @@ void SongContextMenuTest::songsTabRowsCarryTheMenu()
     QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     QQuickWindow window;
     window.resize(800, 300);
-    std::unique_ptr<QObject> root(component.createWithInitialProperties({{QStringLiteral("songs"), QVariant::fromValue(songs)}}));
+    SongListModel library;
+    library.setSongs(songs);
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{QStringLiteral("songs"), QVariant::fromValue(static_cast<QObject *>(&library))}}));
     QVERIFY2(root, qPrintable(component.errorString()));
     qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
     window.show();
