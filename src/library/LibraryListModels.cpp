@@ -71,7 +71,11 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_songs.size())
         return {};
-    const Song &song = m_songs.at(index.row());
+    return songData(m_songs.at(index.row()), role);
+}
+
+QVariant SongListModel::songData(const Song &song, int role)
+{
     switch (role) {
     case IdRole:
         return song.id();
@@ -101,7 +105,9 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> SongListModel::roleNames() const
+QHash<int, QByteArray> SongListModel::roleNames() const { return songRoleNames(); }
+
+QHash<int, QByteArray> SongListModel::songRoleNames()
 {
     return {{IdRole, "id"},
             {TitleRole, "title"},

@@ -36,6 +36,9 @@ public:
     // across a reload of the same library.
     void setSongs(const QList<Song> &songs);
     Q_INVOKABLE Song songAt(int row) const;
+    // A song's value for one of the roles above; every list of songs answers through this.
+    static QVariant songData(const Song &song, int role);
+    static QHash<int, QByteArray> songRoleNames();
     // The row of the song with this id, or -1.
     int rowOfId(const QUuid &id) const;
 

@@ -120,41 +120,16 @@ QVariant PlayQueue::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Song &song = m_songs.at(index.row());
-    switch (role) {
-    case IdRole:
-        return song.id();
-    case Qt::DisplayRole:
-    case TitleRole:
-        return song.title();
-    case ArtistRole:
-        return song.artist();
-    case AlbumRole:
-        return song.album();
-    case DurationRole:
-        return song.duration();
-    case FilePathRole:
-        return song.filePath();
-    case CoverImagePathRole:
-        return song.coverImagePath();
-    case IsCurrentRole:
+    if (role == IsCurrentRole)
         return index.row() == m_currentIndex;
-    case SongRole:
-        return QVariant::fromValue(song);
-    default:
-        return {};
-    }
+    return SongListModel::songData(m_songs.at(index.row()), role);
 }
 
 QHash<int, QByteArray> PlayQueue::roleNames() const
 {
-    return {{IdRole, "songId"},
-            {TitleRole, "title"},
-            {ArtistRole, "artist"},
-            {AlbumRole, "album"},
-            {DurationRole, "duration"},
-            {FilePathRole, "filePath"},
-            {CoverImagePathRole, "coverImagePath"},
-            {IsCurrentRole, "isCurrent"},
-            {SongRole, "song"}};
+    QHash<int, QByteArray> names = SongListModel::songRoleNames();
+    // "id" cannot be a delegate's property name in QML.
+    names.insert(SongListModel::IdRole, "songId");
+    names.insert(IsCurrentRole, "isCurrent");
+    return names;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibraryListModels.h"
 #include "Song.h"
 
 #include <QAbstractListModel>
@@ -15,16 +16,11 @@ class PlayQueue : public QAbstractListModel
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
 
 public:
+    // The library list's song roles, and whether a row is the current one.
     enum Role {
-        IdRole = Qt::UserRole + 1,
-        TitleRole,
-        ArtistRole,
-        AlbumRole,
-        DurationRole,
-        FilePathRole,
-        CoverImagePathRole,
-        IsCurrentRole,
-        SongRole, // the whole record
+        TitleRole = SongListModel::TitleRole,
+        SongRole = SongListModel::SongRole,
+        IsCurrentRole = SongListModel::SongRole + 1,
     };
     Q_ENUM(Role)
 
