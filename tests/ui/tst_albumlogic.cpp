@@ -1,6 +1,6 @@
 // The album and favourites views' decisions: the grid's adaptive columns, the placeholder letter,
 // the count and number texts, the cover cache and the cover shapes, and the song models that
-// filter the library's one song list (an album's tracks; the favourites).
+// filter the library's one song list (an album's tracks; the favourites) under the views' song rows.
 #include "AlbumDetailState.h"
 #include "AlbumGridLayout.h"
 #include "AlbumGridState.h"
@@ -12,7 +12,9 @@
 #include "LibraryTabState.h"
 #include "LocalizationManager.h"
 #include "Paths.h"
+#include "SongListController.h"
 #include "SongProxyModels.h"
+#include "SongRowsModel.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
@@ -55,10 +57,10 @@ Album albumOf(const QList<Song> &songs, const QString &name)
     return Album(name, QStringLiteral("Artist"), Song::defaultCover, tracks);
 }
 
-QStringList titles(const PlayableSongsModel &model)
+QStringList titles(const QAbstractItemModel &model)
 {
     QStringList out;
-    for (const Song &s : model.rowSongs())
+    for (const Song &s : SongListController::songsOf(model))
         out << s.title();
     return out;
 }
@@ -266,18 +268,23 @@ private slots:
         songs.setSongs(all);
         LocalizationManager localization(QStringList{QStringLiteral("en")});
 
-        AlbumTracksModel tracks;
+        AlbumTracksModel album;
+        QAbstractItemModelTester albumTester(&album, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        SongRowsModel tracks;
         QAbstractItemModelTester tester(&tracks, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        tracks.setLocalization(&localization);
-        tracks.setSongs(&songs);
-        tracks.setAlbum(albumOf(all, QStringLiteral("B")));
+        tracks.setSongs(&album);
+        album.setLocalization(&localization);
+        album.setSourceModel(&songs);
+        QSignalSpy counted(&tracks, &SongRowsModel::countChanged);
+        album.setAlbum(albumOf(all, QStringLiteral("B")));
 
         // Album order (by track number), not library order.
         QCOMPARE(titles(tracks), (QStringList{"Song 6", "Song 5", "Song 4"}));
         QCOMPARE(tracks.count(), 3);
+        QVERIFY(counted.count() >= 1);
         QCOMPARE(tracks.data(tracks.index(0, 0), AlbumTracksModel::NumberTextRole).toString(), QStringLiteral("1"));
         QCOMPARE(tracks.data(tracks.index(2, 0), AlbumTracksModel::NumberTextRole).toString(), QStringLiteral("3"));
-        QCOMPARE(tracks.data(tracks.index(0, 0), PlayableSongsModel::DurationTextRole).toString(), QStringLiteral("1:01"));
+        QCOMPARE(tracks.data(tracks.index(0, 0), SongRowsModel::DurationTextRole).toString(), QStringLiteral("1:01"));
         QCOMPARE(tracks.data(tracks.index(0, 0), SongListModel::TitleRole).toString(), QStringLiteral("Song 6"));
         QVERIFY(tracks.roleNames().values().contains("numberText"));
         QVERIFY(tracks.roleNames().values().contains("isCurrent"));
@@ -288,7 +295,7 @@ private slots:
             reloaded << song(s.title(), s.album(), s.trackNumber(), s.filePath());
         songs.setSongs(reloaded);
         QCOMPARE(titles(tracks), (QStringList{"Song 6", "Song 5", "Song 4"}));
-        QCOMPARE(tracks.songAt(0).id(), reloaded.at(6).id());
+        QCOMPARE(tracks.index(0, 0).data(SongListModel::SongRole).value<Song>().id(), reloaded.at(6).id());
 
         // A file gone from the library leaves the album's list.
         reloaded.removeAt(5);
@@ -296,7 +303,7 @@ private slots:
         QCOMPARE(titles(tracks), (QStringList{"Song 6", "Song 4"}));
 
         // An album without songs lists nothing.
-        tracks.setAlbum(Album(QStringLiteral("Empty"), QString(), Song::defaultCover, {}));
+        album.setAlbum(Album(QStringLiteral("Empty"), QString(), Song::defaultCover, {}));
         QCOMPARE(tracks.count(), 0);
         QVERIFY(tracks.isEmpty());
     }
@@ -308,14 +315,17 @@ private slots:
         const QList<Song> all = library();
         songs.setSongs(all);
 
-        FavoriteSongsModel model;
+        FavoriteSongsModel favoriteSongs;
+        QAbstractItemModelTester favoritesTester(&favoriteSongs, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        SongRowsModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setSongs(&songs);
-        model.setFavorites(&favorites);
+        model.setSongs(&favoriteSongs);
+        favoriteSongs.setSourceModel(&songs);
+        favoriteSongs.setFavorites(&favorites);
         QVERIFY(model.isEmpty());
 
         // Marked out of order; listed in library order.
-        QSignalSpy counted(&model, &PlayableSongsModel::countChanged);
+        QSignalSpy counted(&model, &SongRowsModel::countChanged);
         favorites.addToFavorites(all.at(8).filePath(), all.at(8).title());
         favorites.addToFavorites(all.at(2).filePath(), all.at(2).title());
         favorites.addToFavorites(all.at(5).filePath(), all.at(5).title());
@@ -336,7 +346,7 @@ private slots:
             reloaded << song(s.title(), s.album(), s.trackNumber(), s.filePath());
         songs.setSongs(reloaded);
         QCOMPARE(titles(model), (QStringList{"Song 2", "Song 8"}));
-        QCOMPARE(model.songAt(0).id(), reloaded.at(2).id());
+        QCOMPARE(model.index(0, 0).data(SongListModel::SongRole).value<Song>().id(), reloaded.at(2).id());
 
         // An empty library: nothing.
         songs.setSongs({});

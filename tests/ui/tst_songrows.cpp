@@ -13,6 +13,7 @@
 #include "PlayerControlModel.h"
 #include "PlaylistStateManager.h"
 #include "RemoteCommandCenter.h"
+#include "SongProxyModels.h"
 #include "SongRowsModel.h"
 #include "StatisticsDatabase.h"
 #include "StatisticsManager.h"
@@ -227,6 +228,45 @@ private slots:
         QCOMPARE(changed.size(), 0);
         QVERIFY(playing.size() >= 1);
         QVERIFY(!f.rows.playing());
+    }
+
+    void rowsOverAnAlbumAnnounceTwoRowsAndQueueTheAlbum()
+    {
+        Fixture f;
+        QList<Song> songs;
+        for (int i = 0; i < 20; ++i)
+            songs << f.song(QStringLiteral("S%1").arg(i));
+        f.library.setSongs(songs);
+        // Every other song, backwards: S18, S16, ..., S0.
+        QList<Song> tracks;
+        for (int i = 18; i >= 0; i -= 2)
+            tracks << songs.at(i);
+        AlbumTracksModel album;
+        album.setSourceModel(&f.library);
+        album.setAlbum(Album(QStringLiteral("Album"), QStringLiteral("Artist"), Song::defaultCover, tracks));
+        SongRowsModel rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        rows.setSongs(&album);
+        rows.setPlayer(&f.player);
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+
+        rows.handleTap(2);
+        QCOMPARE(titles(f.player.currentPlaylist()), titles(tracks));
+        QCOMPARE(f.player.currentIndex(), 2);
+        QCOMPARE(f.player.currentSong()->title(), QStringLiteral("S14"));
+        QCOMPARE(announcedRows(changed, SongRowsModel::IsCurrentRole), QList<int>{2});
+        QVERIFY(rows.index(2, 0).data(SongRowsModel::IsCurrentRole).toBool());
+        changed.clear();
+        rows.handleTap(7);
+        QCOMPARE(announcedRows(changed, SongRowsModel::IsCurrentRole), (QList<int>{2, 7}));
+        // A song outside the album: only the row that loses the mark, then only the one that gains it.
+        changed.clear();
+        f.rows.handleTap(5);
+        QCOMPARE(announcedRows(changed, SongRowsModel::IsCurrentRole), QList<int>{7});
+        changed.clear();
+        f.rows.handleTap(6);
+        QCOMPARE(announcedRows(changed, SongRowsModel::IsCurrentRole), QList<int>{6});
+        QVERIFY(rows.index(6, 0).data(SongRowsModel::IsCurrentRole).toBool());
     }
 
     void playerBarTickTouchesOnlyTheTime()

@@ -10,10 +10,12 @@ Item {
     property var theme
     readonly property alias favoriteSongs: favoriteSongs
 
-    FavoriteSongsModel {
+    SongRowsModel {
         id: favoriteSongs
-        songs: root.dataManager ? root.dataManager.songs : null
-        favorites: Services.favorites
+        songs: FavoriteSongsModel {
+            sourceModel: root.dataManager ? root.dataManager.songs : null
+            favorites: Services.favorites
+        }
         player: Services.player
     }
     FavoritesTabState {

@@ -15,12 +15,14 @@ ListView {
     clip: true
     spacing: 0
     boundsBehavior: Flickable.StopAtBounds
-    model: AlbumTracksModel {
+    model: SongRowsModel {
         id: tracks
-        songs: list.songs
-        album: list.album
+        songs: AlbumTracksModel {
+            sourceModel: list.songs
+            album: list.album
+            localization: Services.localization
+        }
         player: Services.player
-        localization: Services.localization
     }
     delegate: SimplifiedSongRow {
         width: list.width

@@ -3,84 +3,21 @@
 #include "Song.h"
 
 #include <QHash>
-#include <QList>
 #include <QPointer>
 #include <QSortFilterProxyModel>
-#include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
 #include "FavoriteSongsManager.h"
 #include "LibraryListModels.h"
 #include "LocalizationManager.h"
-#include "MusicPlayerManager.h"
 
-// A view's share of the library's one song model, with what a song row shows beyond the song's
-// own fields: whether it is the player's current song and the duration as text. A click on a row
-// follows the song lists' click rule with this list, in its order, as the queue.
-class PlayableSongsModel : public QSortFilterProxyModel
-{
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(SongListModel *songs READ songs WRITE setSongs NOTIFY songsChanged)
-    Q_PROPERTY(MusicPlayerManager *player READ player WRITE setPlayer NOTIFY playerChanged)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY countChanged)
-    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
-
-public:
-    enum Role {
-        IsCurrentRole = SongListModel::SongRole + 100,
-        DurationTextRole,
-        NextRole, // first free role for subclasses
-    };
-
-    explicit PlayableSongsModel(QObject *parent = nullptr);
-
-    SongListModel *songs() const { return m_songs; }
-    void setSongs(SongListModel *songs);
-    MusicPlayerManager *player() const { return m_player; }
-    void setPlayer(MusicPlayerManager *player);
-    int count() const { return rowCount(); }
-    bool isEmpty() const { return rowCount() == 0; }
-    bool playing() const;
-
-    Song songAt(int row) const;
-    // The rows' songs in row order.
-    QList<Song> rowSongs() const;
-
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    // The click on a row.
-    Q_INVOKABLE void handleTap(int row);
-    // The marks of a song row's thumbnail, as the library's song list draws them.
-    Q_INVOKABLE static QString maskIcon(bool current, bool playing);
-    Q_INVOKABLE static bool showsNowPlayingMark(bool current, bool playing, bool hovered);
-
-signals:
-    void songsChanged();
-    void playerChanged();
-    void countChanged();
-    void playingChanged();
-
-protected:
-    // Re-announces every row for these roles (texts that follow the language, for instance).
-    void refreshAllRows(const QList<int> &roles);
-
-private:
-    void followCurrentSong();
-    // Announces the rows of one song id as changed in whether they are current.
-    void refreshRowsOf(const QUuid &id);
-
-    QPointer<SongListModel> m_songs;
-    QPointer<MusicPlayerManager> m_player;
-    QUuid m_currentId;
-};
+// The views' shares of the library's one song model. They only choose and order rows; what a row
+// shows beyond the song and the click on it come from a SongRowsModel stacked on top.
 
 // One album's tracks: the library's rows whose file is one of the album's songs, in the album's
 // order. Rows are matched by file path, which outlives a library reload, so an open album keeps
 // its tracks while the library is loaded again underneath it.
-class AlbumTracksModel : public PlayableSongsModel
+class AlbumTracksModel : public QSortFilterProxyModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -89,8 +26,10 @@ class AlbumTracksModel : public PlayableSongsModel
 
 public:
     enum Role {
-        NumberTextRole = PlayableSongsModel::NextRole, // the position in the album, from 1, as text
+        // Past the library model's roles and the song rows' own.
+        NumberTextRole = Qt::UserRole + 200, // the position in the album, from 1, as text
     };
+    Q_ENUM(Role)
 
     explicit AlbumTracksModel(QObject *parent = nullptr);
 
@@ -115,6 +54,8 @@ protected:
 
 private:
     qsizetype positionOf(const QModelIndex &sourceIndex) const;
+    // Re-announces every row's number (its text follows the language).
+    void refreshNumbers();
 
     Album m_album;
     // File path -> position in the album.
@@ -124,7 +65,7 @@ private:
 
 // The favourite songs among the library's, in library order; follows every change of the
 // favourites and of the library.
-class FavoriteSongsModel : public PlayableSongsModel
+class FavoriteSongsModel : public QSortFilterProxyModel
 {
     Q_OBJECT
     QML_ELEMENT

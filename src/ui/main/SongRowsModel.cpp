@@ -8,7 +8,9 @@ SongRowsModel::SongRowsModel(QObject *parent) : QIdentityProxyModel(parent)
 {
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(this, signal, this, &SongRowsModel::countChanged);
+    // A filter proxy underneath may change its rows as one new layout (a new album, say).
     connect(this, &QAbstractItemModel::modelReset, this, &SongRowsModel::countChanged);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &SongRowsModel::countChanged);
 }
 
 void SongRowsModel::setSongs(QAbstractItemModel *songs)
@@ -33,6 +35,7 @@ void SongRowsModel::setPlayer(MusicPlayerManager *player)
         connect(m_player, &MusicPlayerManager::isPlayingChanged, this, &SongRowsModel::playingChanged);
     }
     emit playerChanged();
+    emit playingChanged();
     followCurrentSong();
 }
 
@@ -83,8 +86,18 @@ int SongRowsModel::rowOfId(const QUuid &id) const
 {
     if (id.isNull() || !sourceModel())
         return -1;
-    if (const auto *library = qobject_cast<const SongListModel *>(sourceModel()))
-        return library->rowOfId(id);
+    QList<const QAbstractProxyModel *> proxies{this};
+    const QAbstractItemModel *model = sourceModel();
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(model)) {
+        proxies.append(proxy);
+        model = proxy->sourceModel();
+    }
+    if (const auto *library = qobject_cast<const SongListModel *>(model)) {
+        QModelIndex at = library->index(library->rowOfId(id), 0);
+        for (auto proxy = proxies.crbegin(); proxy != proxies.crend() && at.isValid(); ++proxy)
+            at = (*proxy)->mapFromSource(at);
+        return at.isValid() ? at.row() : -1;
+    }
     const int count = rowCount();
     for (int row = 0; row < count; ++row) {
         if (index(row, 0).data(SongListModel::IdRole).toUuid() == id)

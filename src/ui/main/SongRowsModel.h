@@ -8,8 +8,9 @@
 #include "MusicPlayerManager.h"
 
 // The rows of a song list: a view over a list model of songs (the library's song model, or a
-// proxy over it) that adds what each row shows beyond the song, its duration as text and whether
-// it is the player's current song. The click on a row and the thumbnail's marks are decided here.
+// proxy over it that chooses and orders rows, like an album's tracks or the favourites) that adds
+// what each row shows beyond the song, its duration as text and whether it is the player's current
+// song. The click on a row and the thumbnail's marks are decided here, for every song list.
 class SongRowsModel : public QIdentityProxyModel
 {
     Q_OBJECT
@@ -17,6 +18,7 @@ class SongRowsModel : public QIdentityProxyModel
     Q_PROPERTY(QAbstractItemModel *songs READ sourceModel WRITE setSongs NOTIFY songsChanged)
     Q_PROPERTY(MusicPlayerManager *player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY countChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
 
 public:
@@ -33,6 +35,7 @@ public:
     MusicPlayerManager *player() const { return m_player; }
     void setPlayer(MusicPlayerManager *player);
     int count() const { return rowCount(); }
+    bool isEmpty() const { return rowCount() == 0; }
     bool playing() const;
 
     QVariant data(const QModelIndex &index, int role) const override;
@@ -55,6 +58,8 @@ signals:
 private:
     // The current song changed: only the rows that lose and gain the mark are announced.
     void followCurrentSong();
+    // The row of a song id: looked up in the library's model under the proxies and mapped up
+    // through them; read row by row only over a model of another kind.
     int rowOfId(const QUuid &id) const;
     void announceCurrent(int row);
 
