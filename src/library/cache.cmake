@@ -1,10 +1,9 @@
-# The library cache: its two documents, and DataManager's cache load, automatic load and refresh.
+# The library cache: its two documents.
 target_sources(quavermill_library PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LibraryCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibraryCache.h
   ${CMAKE_CURRENT_LIST_DIR}/LibraryCacheJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibraryCacheJson.h
-  ${CMAKE_CURRENT_LIST_DIR}/DataManagerCache.cpp
 )
 
 # "library.json" is read through simdjson's on-demand parser.
