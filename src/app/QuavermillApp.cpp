@@ -40,6 +40,13 @@ ThemeManager &QuavermillApp::themeManager()
     return *m_themeManager;
 }
 
+DataManager &QuavermillApp::dataManager()
+{
+    if (!m_dataManager)
+        m_dataManager = std::make_unique<DataManager>();
+    return *m_dataManager;
+}
+
 bool QuavermillApp::buildScenes(QQmlEngine &engine)
 {
     LocalizationManager &localization = localizationManager();
@@ -56,7 +63,7 @@ bool QuavermillApp::buildScenes(QQmlEngine &engine)
     m_services->statisticsDatabase = &StatisticsDatabase::shared();
     m_services->statistics = &StatisticsManager::shared();
     m_services->logger = &PlaybackLogger::shared();
-    m_services->makeDataManager = [](QObject *parent) { return new DataManager(parent); };
+    m_services->dataManager = &dataManager();
     UiServices::install(engine, m_services);
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quavermill/App/Main.qml")));

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class DataManager;
 class LaunchTexts;
 class LocalizationManager;
 class MusicPlayerManager;
@@ -11,9 +12,9 @@ class QQmlEngine;
 class ThemeManager;
 class UiServices;
 
-// The application: it starts the analytics client, owns the three objects that live as long as
-// the app (the interface language, the player and the theme), each made the first time it is
-// needed, and builds the windows on a QML engine.
+// The application: it starts the analytics client, owns the objects that live as long as the app
+// (the interface language, the player, the theme and the music library), each made the first
+// time it is needed, and builds the windows on a QML engine.
 class QuavermillApp : public QObject
 {
     Q_OBJECT
@@ -25,14 +26,17 @@ public:
     LocalizationManager &localizationManager();
     MusicPlayerManager &musicPlayer();
     ThemeManager &themeManager();
+    // Made after the stores it reads; restores the music folder and queues the automatic load.
+    DataManager &dataManager();
 
-    // The menus need the language first; the main window then takes the three objects in order:
-    // language, player, theme. Then loads the window. Answers whether it loaded.
+    // The menus need the language first; the main window then takes the objects in order:
+    // language, player, theme, library. Then loads the window. Answers whether it loaded.
     bool buildScenes(QQmlEngine &engine);
 
 private:
     std::unique_ptr<MusicPlayerManager> m_musicPlayer;
     std::unique_ptr<ThemeManager> m_themeManager;
+    std::unique_ptr<DataManager> m_dataManager;
     UiServices *m_services = nullptr;
     LaunchTexts *m_launchTexts = nullptr;
 };

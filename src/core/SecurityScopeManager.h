@@ -14,9 +14,10 @@ struct SecurityScopeError
     QString localizedDescription;
 };
 
-// Keeps access to the one music folder the user chose, across launches: the folder is kept as a
-// bookmark in the user defaults, restored when the manager is made, and published as
-// musicFolderURL. It is the only place that starts or stops folder access.
+// Keeps the access to the music folder across launches. The folder is kept as a bookmark (our
+// own small JSON record of path, device and inode) in the user defaults, restored when the
+// manager is made, and published as musicFolderURL; "access" means a readable directory. It is
+// the only place that starts or stops folder access.
 class SecurityScopeManager : public QObject
 {
     Q_OBJECT

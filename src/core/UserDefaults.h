@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+// The app's small key-value settings, kept in a QSettings file.
 // The app's user defaults: small values that live outside the documents folder, in
 // $XDG_CONFIG_HOME/Quavermill/Quavermill.conf ("MusicFolderBookmark", "AppLanguage", ...).
 namespace UserDefaults {

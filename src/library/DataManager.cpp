@@ -1,5 +1,6 @@
 #include "DataManager.h"
 
+#include "AlbumGrouping.h"
 #include "Console.h"
 #include "ScanLink.h"
 #include "SecurityScopeManager.h"
@@ -9,10 +10,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHash>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -21,6 +20,7 @@ namespace {
 const QString autoScanEnabledKey = QStringLiteral("AutoScanEnabled");
 const QString lastScanTimeKey = QStringLiteral("LastScanTime");
 constexpr int fullScanResetDelayMs = 3000;
+constexpr int rescanResetDelayMs = 2000;
 constexpr std::chrono::milliseconds quitWaitBound{250};
 } // namespace
 
@@ -28,6 +28,7 @@ DataManager::DataManager(QObject *parent)
     : QObject(parent)
     , m_songModel(new SongListModel(this))
     , m_albumModel(new AlbumListModel(this))
+    , m_cache([this] { announceChange(); })
     , m_scanLink(std::make_shared<ScanLink>(this))
 {
     if (auto *app = QCoreApplication::instance())
@@ -267,38 +268,149 @@ void DataManager::stopScansForQuit()
 
 void DataManager::updateLibrary(const QList<Song> &songs)
 {
-    // Albums are keyed by album and artist joined with "-", as text up to canonical equivalence.
-    QList<QList<Song>> groups;
-    QHash<QString, qsizetype> groupOfKey;
-    for (const Song &song : songs) {
-        const QString key = UnicodeText::canonicalForm(song.album() + QLatin1Char('-') + song.artist());
-        const auto found = groupOfKey.constFind(key);
-        if (found == groupOfKey.constEnd()) {
-            groupOfKey.insert(key, groups.size());
-            groups.append({song});
-        } else {
-            groups[*found].append(song);
-        }
-    }
-
-    QList<Album> albums;
-    albums.reserve(groups.size());
-    for (QList<Song> &group : groups) {
-        const Song first = group.first();
-        std::stable_sort(group.begin(), group.end(),
-                         [](const Song &a, const Song &b) { return a.trackNumber() < b.trackNumber(); });
-        const QString cover = first.coverImagePath().isEmpty() ? Song::defaultCover : first.coverImagePath();
-        albums.append(Album(first.album(), first.artist(), cover, group));
-    }
-    std::stable_sort(albums.begin(), albums.end(), [](const Album &a, const Album &b) {
-        return UnicodeText::compareScalarValues(a.title(), b.title()) < 0;
-    });
-
+    const QList<Album> albums = AlbumGrouping::groupSongs(songs);
     // Songs first, albums second, with nothing in between.
     m_songModel->setSongs(songs);
     emit loadedSongsChanged();
     m_albumModel->setAlbums(albums);
     emit loadedAlbumsChanged();
+}
+
+// ---- the cache documents ----
+
+bool DataManager::loadFromCache()
+{
+    setIsLoadingCache(true);
+    const std::optional<QList<Song>> cached = m_cache.load(m_musicFolderPath);
+    if (cached)
+        updateLibrary(*cached);
+    setIsLoadingCache(false);
+    return cached.has_value();
+}
+
+std::optional<CacheInfo> DataManager::loadCacheInfo() const
+{
+    return m_cache.loadInfo();
+}
+
+void DataManager::clearCache()
+{
+    m_cache.clear();
+}
+
+void DataManager::saveToCache(const QList<Song> &songs, const std::optional<QString> &scannedFolder)
+{
+    m_cache.save(songs, scannedFolder ? scannedFolder : m_musicFolderPath);
+}
+
+void DataManager::updateCacheIncrementally(const QList<Song> &songs, const std::optional<QString> &scannedFolder)
+{
+    m_cache.updateIncrementally(songs, scannedFolder ? scannedFolder : m_musicFolderPath);
+}
+
+// ---- automatic load and rescan ----
+
+void DataManager::autoScanWithCache(std::function<void()> done)
+{
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
+    if (!m_musicFolderPath) {
+        Console::printLine(QStringLiteral("没有设置音乐文件夹路径，跳过自动扫描"));
+        return finish();
+    }
+    Console::printLine(QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + *m_musicFolderPath);
+
+    // The cached list is published here, before the rescan starts.
+    if (loadFromCache()) {
+        Console::printLine(QStringLiteral("已从缓存加载歌曲，开始增量扫描..."));
+        incrementalScan(std::move(done));
+        return;
+    }
+    Console::printLine(QStringLiteral("缓存无效或不存在，执行完整扫描..."));
+    performFullScan([this, finish](const std::optional<MusicScanError> &error) {
+        if (error) {
+            Console::printLine(QStringLiteral("完整扫描失败: ") + error->errorDescription());
+            setScanStatus(ScanStatus::failed(*error));
+        }
+        finish();
+    });
+}
+
+void DataManager::incrementalScan(std::function<void()> done)
+{
+    if (!m_musicFolderPath) {
+        if (done)
+            done();
+        return;
+    }
+    const QString folder = *m_musicFolderPath;
+    beginScan();
+    setScanStatus(ScanStatus::scanning());
+    setCurrentScanningFile(QStringLiteral("检测新文件..."));
+
+    QSet<QString> knownPaths = LibraryCacheLoader::knownPaths(loadedSongs());
+    const auto onProgress = [this](qint64 processed, qint64 total) {
+        setCurrentScanningFile(QStringLiteral("检测新文件... (%1/%2)").arg(processed).arg(total));
+    };
+    const auto onFinished = [this, folder, knownPaths = std::move(knownPaths), done](ScanOutcome outcome) {
+        // A result for a folder that is no longer chosen belongs neither in the list nor the cache.
+        if (!outcome.superseded && outcome.error)
+            failIncrementalScan(*outcome.error);
+        else if (!outcome.superseded)
+            completeIncrementalScan(folder, outcome.songs, LibraryCacheLoader::countNewSongs(outcome.songs, knownPaths));
+        if (done)
+            done();
+    };
+    runScanner(folder, onProgress, onFinished);
+}
+
+void DataManager::completeIncrementalScan(const QString &folderPath, const QList<Song> &songs,
+                                          qsizetype newSongCount)
+{
+    if (newSongCount == 0) {
+        // The published list, its ids and the cache stay exactly as they were.
+        setCurrentScanningFile(QStringLiteral("没有发现新文件"));
+    } else {
+        const QString found = QStringLiteral("发现 ") + QString::number(newSongCount) + QStringLiteral(" 首新歌曲");
+        Console::printLine(found);
+        updateCacheIncrementally(songs, folderPath);
+        updateLibrary(songs);
+        setCurrentScanningFile(found);
+    }
+    setScanStatus(ScanStatus::completed());
+    storeLastScanTime();
+    scheduleStatusReset(rescanResetDelayMs);
+}
+
+void DataManager::failIncrementalScan(const MusicScanError &error)
+{
+    Console::printLine(QStringLiteral("增量扫描失败: ") + error.errorDescription());
+    setScanStatus(ScanStatus::failed(error));
+    setCurrentScanningFile(QStringLiteral("增量扫描失败"));
+}
+
+// ---- forced refresh ----
+
+void DataManager::forceRefresh()
+{
+    forceRefresh(std::function<void()>());
+}
+
+void DataManager::forceRefresh(std::function<void()> done)
+{
+    clearCache();
+    const std::optional<double> remembered = LibraryCacheLoader::takeLastScanTime();
+
+    performFullScan([remembered, done](const std::optional<MusicScanError> &error) {
+        if (error) {
+            Console::printLine(QStringLiteral("强制刷新失败: ") + error->errorDescription());
+            LibraryCacheLoader::restoreLastScanTime(remembered);
+        }
+        if (done)
+            done();
+    });
 }
 
 // ---- folder restore and choice ----
@@ -330,22 +442,21 @@ bool DataManager::hasFolderAccess() const
     return folder.isReadable();
 }
 
-void DataManager::setMusicFolder(const QUrl &folderUrl)
+std::optional<MusicScanError> DataManager::setMusicFolder(const QUrl &folderUrl)
 {
     SecurityScopeError error;
     if (!SecurityScopeManager::shared().setMusicFolder(folderUrl, &error))
-        throw MusicScanError::permissionDenied(QStringLiteral("无法设置文件夹访问权限: ") + error.localizedDescription);
+        return MusicScanError::permissionDenied(QStringLiteral("无法设置文件夹访问权限: ") + error.localizedDescription);
     // Queued after the keeper's own publication, so both have run before any scan started later.
     const QString path = folderUrl.toLocalFile();
     QMetaObject::invokeMethod(this, [this, path] { setMusicFolderPath(path); }, Qt::QueuedConnection);
+    return std::nullopt;
 }
 
 bool DataManager::chooseMusicFolder(const QUrl &folderUrl)
 {
-    try {
-        setMusicFolder(folderUrl);
-    } catch (const MusicScanError &error) {
-        Console::printLine(error.errorDescription());
+    if (const auto error = setMusicFolder(folderUrl)) {
+        Console::printLine(error->errorDescription());
         return false;
     }
     QMetaObject::invokeMethod(this, [this] { scanMusicFolder(); }, Qt::QueuedConnection);

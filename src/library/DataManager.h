@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibraryCacheLoader.h"
 #include "LibraryListModels.h"
 #include "MusicFileScanner.h"
 #include "ScanStatus.h"
@@ -73,27 +74,20 @@ public:
     void restoreFolderAccess();
     bool hasFolderAccess() const;
     // Secures the folder and takes its path from the event loop (the path still names the previous
-    // folder when this returns). Throws MusicScanError (permissionDenied) when access is refused.
-    void setMusicFolder(const QUrl &folderUrl);
+    // folder when this returns). Answers the error (permissionDenied) when access is refused.
+    std::optional<MusicScanError> setMusicFolder(const QUrl &folderUrl);
     // The settings screen's choice: setMusicFolder, then the folder scan from the event loop.
     // Prints the error and answers false when the folder cannot be secured.
     Q_INVOKABLE bool chooseMusicFolder(const QUrl &folderUrl);
 
-    // ---- library cache and automatic load (defined in DataManagerCache.cpp) ----
-public:
-    // The two documents and their records (CacheInfo, CacheableSong) are LibraryCache.h's;
-    // `struct CacheInfo` below names that record without including the header here.
-
-    // Publishes the cached songs when the cache describes the chosen folder and at least half of
-    // its first ten files still exist. True when it published them. An unreadable or mostly stale
-    // cache is deleted; one made for another folder is kept.
+    // Publishes the cached songs when LibraryCacheLoader finds a usable cache for the chosen
+    // folder. True when it published them.
     bool loadFromCache();
-    std::optional<struct CacheInfo> loadCacheInfo() const;
+    std::optional<CacheInfo> loadCacheInfo() const;
     void clearCache();
     // Writes both documents for songs scanned in `scannedFolder`, by default the chosen folder.
     void saveToCache(const QList<Song> &songs, const std::optional<QString> &scannedFolder = std::nullopt);
-    // Lays the songs over the cached list by file path and saves the result; entries of files
-    // that have gone stay.
+    // Lays the songs over the cached list by file path and saves the result.
     void updateCacheIncrementally(const QList<Song> &songs,
                                   const std::optional<QString> &scannedFolder = std::nullopt);
     // Publishes the cache, then rescans the folder; without a usable cache a full scan.
@@ -106,10 +100,8 @@ public:
     Q_INVOKABLE void forceRefresh();
     void forceRefresh(std::function<void()> done);
 
-private:
-    void completeIncrementalScan(const QString &folderPath, const QList<Song> &songs, qsizetype newSongCount);
-    void failIncrementalScan(const MusicScanError &error);
-    // ---- end of library cache and automatic load ----
+    // Scan workers that have not ended yet.
+    int runningScanWorkers() const;
 
 signals:
     void scanStatusChanged();
@@ -140,6 +132,8 @@ private:
     void setupAutoScan();
     void loadAutoScanSetting();
     void runScan(ScanKind kind, ScanCompletion done);
+    void completeIncrementalScan(const QString &folderPath, const QList<Song> &songs, qsizetype newSongCount);
+    void failIncrementalScan(const MusicScanError &error);
     void finishScan(ScanKind kind, ScanOutcome outcome, const ScanCompletion &done);
     void applyScanProgress(qint64 processed, qint64 total);
 
@@ -158,12 +152,6 @@ private:
     // At quit: the same, then a bounded wait for the workers to end.
     void stopScansForQuit();
 
-public:
-    // Scan workers that have not ended yet.
-    int runningScanWorkers() const;
-
-private:
-
     void setScanStatus(const ScanStatus &status);
     void setScanProgress(double progress);
     void setCurrentScanningFile(const QString &text);
@@ -179,6 +167,7 @@ private:
     std::optional<QString> m_musicFolderPath;
     SongListModel *m_songModel;
     AlbumListModel *m_albumModel;
+    LibraryCacheLoader m_cache;
 
     std::shared_ptr<ScanLink> m_scanLink;
     quint64 m_scanGeneration = 0;

@@ -23,6 +23,7 @@ struct NowPlayingInfo
     friend bool operator==(const NowPlayingInfo &, const NowPlayingInfo &) = default;
 };
 
+// The desktop's "now playing" record, which MPRIS shows to media widgets and playerctl.
 // Holds the now-playing information the player publishes; each publication replaces it whole.
 // The MPRIS service reads it from here, together with what the player can do and its volume.
 class NowPlayingCenter : public QObject

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+// Where the MPRIS calls (play, pause, next, seek ...) arrive before they reach the player.
 // The commands that reach the player from outside the window: media keys and the desktop's
 // now-playing controls. A handler is a connection to one of the signals, so a handler whose
 // receiver is gone is simply never called.

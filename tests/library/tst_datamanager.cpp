@@ -177,7 +177,7 @@ void TestDataManager::cleanup()
 
 void TestDataManager::chooseFolder(const QString &path)
 {
-    m_manager->setMusicFolder(QUrl::fromLocalFile(path));
+    QVERIFY(!m_manager->setMusicFolder(QUrl::fromLocalFile(path)));
     QTRY_COMPARE(m_manager->musicFolderPathText(), path);
 }
 
@@ -341,13 +341,10 @@ void TestDataManager::scansWithoutFolderThrow()
 void TestDataManager::refusedChoiceKeepsTheFolder()
 {
     const QUrl missing = QUrl::fromLocalFile(m_environment->root() + QStringLiteral("/no such folder"));
-    try {
-        m_manager->setMusicFolder(missing);
-        QFAIL("a missing folder cannot be chosen");
-    } catch (const MusicScanError &error) {
-        QCOMPARE(error.kind(), MusicScanError::Kind::PermissionDenied);
-        QCOMPARE(error.message(), QStringLiteral("无法设置文件夹访问权限: Failed to access security scoped resource"));
-    }
+    const auto error = m_manager->setMusicFolder(missing);
+    QVERIFY(error);
+    QCOMPARE(error->kind(), MusicScanError::Kind::PermissionDenied);
+    QCOMPARE(error->message(), QStringLiteral("无法设置文件夹访问权限: Failed to access security scoped resource"));
     ConsoleCapture console;
     QVERIFY(!m_manager->chooseMusicFolder(missing));
     QCOMPARE(console.finish(),

@@ -63,7 +63,6 @@ MainWindowFixture::MainWindowFixture(const QString &language)
     services.statisticsDatabase = &database;
     services.statistics = &statistics;
     services.logger = &logger;
-    services.makeDataManager = [](QObject *parent) { return new DataManager(parent); };
 }
 
 MainWindowFixture::~MainWindowFixture()
@@ -75,6 +74,10 @@ MainWindowFixture::~MainWindowFixture()
 bool MainWindowFixture::load()
 {
     m_engine = std::make_unique<QQmlEngine>();
+    // Made here, as the app makes it before its window: the test has laid out the folder and the
+    // stores by now, and the automatic load it queues runs once the window is up.
+    m_library = std::make_unique<DataManager>();
+    services.dataManager = m_library.get();
     UiServices::install(*m_engine, &services);
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport QtQuick.Controls\nimport Quavermill.Ui\n"

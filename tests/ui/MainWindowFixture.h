@@ -87,6 +87,7 @@ public:
     UiServices services;
 
 private:
+    std::unique_ptr<DataManager> m_library;
     std::unique_ptr<QQmlEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 };

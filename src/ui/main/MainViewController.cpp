@@ -32,8 +32,8 @@ void MainViewController::start(UiServices *services)
     m_cover = new CurrentSongCover(services->player, false, 0, this);
     connect(m_cover, &CurrentSongCover::sourceChanged, this, &MainViewController::currentCoverSourceChanged);
 
-    if (services->makeDataManager) {
-        m_dataManager = services->makeDataManager(this);
+    if (services->dataManager) {
+        m_dataManager = services->dataManager;
         // The list present now is not a change; only lists published later are.
         m_seenSongs = m_dataManager->loadedSongs();
         connect(m_dataManager, &DataManager::loadedSongsChanged, this, &MainViewController::handleLoadedSongsChanged);

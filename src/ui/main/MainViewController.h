@@ -91,7 +91,7 @@ private:
     void handleLoadedSongsChanged();
 
     QPointer<UiServices> m_services;
-    DataManager *m_dataManager = nullptr;
+    QPointer<DataManager> m_dataManager;
     CurrentSongCover *m_cover = nullptr;
     QList<Song> m_seenSongs;
     int m_selectedTab = PlayModeTab::Songs;

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+// Which library tab the main window shows (songs, albums, favourites, statistics).
 // The main window's tabs, in the order the tab bar shows them. The raw texts are the values
 // other parts of the app store ("Songs", ...).
 namespace PlayModeTab {

@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 #include "AppSettingsManager.h"
 #include "FavoriteSongsManager.h"
 #include "LaunchTexts.h"
@@ -34,10 +32,10 @@ class UiServices : public QObject
     Q_PROPERTY(MusicPlayerManager *player MEMBER player CONSTANT)
     Q_PROPERTY(FavoriteSongsManager *favorites MEMBER favorites CONSTANT)
     Q_PROPERTY(LaunchTexts *launchTexts MEMBER launchTexts CONSTANT)
+    Q_PROPERTY(DataManager *dataManager MEMBER dataManager CONSTANT)
+    Q_MOC_INCLUDE("DataManager.h")
 
 public:
-    using DataManagerFactory = std::function<DataManager *(QObject *parent)>;
-
     // No default constructor, so QML takes the engine's services through create().
     explicit UiServices(QObject *parent);
 
@@ -52,8 +50,8 @@ public:
     // The statistics the statistics screen shows; none means the program's shared instance.
     StatisticsManager *statistics = nullptr;
     PlaybackLogger *logger = nullptr;
-    // The main view makes its own library manager through this.
-    DataManagerFactory makeDataManager;
+    // The one library manager; the views show it and never own it.
+    DataManager *dataManager = nullptr;
 
     // Makes the services the singleton of this engine and adds the icon and cover image providers.
     // Call before loading any view; the services must outlive the engine's views.

@@ -156,10 +156,8 @@ void SettingsViewModel::folderChosen(const QUrl &folder)
 {
     if (folder.isEmpty() || !m_dataManager)
         return;
-    try {
-        m_dataManager->setMusicFolder(folder);
-    } catch (const MusicScanError &error) {
-        Console::printLine(QStringLiteral("Error setting folder access: ") + error.errorDescription());
+    if (const auto error = m_dataManager->setMusicFolder(folder)) {
+        Console::printLine(QStringLiteral("Error setting folder access: ") + error->errorDescription());
         return;
     }
     // Queued behind the library manager's own update of its folder path, so the scan reads the

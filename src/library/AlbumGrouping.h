@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Song.h"
+
+#include <QList>
+
+namespace AlbumGrouping {
+// Groups songs by album and artist joined with "-" (as text up to canonical equivalence), tracks
+// in track-number order, albums in title order; the first song of a group gives its cover.
+QList<Album> groupSongs(const QList<Song> &songs);
+} // namespace AlbumGrouping
