@@ -6,6 +6,14 @@ bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" --parallel
+# The views' QML must lint clean; qmllint may exit 0 after printing warnings, so its output counts.
+lint_log=$(mktemp)
+if ! cmake --build "$BUILD_DIR" --target all_qmllint 2>&1 | tee "$lint_log" || grep -q '^Warning' "$lint_log"; then
+  echo "qmllint reported warnings" >&2
+  rm -f "$lint_log"
+  exit 1
+fi
+rm -f "$lint_log"
 # The tag readers' fuzz targets run for a bounded time first, so ctest's summary closes the run.
 if [ -x scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh

@@ -6,7 +6,7 @@ import Quavermill.Ui
 // The last seven days, today first, under their heading in a rounded panel.
 Column {
     id: panel
-    property var records
+    property DailyRecordsModel records
     property var theme
     property string title
     property string noRecordsText

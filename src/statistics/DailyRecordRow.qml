@@ -8,7 +8,7 @@ import Quavermill.Ui
 Column {
     id: row
     required property string dateLabel
-    required property var songs
+    required property SongRankingModel songs
     required property bool hasSongs
     property var theme
     property string noRecordsText

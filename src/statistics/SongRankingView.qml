@@ -6,7 +6,7 @@ import Quavermill.Ui
 // The most-completed songs, best first, under a trophy heading in a rounded panel.
 Item {
     id: panel
-    property var songs
+    property SongRankingModel songs
     property var theme
     property string title
     property string playCountSuffix

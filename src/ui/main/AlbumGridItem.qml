@@ -50,7 +50,8 @@ Item {
                 objectName: "coverPicture"
                 anchors.fill: parent
                 source: cover.source
-                sourceSize: Qt.size(240, 240)
+                sourceSize.width: 240
+                sourceSize.height: 240
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
                 cache: false

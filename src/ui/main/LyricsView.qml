@@ -55,8 +55,8 @@ Item {
             objectName: "lyricsBackdropCover"
             anchors.fill: parent
             source: viewModel.backdropSource
-            sourceSize: Qt.size(Math.max(1, Math.ceil(width / viewModel.backdropDownscale)),
-                                Math.max(1, Math.ceil(height / viewModel.backdropDownscale)))
+            sourceSize.width: Math.max(1, Math.ceil(width / viewModel.backdropDownscale))
+            sourceSize.height: Math.max(1, Math.ceil(height / viewModel.backdropDownscale))
             fillMode: Image.Stretch
             smooth: true
             asynchronous: true
@@ -123,7 +123,8 @@ Item {
                 objectName: "lyricsCover"
                 anchors.fill: parent
                 source: viewModel.coverSource
-                sourceSize: Qt.size(280, 280)
+                sourceSize.width: 280
+                sourceSize.height: 280
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
                 cache: false

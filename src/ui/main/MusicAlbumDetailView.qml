@@ -9,7 +9,7 @@ Item {
     // The cover the grid's cell had loaded (an image://covers URL), or empty.
     property url preloadedCover
     // The library's song model, which the track list filters.
-    property var songs
+    property SongListModel songs
     property var theme
 
     signal closeRequested()
@@ -83,7 +83,8 @@ Item {
                         objectName: "detailCoverPicture"
                         anchors.fill: parent
                         source: detail.fittedCoverSource
-                        sourceSize: Qt.size(560, 560)
+                        sourceSize.width: 560
+                        sourceSize.height: 560
                         fillMode: Image.PreserveAspectFit
                         asynchronous: true
                         cache: false

@@ -6,7 +6,7 @@ import Quavermill.Ui
 // view, or why there are none. A click on a cell springs the album's detail up over the grid.
 Item {
     id: root
-    property var dataManager
+    property DataManager dataManager
     property var theme
     readonly property alias gridState: gridState
     readonly property alias layout: columns

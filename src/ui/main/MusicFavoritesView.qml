@@ -6,7 +6,7 @@ import Quavermill.Ui
 // note that there are none yet; on the theme's gradient.
 Item {
     id: root
-    property var dataManager
+    property DataManager dataManager
     property var theme
     readonly property alias favoriteSongs: favoriteSongs
 

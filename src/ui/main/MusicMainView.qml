@@ -152,10 +152,6 @@ Item {
             theme: root.theme
         }
     }
-    Component {
-        id: emptyTab
-        Item {}
-    }
 
     // The player bar on a translucent plate, with the default margin around it.
     Item {

@@ -5,7 +5,7 @@ import Quavermill.Ui
 // The songs tab: the whole library as one list, or why there is nothing to list.
 Item {
     id: root
-    property var dataManager
+    property DataManager dataManager
     property var theme
 
     LibraryTabState {

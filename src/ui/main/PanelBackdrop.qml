@@ -25,7 +25,8 @@ Item {
         objectName: "backdropCover"
         anchors.fill: parent
         source: root.blurredCoverSource
-        sourceSize: Qt.size(Math.max(1, Math.min(root.width, 640)), Math.max(1, Math.min(root.height, 640)))
+        sourceSize.width: Math.max(1, Math.min(root.width, 640))
+        sourceSize.height: Math.max(1, Math.min(root.height, 640))
         fillMode: Image.Stretch
         asynchronous: true
         cache: false

@@ -46,7 +46,8 @@ Item {
                         id: coverPicture
                         anchors.fill: parent
                         source: model.coverSource
-                        sourceSize: Qt.size(100, 100)
+                        sourceSize.width: 100
+                        sourceSize.height: 100
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         cache: false

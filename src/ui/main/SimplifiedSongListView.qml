@@ -5,7 +5,7 @@ import Quavermill.Ui
 // An album's compact track list, coverHeight high: number, title and duration per row.
 ListView {
     id: list
-    property var songs
+    property SongListModel songs
     property var album
     property var theme
     property real coverHeight: 280

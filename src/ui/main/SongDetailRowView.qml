@@ -14,7 +14,7 @@ Item {
     required property bool isCurrent
     required property var song
     property var theme
-    property var rows
+    property SongRowsModel rows
 
     readonly property bool hovered: hover.hovered
     objectName: "songRow_" + index

@@ -32,7 +32,8 @@ Item {
         anchors.fill: parent
         source: cover.source
         fillMode: Image.PreserveAspectCrop
-        sourceSize: Qt.size(60, 60)
+        sourceSize.width: 60
+        sourceSize.height: 60
         asynchronous: true
         cache: false
         visible: status === Image.Ready

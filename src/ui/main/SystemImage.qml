@@ -11,7 +11,8 @@ Image {
 
     width: Math.round(pointSize * 1.15)
     height: width
-    sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+    sourceSize.width: width * Screen.devicePixelRatio
+    sourceSize.height: height * Screen.devicePixelRatio
     source: name.length > 0 ? SystemImages.url(name, color) : ""
     fillMode: Image.PreserveAspectFit
     smooth: true

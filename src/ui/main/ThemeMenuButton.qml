@@ -6,7 +6,7 @@ import Quavermill.Ui
 ToolbarLabel {
     id: button
     property var theme
-    property var controller
+    property MainViewController controller
 
     text: controller.themeMenuTitle
     color: theme.primaryTextColor

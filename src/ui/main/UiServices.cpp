@@ -3,7 +3,6 @@
 #include "CoverImageProvider.h"
 #include "IconImageProvider.h"
 
-#include <QFile>
 #include <QHash>
 #include <QQmlEngine>
 
@@ -40,8 +39,3 @@ UiServices *UiServices::create(QQmlEngine *engine, QJSEngine *)
 }
 
 QColor UiServices::windowBackground(bool dark) { return dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC); }
-
-bool UiServices::hasView(const QString &name)
-{
-    return QFile::exists(QStringLiteral(":/Quavermill/Ui/%1.qml").arg(name));
-}

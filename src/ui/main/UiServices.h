@@ -61,7 +61,4 @@ public:
 
     // The window's own colour under the theme's translucent background, by colour scheme.
     Q_INVOKABLE static QColor windowBackground(bool dark);
-
-    // Whether a view of this module exists (views of later windows join as they are written).
-    Q_INVOKABLE static bool hasView(const QString &name);
 };

@@ -5,7 +5,7 @@ import Quavermill.Ui
 Item {
     id: view
     property var theme
-    property var model
+    property PlayerControlModel model
 
     implicitWidth: 200
     implicitHeight: column.implicitHeight + 32

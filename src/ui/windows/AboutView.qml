@@ -65,9 +65,10 @@ Item {
                     id: appIcon
                     objectName: "appIcon"
                     anchors.fill: parent
-                    visible: about.appIconSource.toString().length > 0
+                    visible: String(about.appIconSource).length > 0
                     source: about.appIconSource
-                    sourceSize: Qt.size(160, 160)
+                    sourceSize.width: 160
+                    sourceSize.height: 160
                     layer.enabled: visible
                     layer.effect: DropShadow {
                         color: Qt.rgba(0, 0, 0, 0.2)

@@ -196,13 +196,13 @@ Item {
             Button {
                 objectName: "confirmCleanDataButton"
                 text: lab.confirmTitle
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: Dialog.DestructiveRole
                 onClicked: lab.confirmCleanData()
             }
             Button {
                 objectName: "cancelCleanDataButton"
                 text: lab.cancelTitle
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: Dialog.RejectRole
                 onClicked: lab.cancelCleanData()
             }
         }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Quavermill.Ui
 
 // The interface-language menu: the current language on a card, opening the list of languages
 // with a check mark beside the one in use.
 AbstractButton {
     id: button
 
-    required property var model // SettingsViewModel
+    required property SettingsViewModel model
     required property var theme
 
     objectName: "languageMenuButton"

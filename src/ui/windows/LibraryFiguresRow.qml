@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Quavermill.Ui
 
 // The library's figures: songs, albums and, once a scan has ended, how long ago that was.
 // The tiles share the row's width equally.
 RowLayout {
     id: row
 
-    required property var model // SettingsViewModel
+    required property SettingsViewModel model
     required property var theme
 
     spacing: 12

@@ -7,7 +7,7 @@ import Quavermill.Ui
 AbstractButton {
     id: button
 
-    required property var model // SettingsViewModel
+    required property SettingsViewModel model
     required property var theme
 
     objectName: "refreshButton"

@@ -146,7 +146,7 @@ Item {
     }
 
     function exportLog() {
-        const chooser = exportChooser.createObject(root)
+        const chooser = exportChooser.createObject(root) as FileDialog
         chooser.open()
     }
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Quavermill.Ui
 
 // The music folder on a card: its path (or the no-folder text) and the button that opens the
 // folder chooser.
 Rectangle {
     id: row
 
-    required property var model // SettingsViewModel
+    required property SettingsViewModel model
     required property var theme
     signal selectFolderClicked()
 

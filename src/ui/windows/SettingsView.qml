@@ -12,7 +12,7 @@ import Quavermill.Ui
 Item {
     id: root
 
-    property QtObject dataManager
+    property DataManager dataManager
     property var theme: Services.themeManager.currentTheme
     // The laboratory screen is a sheet of this screen, shown while this is true.
     property bool isLaboratoryPresented: false
@@ -177,7 +177,7 @@ Item {
 
     // A new chooser for every use, so each one's answer is handled on its own.
     function selectMusicFolder() {
-        const chooser = folderChooser.createObject(root);
+        const chooser = folderChooser.createObject(root) as FolderDialog;
         chooser.open();
     }
 

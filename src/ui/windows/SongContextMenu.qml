@@ -12,14 +12,14 @@ Item {
     required property var song // Song
     property var theme: Services.themeManager.currentTheme
     // The built menu (null until the first right click); tests and the row's keyboard handling use it.
-    readonly property Menu menu: loader.item
+    readonly property Menu menu: loader.item as Menu
 
     anchors.fill: parent
 
     // Builds the menu when needed and opens it at the point (in this item's coordinates).
     function popup(x, y) {
         loader.active = true
-        loader.item.popup(root, x, y)
+        root.menu.popup(root, x, y)
     }
 
     TapHandler {

@@ -133,7 +133,8 @@ Item {
                         anchors.fill: parent
                         source: cover.source
                         fillMode: Image.PreserveAspectFit
-                        sourceSize: Qt.size(400, 400)
+                        sourceSize.width: 400
+                        sourceSize.height: 400
                         asynchronous: true
                         cache: false
                         visible: status === Image.Ready

@@ -8,7 +8,7 @@ Window {
     id: window
 
     required property var song // Song
-    required property var themeManager // ThemeManager
+    required property ThemeManager themeManager
 
     width: 500
     height: 650
