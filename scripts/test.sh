@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# CI (which sets CI) fails on any compiler warning; a local run only shows them.
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUAVERMILL_WARNINGS_AS_ERRORS="$werror"
 cmake --build "$BUILD_DIR" --parallel
 # The views' QML must lint clean; qmllint may exit 0 after printing warnings, so its output counts.
 lint_log=$(mktemp)

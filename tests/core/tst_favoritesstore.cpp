@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // The two fields the store reads of a library song.
 struct SongRecord
@@ -59,7 +61,7 @@ private slots:
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("line");
         QTest::newRow("empty array") << QByteArray("[]") << QStringList() << "成功加载 0 首喜欢的歌曲";
-        QTest::newRow("a path listed twice") << QByteArray(R"(["/m/a.mp3","/m/a.mp3"])") << QStringList{"/m/a.mp3"}
+        QTest::newRow("a path listed twice") << QByteArray(R"(["/m/a.mp3","/m/a.mp3"])") << QStringList{u"/m/a.mp3"_s}
                                              << "成功加载 1 首喜欢的歌曲";
         // The same path in precomposed and decomposed spelling.
         QTest::newRow("equivalent spellings") << QByteArray("[\"/m/caf\xC3\xA9.mp3\",\"/m/cafe\xCC\x81.mp3\"]")

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 class LocalizationTest : public QObject
 {
     Q_OBJECT
@@ -38,10 +40,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("preferred");
         QTest::addColumn<QString>("language");
-        QTest::newRow("traditional Chinese first") << QStringList{"zh-Hant-TW", "en-US"} << "zh-Hans";
-        QTest::newRow("simplified Chinese") << QStringList{"zh-Hans-CN"} << "zh-Hans";
-        QTest::newRow("German first") << QStringList{"de-DE", "zh-Hans-CN"} << "en";
-        QTest::newRow("prefix is case-sensitive") << QStringList{"ZH-CN"} << "en";
+        QTest::newRow("traditional Chinese first") << QStringList{u"zh-Hant-TW"_s, u"en-US"_s} << "zh-Hans";
+        QTest::newRow("simplified Chinese") << QStringList{u"zh-Hans-CN"_s} << "zh-Hans";
+        QTest::newRow("German first") << QStringList{u"de-DE"_s, u"zh-Hans-CN"_s} << "en";
+        QTest::newRow("prefix is case-sensitive") << QStringList{u"ZH-CN"_s} << "en";
         QTest::newRow("no preference") << QStringList() << "en";
     }
     void firstStartDerivesTheLanguage()
@@ -61,7 +63,7 @@ private slots:
         UserDefaults::setValue(LocalizationManager::languageKey, QStringLiteral("fr"));
         auto manager = make({QStringLiteral("zh-Hans-CN")});
         QCOMPARE(manager->currentLanguage(), QStringLiteral("fr"));
-        QCOMPARE(UserDefaults::value(LocalizationManager::preferredLanguagesKey).toStringList(), QStringList{"fr"});
+        QCOMPARE(UserDefaults::value(LocalizationManager::preferredLanguagesKey).toStringList(), QStringList{u"fr"_s});
         // No table of its own: the default table answers.
         QCOMPARE(manager->localizedString(QStringLiteral("tab_songs")), QStringLiteral("Songs"));
     }

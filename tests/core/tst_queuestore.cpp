@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 class QueueStoreTest : public QObject
 {
     Q_OBJECT
@@ -48,7 +50,7 @@ private slots:
         // Nothing is checked: an index past the end is kept as it is.
         QTest::newRow("index past the end")
             << QByteArray(R"({"currentIndex":7,"songPaths":["/a.mp3","/b.mp3","/a.mp3"],"other":true})")
-            << QStringList{"/a.mp3", "/b.mp3", "/a.mp3"} << qint64(7) << "Successfully loaded playlist state with 3 songs";
+            << QStringList{u"/a.mp3"_s, u"/b.mp3"_s, u"/a.mp3"_s} << qint64(7) << "Successfully loaded playlist state with 3 songs";
     }
     void documentLoadsWithItsCount()
     {
@@ -92,7 +94,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("line");
-        QTest::newRow("one") << QStringList{"/one.mp3"} << "Successfully saved playlist state with 1 songs";
+        QTest::newRow("one") << QStringList{u"/one.mp3"_s} << "Successfully saved playlist state with 1 songs";
         QTest::newRow("none") << QStringList() << "Successfully saved playlist state with 0 songs";
     }
     void savedQueueCountsItsSongs()

@@ -12,6 +12,7 @@
 #include <QTest>
 
 using namespace Fixtures;
+using namespace Qt::StringLiterals;
 
 class TestFlacMetadataBlocks : public QObject
 {
@@ -102,42 +103,42 @@ void TestFlacMetadataBlocks::commentListParse_data()
     QTest::addColumn<bool>("present");
     QTest::addColumn<Map>("expected");
 
-    QTest::newRow("key upper-cased") << commentList({"title=Song"}) << true << Map{{"TITLE", "Song"}};
-    QTest::newRow("first = separates") << commentList({"TITLE=a=b"}) << true << Map{{"TITLE", "a=b"}};
-    QTest::newRow("empty value") << commentList({"TITLE="}) << true << Map{{"TITLE", ""}};
-    QTest::newRow("empty key") << commentList({"=x"}) << true << Map{{"", "x"}};
-    QTest::newRow("no = skipped") << commentList({"NOSEPARATOR", "A=1"}) << true << Map{{"A", "1"}};
+    QTest::newRow("key upper-cased") << commentList({"title=Song"}) << true << Map{{u"TITLE"_s, u"Song"_s}};
+    QTest::newRow("first = separates") << commentList({"TITLE=a=b"}) << true << Map{{u"TITLE"_s, u"a=b"_s}};
+    QTest::newRow("empty value") << commentList({"TITLE="}) << true << Map{{u"TITLE"_s, u""_s}};
+    QTest::newRow("empty key") << commentList({"=x"}) << true << Map{{u""_s, u"x"_s}};
+    QTest::newRow("no = skipped") << commentList({"NOSEPARATOR", "A=1"}) << true << Map{{u"A"_s, u"1"_s}};
     QTest::newRow("duplicate key: last wins")
         << commentList({"ARTIST=A", "artist=B", "Artist=C", "ALBUM=x"}) << true
-        << Map{{"ARTIST", "C"}, {"ALBUM", "x"}};
+        << Map{{u"ARTIST"_s, u"C"_s}, {u"ALBUM"_s, u"x"_s}};
     QTest::newRow("invalid UTF-8 skipped, next read")
-        << commentList({"TITLE=\xC3\x28", "GENRE=Jazz"}) << true << Map{{"GENRE", "Jazz"}};
-    QTest::newRow("overlong encoding skipped") << commentList({"A=\xC0\xAF", "B=2"}) << true << Map{{"B", "2"}};
-    QTest::newRow("surrogate skipped") << commentList({"A=\xED\xA0\x80", "B=2"}) << true << Map{{"B", "2"}};
+        << commentList({"TITLE=\xC3\x28", "GENRE=Jazz"}) << true << Map{{u"GENRE"_s, u"Jazz"_s}};
+    QTest::newRow("overlong encoding skipped") << commentList({"A=\xC0\xAF", "B=2"}) << true << Map{{u"B"_s, u"2"_s}};
+    QTest::newRow("surrogate skipped") << commentList({"A=\xED\xA0\x80", "B=2"}) << true << Map{{u"B"_s, u"2"_s}};
     QTest::newRow("count 5 with two present") << commentList({"A=1", "B=2"}, "v", 5) << true
-                                              << Map{{"A", "1"}, {"B", "2"}};
+                                              << Map{{u"A"_s, u"1"_s}, {u"B"_s, u"2"_s}};
     QTest::newRow("count below the comments present") << commentList({"A=1", "B=2"}, "v", 1) << true
-                                                      << Map{{"A", "1"}};
+                                                      << Map{{u"A"_s, u"1"_s}};
     QTest::newRow("length runs past the list")
-        << (commentList({"A=1"}, "v", 2) + le32(100) + "B=2") << true << Map{{"A", "1"}};
+        << (commentList({"A=1"}, "v", 2) + le32(100) + "B=2") << true << Map{{u"A"_s, u"1"_s}};
     QTest::newRow("length 4294967295") << (commentList({"A=1"}, "v", 2) + le32(0xFFFFFFFF) + "B=2") << true
-                                       << Map{{"A", "1"}};
+                                       << Map{{u"A"_s, u"1"_s}};
     QTest::newRow("length field cut off") << (commentList({"A=1"}, "v", 2) + "\x05\x00") << true
-                                          << Map{{"A", "1"}};
+                                          << Map{{u"A"_s, u"1"_s}};
     QTest::newRow("8 bytes: none") << commentList({}, "") << false << Map();
     QTest::newRow("9 bytes, count 0: empty map") << commentList({}, "v") << true << Map();
     QTest::newRow("vendor length past the list") << (le32(20) + "vendor" + le32(0)) << false << Map();
     QTest::newRow("vendor length 4294967295") << (le32(0xFFFFFFFF) + "vendor" + le32(0)) << false << Map();
     QTest::newRow("= joined with a combining mark is no separator")
-        << commentList({"KEY=\xCC\x81X=Y"}) << true << Map{{"KEY=\xCC\x81X", "Y"}};
+        << commentList({"KEY=\xCC\x81X=Y"}) << true << Map{{QString::fromUtf8("KEY=\xCC\x81X"), u"Y"_s}};
     QTest::newRow("= after a prepended sign is no separator")
-        << commentList({"\xD8\x80=x", "\xF0\x91\x82\xBD=y", "B=2"}) << true << Map{{"B", "2"}};
+        << commentList({"\xD8\x80=x", "\xF0\x91\x82\xBD=y", "B=2"}) << true << Map{{u"B"_s, u"2"_s}};
     QTest::newRow("= before a supplementary extending mark is no separator")
-        << commentList({"a=\xF0\x9F\x8F\xBBx=y"}) << true << Map{{QStringLiteral("A=\U0001F3FBX"), "y"}};
+        << commentList({"a=\xF0\x9F\x8F\xBBx=y"}) << true << Map{{QStringLiteral("A=\U0001F3FBX"), u"y"_s}};
     QTest::newRow("upper-casing without locale")
-        << commentList({"stra\xC3\x9F" "e=x", "title=i"}) << true << Map{{"STRASSE", "x"}, {"TITLE", "i"}};
+        << commentList({"stra\xC3\x9F" "e=x", "title=i"}) << true << Map{{u"STRASSE"_s, u"x"_s}, {u"TITLE"_s, u"i"_s}};
     QTest::newRow("value kept as written") << commentList({"TITLE=  spaced  "}) << true
-                                           << Map{{"TITLE", "  spaced  "}};
+                                           << Map{{u"TITLE"_s, u"  spaced  "_s}};
 }
 
 void TestFlacMetadataBlocks::commentListParse()
@@ -341,18 +342,18 @@ void TestFlacMetadataBlocks::commentWalk_data()
     const QByteArray broken = flacBlock(kVorbisComment, le32(99) + "vendor" + le32(0));
 
     QTest::newRow("only the first comment block") << flacFile({streamInfo, first, second}) << true
-                                                  << Map{{"TITLE", "First"}};
+                                                  << Map{{u"TITLE"_s, u"First"_s}};
     QTest::newRow("damaged first block ends the walk") << flacFile({streamInfo, broken, second}) << false
                                                        << Map();
     QTest::newRow("comment block after the last block")
         << flacFile({flacBlock(kStreamInfo, QByteArray(34, 0), true), second}) << false << Map();
     QTest::newRow("comments after a picture")
         << flacFile({flacBlock(kPicture, Picture{3, "", "", QByteArray(300, 'p')}.body()), second}) << true
-        << Map{{"TITLE", "Second"}};
-    QTest::newRow("marker not tested") << (QByteArray("XXXX") + second) << true << Map{{"TITLE", "Second"}};
+        << Map{{u"TITLE"_s, u"Second"_s}};
+    QTest::newRow("marker not tested") << (QByteArray("XXXX") + second) << true << Map{{u"TITLE"_s, u"Second"_s}};
     QTest::newRow("list cut by the end of the file")
         << flacFile({flacBlock(kVorbisComment, commentList({"A=1", "B=2"})).chopped(2)}) << true
-        << Map{{"A", "1"}};
+        << Map{{u"A"_s, u"1"_s}};
     QTest::newRow("no comment block") << flacFile({flacBlock(kStreamInfo, QByteArray(34, 0), true)}) << false
                                       << Map();
     QTest::newRow("three bytes") << QByteArray("fLa") << false << Map();

@@ -351,7 +351,7 @@ void AuxiliaryWindowsTest::aboutRowsVersionAndLinks()
 
 void AuxiliaryWindowsTest::auxiliaryScreensRender()
 {
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         // The language at launch is the saved one when there is one.
         UserDefaults::setValue(QStringLiteral("AppLanguage"), language);
         MainWindowFixture app(language);
