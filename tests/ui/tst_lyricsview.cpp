@@ -619,10 +619,10 @@ void LyricsViewTest::panelClosesByHandleAndDoubleClick()
     MainViewController *main = fixture->controller();
 
     // Only the plate breathes, between 1.0 and 1.1; the chevron stays still.
-    QQuickItem *plate = item(*fixture, "lyricsHandlePlate");
+    QQuickItem *plate = item(*fixture, "breathingPlate");
     QTRY_VERIFY(plate->scale() > 1.02);
     QVERIFY(plate->scale() <= 1.1);
-    QCOMPARE(item(*fixture, "lyricsHandleChevron")->scale(), 1.0);
+    QCOMPARE(item(*fixture, "breathingChevron")->scale(), 1.0);
 
     // A single click on the backdrop does nothing; a double click closes.
     QQuickItem *panel = item(*fixture, "lyricsView");

@@ -285,42 +285,11 @@ Item {
         }
     }
 
-    // The close handle: a breathing plate under a still chevron.
-    Item {
+    PanelCloseHandle {
         id: closeHandle
         objectName: "lyricsCloseHandle"
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
-        width: 120
-        height: Math.max(30, chevron.height)
-
-        Rectangle {
-            id: plate
-            objectName: "lyricsHandlePlate"
-            anchors.centerIn: parent
-            width: 120
-            height: 30
-            radius: 12
-            gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(panel.theme.accentColor.r, panel.theme.accentColor.g, panel.theme.accentColor.b, 0.15) }
-                GradientStop { position: 1; color: Qt.rgba(panel.theme.accentColor.r, panel.theme.accentColor.g, panel.theme.accentColor.b, 0.05) }
-            }
-            SequentialAnimation on scale {
-                loops: Animation.Infinite
-                NumberAnimation { from: 1.0; to: 1.1; duration: 2000; easing.type: Easing.InOutQuad }
-                NumberAnimation { from: 1.1; to: 1.0; duration: 2000; easing.type: Easing.InOutQuad }
-            }
-        }
-        SystemImage {
-            id: chevron
-            objectName: "lyricsHandleChevron"
-            anchors.centerIn: parent
-            name: "chevron.compact.down"
-            color: panel.theme.accentColor
-            pointSize: 28
-        }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: panel.closeLyrics()
-        }
+        theme: panel.theme
+        onClicked: panel.closeLyrics()
     }
 }

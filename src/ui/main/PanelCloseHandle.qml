@@ -28,6 +28,7 @@ Item {
         }
     }
     SystemImage {
+        objectName: "breathingChevron"
         anchors.centerIn: parent
         name: "chevron.compact.down"
         color: root.theme.accentColor
