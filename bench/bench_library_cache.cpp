@@ -94,7 +94,7 @@ BENCHMARK(BM_ReadCachedSongs)->Unit(benchmark::kMillisecond);
 
 void BM_LoadIntoPublishedList(benchmark::State &state)
 {
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     QCoreApplication::removePostedEvents(&manager, QEvent::MetaCall); // no automatic load here
     for (auto _ : state) {
         if (!manager.loadFromCache() || manager.loadedSongs().size() != songCount)
@@ -107,7 +107,7 @@ BENCHMARK(BM_LoadIntoPublishedList)->Unit(benchmark::kMillisecond);
 void BM_StartupToFirstPublishedList(benchmark::State &state)
 {
     for (auto _ : state) {
-        auto manager = std::make_unique<DataManager>();
+        auto manager = std::make_unique<DataManager>(SecurityScopeManager::shared());
         QEventLoop loop;
         QObject::connect(manager.get(), &DataManager::loadedSongsChanged, &loop, &QEventLoop::quit);
         loop.exec();

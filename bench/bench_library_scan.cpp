@@ -10,6 +10,7 @@
 #include "AudioFixtures.h"
 #include "DataManager.h"
 #include "MusicFileScanner.h"
+#include "SecurityScopeManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -322,7 +323,7 @@ void BM_FullScan(benchmark::State &state)
 {
     const int size = int(state.range(0));
     warmPageCache(filesOfSize[size]);
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     manager.setMusicFolder(QUrl::fromLocalFile(folders[size]));
     while (manager.musicFolderPathText() != folders[size])
         QCoreApplication::processEvents();

@@ -196,7 +196,7 @@ void BM_LibraryPublish(benchmark::State &state)
     const int count = int(state.range(0));
     const QList<Song> first = library(count);
     const QList<Song> second(first.crbegin(), first.crend());
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     QCoreApplication::removePostedEvents(&manager, QEvent::MetaCall); // no automatic load here
     SongRowsModel rows;
     rows.setSongs(manager.songModel());
@@ -221,7 +221,7 @@ void BM_LibraryReload(benchmark::State &state)
     const int count = int(state.range(0));
     const QList<Song> first = library(count);
     const QList<Song> second = library(count);
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     QCoreApplication::removePostedEvents(&manager, QEvent::MetaCall);
     SongRowsModel rows;
     rows.setSongs(manager.songModel());
@@ -260,7 +260,7 @@ void BM_CachedStart(benchmark::State &state)
         state.SkipWithError("cannot write the cache");
         return;
     }
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     QCoreApplication::removePostedEvents(&manager, QEvent::MetaCall); // no automatic load here
     SongRowsModel rows;
     rows.setSongs(manager.songModel());

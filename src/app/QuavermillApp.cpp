@@ -4,11 +4,16 @@
 #include "AppSettingsManager.h"
 #include "DataManager.h"
 #include "FavoriteSongsManager.h"
+#include "GStreamerAudioPlayer.h"
 #include "LaunchTexts.h"
 #include "LocalizationManager.h"
+#include "MprisService.h"
 #include "MusicPlayerManager.h"
+#include "NowPlayingCenter.h"
 #include "PlaybackLogger.h"
 #include "PlaylistStateManager.h"
+#include "RemoteCommandCenter.h"
+#include "SecurityScopeManager.h"
 #include "StatisticsDatabase.h"
 #include "StatisticsManager.h"
 #include "ThemeManager.h"
@@ -28,8 +33,23 @@ LocalizationManager &QuavermillApp::localizationManager() { return LocalizationM
 
 MusicPlayerManager &QuavermillApp::musicPlayer()
 {
-    if (!m_musicPlayer)
-        m_musicPlayer = std::make_unique<MusicPlayerManager>();
+    if (m_musicPlayer)
+        return *m_musicPlayer;
+    m_audioPlayers = std::make_unique<GStreamerAudioPlayerFactory>(GStreamerAudioPlayerFactory::systemOutput);
+    // Braced initialisation runs in order: settings, saved queue, statistics (which opens the
+    // database), logger.
+    m_musicPlayer = std::make_unique<MusicPlayerManager>(MusicPlayerManager::Services{
+        *m_audioPlayers,
+        AppSettingsManager::shared(),
+        PlaylistStateManager::shared(),
+        StatisticsManager::shared(),
+        PlaybackLogger::shared(),
+        NowPlayingCenter::shared(),
+        RemoteCommandCenter::shared(),
+    });
+    // The desktop's media keys and now-playing display reach the player over MPRIS.
+    m_mpris = std::make_unique<MprisService>(&NowPlayingCenter::shared(), &RemoteCommandCenter::shared());
+    m_mpris->registerOnSessionBus();
     return *m_musicPlayer;
 }
 
@@ -43,7 +63,7 @@ ThemeManager &QuavermillApp::themeManager()
 DataManager &QuavermillApp::dataManager()
 {
     if (!m_dataManager)
-        m_dataManager = std::make_unique<DataManager>();
+        m_dataManager = std::make_unique<DataManager>(SecurityScopeManager::shared());
     return *m_dataManager;
 }
 

@@ -5,21 +5,24 @@
 #include <memory>
 
 class DataManager;
+class GStreamerAudioPlayerFactory;
 class LaunchTexts;
 class LocalizationManager;
+class MprisService;
 class MusicPlayerManager;
 class QQmlEngine;
 class ThemeManager;
 class UiServices;
 
 // The application: it starts the analytics client, owns the objects that live as long as the app
-// (the interface language, the player, the theme and the music library), each made the first
-// time it is needed, and builds the windows on a QML engine.
+// (the interface language, the player with its audio output and MPRIS service, the theme and the
+// music library), each made the first time it is needed and handed the stores it works with, and
+// builds the windows on a QML engine.
 class QuavermillApp : public QObject
 {
     Q_OBJECT
 public:
-    // Starts the analytics client; makes none of the three objects yet.
+    // Starts the analytics client; makes none of the other objects yet.
     explicit QuavermillApp(QObject *parent = nullptr);
     ~QuavermillApp() override;
 
@@ -34,7 +37,9 @@ public:
     bool buildScenes(QQmlEngine &engine);
 
 private:
+    std::unique_ptr<GStreamerAudioPlayerFactory> m_audioPlayers;
     std::unique_ptr<MusicPlayerManager> m_musicPlayer;
+    std::unique_ptr<MprisService> m_mpris; // after the player: it goes before the player does
     std::unique_ptr<ThemeManager> m_themeManager;
     std::unique_ptr<DataManager> m_dataManager;
     UiServices *m_services = nullptr;

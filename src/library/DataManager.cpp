@@ -24,8 +24,9 @@ constexpr int rescanResetDelayMs = 2000;
 constexpr std::chrono::milliseconds quitWaitBound{250};
 } // namespace
 
-DataManager::DataManager(QObject *parent)
+DataManager::DataManager(SecurityScopeManager &folderAccess, QObject *parent)
     : QObject(parent)
+    , m_folderAccess(folderAccess)
     , m_songModel(new SongListModel(this))
     , m_albumModel(new AlbumListModel(this))
     , m_cache([this] { announceChange(); })
@@ -418,7 +419,7 @@ void DataManager::forceRefresh(std::function<void()> done)
 void DataManager::restoreFolderAccess()
 {
     Console::printLine(QStringLiteral("[DataManager] Attempting to restore folder access..."));
-    const QUrl folder = SecurityScopeManager::shared().musicFolderURL();
+    const QUrl folder = m_folderAccess.musicFolderURL();
     if (!folder.isEmpty()) {
         setMusicFolderPath(folder.toLocalFile());
         Console::printLine(QStringLiteral("[DataManager] ✅ 已从 SecurityScopeManager 恢复文件夹路径: ")
@@ -445,7 +446,7 @@ bool DataManager::hasFolderAccess() const
 std::optional<MusicScanError> DataManager::setMusicFolder(const QUrl &folderUrl)
 {
     SecurityScopeError error;
-    if (!SecurityScopeManager::shared().setMusicFolder(folderUrl, &error))
+    if (!m_folderAccess.setMusicFolder(folderUrl, &error))
         return MusicScanError::permissionDenied(QStringLiteral("无法设置文件夹访问权限: ") + error.localizedDescription);
     // Queued after the keeper's own publication, so both have run before any scan started later.
     const QString path = folderUrl.toLocalFile();

@@ -17,6 +17,7 @@
 #include <optional>
 
 class ScanLink;
+class SecurityScopeManager;
 
 // The music library: publishes the song list and the albums grouped from it, and the state of
 // the running scan. Restores the music folder at construction and then loads the library
@@ -40,8 +41,9 @@ public:
     // How an asynchronous scan ended: no error, or the error it failed with.
     using ScanCompletion = std::function<void(const std::optional<MusicScanError> &error)>;
 
-    // Restores the music folder, then starts the automatic load from the event loop.
-    explicit DataManager(QObject *parent = nullptr);
+    // Restores the music folder from the folder keeper, then starts the automatic load from the
+    // event loop. The keeper outlives the manager.
+    explicit DataManager(SecurityScopeManager &folderAccess, QObject *parent = nullptr);
     ~DataManager() override;
 
     const ScanStatus &scanStatus() const { return m_scanStatus; }
@@ -159,6 +161,7 @@ private:
     void setMusicFolderPath(const std::optional<QString> &path);
     void announceChange() { emit libraryChanged(); }
 
+    SecurityScopeManager &m_folderAccess;
     ScanStatus m_scanStatus;
     double m_scanProgress = 0;
     QString m_currentScanningFile;

@@ -4,8 +4,6 @@
 #include "AudioFileOpener.h"
 #include "Console.h"
 #include "CoverArtLoader.h"
-#include "GStreamerAudioPlayer.h"
-#include "MprisService.h"
 #include "NowPlayingCenter.h"
 #include "Paths.h"
 #include "PlaybackLogger.h"
@@ -24,20 +22,6 @@ QString text(bool flag)
     return flag ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-MusicPlayerManager::Services applicationServices()
-{
-    static GStreamerAudioPlayerFactory audioPlayers(GStreamerAudioPlayerFactory::systemOutput);
-    // Braced initialisation runs in order: settings, saved queue, statistics (which opens the
-    // database), logger.
-    return {audioPlayers,
-            AppSettingsManager::shared(),
-            PlaylistStateManager::shared(),
-            StatisticsManager::shared(),
-            PlaybackLogger::shared(),
-            NowPlayingCenter::shared(),
-            RemoteCommandCenter::shared()};
-}
-
 } // namespace
 
 MusicPlayerManager::MusicPlayerManager(Services services, QObject *parent)
@@ -54,13 +38,6 @@ MusicPlayerManager::MusicPlayerManager(Services services, QObject *parent)
     publishPlayerState();
     connect(this, &MusicPlayerManager::playerChanged, this, &MusicPlayerManager::publishPlayerState);
     connect(this, &MusicPlayerManager::volumeChanged, this, &MusicPlayerManager::publishPlayerState);
-}
-
-MusicPlayerManager::MusicPlayerManager(QObject *parent)
-    : MusicPlayerManager(applicationServices(), parent)
-{
-    m_mpris = std::make_unique<MprisService>(&m_services.nowPlaying, &m_services.remoteCommands);
-    m_mpris->registerOnSessionBus();
 }
 
 MusicPlayerManager::~MusicPlayerManager()

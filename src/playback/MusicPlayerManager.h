@@ -13,7 +13,6 @@
 #include <optional>
 
 class AppSettingsManager;
-class MprisService;
 class NowPlayingCenter;
 class PlaybackLogger;
 class PlaylistStateManager;
@@ -55,9 +54,6 @@ public:
     };
 
     explicit MusicPlayerManager(Services services, QObject *parent = nullptr);
-    // The app's controller: the shared stores and statistics, the system's default audio output,
-    // and the now-playing display and remote commands served over MPRIS on the session bus.
-    explicit MusicPlayerManager(QObject *parent = nullptr);
     ~MusicPlayerManager() override;
 
     const std::optional<Song> &currentSong() const { return m_currentSong; }
@@ -168,5 +164,4 @@ private:
     QTimer m_progressTimer;
 
     // Only the app's controller serves MPRIS; a controller built from Services leaves the bus alone.
-    std::unique_ptr<MprisService> m_mpris;
 };

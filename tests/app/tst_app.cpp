@@ -1,9 +1,11 @@
 // The application entry: the analytics start, the window and its menus, on the shared stores in a
 // temporary folder.
 #include "AnalyticsClient.h"
+#include "AppSettingsManager.h"
 #include "ConsoleCapture.h"
 #include "LocalizationManager.h"
 #include "MenuCommands.h"
+#include "MusicPlayerManager.h"
 #include "QuavermillApp.h"
 #include "TestEnvironment.h"
 #include "ThemeManager.h"
@@ -43,6 +45,21 @@ private slots:
         QVERIFY(!AnalyticsClient::shared().isSending());
         QVERIFY(!AnalyticsClient::shared().start(QStringLiteral("again")));
         QCOMPARE(AnalyticsClient::shared().appIdentifier(), AnalyticsClient::defaultIdentifier());
+    }
+
+    // The app's player is made on the shared stores; without a session bus it says so once and
+    // plays on without media keys.
+    void thePlayerCarriesOnWithoutASessionBus()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quavermill-test-bus");
+        AppSettingsManager::shared().setPlayMode(QStringLiteral("shuffle"));
+        ConsoleCapture console;
+        MusicPlayerManager &player = m_app->musicPlayer();
+        QCOMPARE(console.lines().filter(QStringLiteral("[MPRIS] ")).size(), 1);
+        QCOMPARE(player.playModeText(), QStringLiteral("shuffle"));
+        player.seek(3.0); // no song, no bus: nothing breaks
+        QCOMPARE(player.currentTime(), 0.0);
+        QCOMPARE(&m_app->musicPlayer(), &player);
     }
 
     void windowAndMenus()

@@ -174,7 +174,7 @@ void AutoLoadTest::forceRefreshWithoutFolder()
     QString error;
     QVERIFY(m_cache.save({}, QStringLiteral("/somewhere"), &error));
 
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     QVERIFY(!manager.isLoadingCache());
     ConsoleCapture console;
     bool done = false;
@@ -262,7 +262,7 @@ void AutoLoadTest::loadFromCache()
 
     // Called directly; the automatic load queued by construction never runs, as the manager goes
     // before the event loop does.
-    auto manager = std::make_unique<DataManager>();
+    auto manager = std::make_unique<DataManager>(SecurityScopeManager::shared());
     QVERIFY(manager->isLoadingCache());
     QSignalSpy loadingChanges(manager.get(), &DataManager::isLoadingCacheChanged);
     ConsoleCapture printed;
@@ -296,7 +296,7 @@ void AutoLoadTest::rescanOfAFolderNoLongerChosenIsDropped()
     const QByteArray cachedBytes = readFile(m_cache.libraryPath());
     const QByteArray infoBytes = readFile(m_cache.infoPath());
 
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     // Run the load by hand, so that the folder changes at a known point of it.
     QCoreApplication::removePostedEvents(&manager, QEvent::MetaCall);
     QVERIFY(manager.loadFromCache());
@@ -319,7 +319,7 @@ void AutoLoadTest::secondLaunchShowsTheCacheAndThenFindsNewFiles()
                                               QStringLiteral("sub/c.mp3")});
     {
         // First launch: no cache, so a full scan writes one.
-        DataManager first;
+        DataManager first(SecurityScopeManager::shared());
         waitForLoad(first);
         QCOMPARE(first.scanStatusKind(), ScanStatus::Completed);
         QCOMPARE(first.loadedSongs().size(), 3);
@@ -328,7 +328,7 @@ void AutoLoadTest::secondLaunchShowsTheCacheAndThenFindsNewFiles()
     }
     const QString added = addSong(folder, QStringLiteral("new.mp3"));
 
-    DataManager second;
+    DataManager second(SecurityScopeManager::shared());
     // What the first publication looked like: the cached list, shown before the rescan began.
     struct Seen
     {
@@ -365,14 +365,14 @@ void AutoLoadTest::rescanFindingNothingChangesNothing()
 {
     const QString folder = chooseMusicFolder({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
     {
-        DataManager first;
+        DataManager first(SecurityScopeManager::shared());
         waitForLoad(first);
     }
     const QByteArray cachedBytes = readFile(m_cache.libraryPath());
     const QDateTime cachedModified = QFileInfo(m_cache.libraryPath()).lastModified();
     UserDefaults::setValue(lastScanTimeKey, 1.0);
 
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     QList<Song> publishedFromCache;
     connect(&manager, &DataManager::loadedSongsChanged, this, [&] { publishedFromCache = manager.loadedSongs(); });
     QSignalSpy songChanges(&manager, &DataManager::loadedSongsChanged);
@@ -413,7 +413,7 @@ void AutoLoadTest::rescanFindingANewFilePublishesAndMerges()
                          folder, &error));
     const QString added = addSong(folder, QStringLiteral("c.mp3"));
 
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     QList<QUuid> cachedIds;
     connect(&manager, &DataManager::loadedSongsChanged, this, [&] {
         if (cachedIds.isEmpty())
@@ -451,7 +451,7 @@ void AutoLoadTest::rescanFailureKeepsTheCachedList()
     turnFolderIntoFile(folder);
     UserDefaults::setValue(lastScanTimeKey, 42.0);
 
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     ConsoleCapture console;
     waitForLoad(manager);
 
@@ -472,7 +472,7 @@ void AutoLoadTest::fullScanFallbackFailure()
     const QString folder = chooseMusicFolder({});
     turnFolderIntoFile(folder);
 
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     ConsoleCapture console;
     waitForLoad(manager);
 
@@ -491,7 +491,7 @@ void AutoLoadTest::fullScanFallbackFailure()
 void AutoLoadTest::forceRefreshRebuildsTheCache()
 {
     const QString folder = chooseMusicFolder({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
-    DataManager manager;
+    DataManager manager(SecurityScopeManager::shared());
     waitForLoad(manager);
     const QList<Song> before = manager.loadedSongs();
     QString error;
@@ -525,7 +525,7 @@ void AutoLoadTest::forceRefreshFailure()
     QFETCH(bool, scanCompletesMeanwhile);
     const QString folder = chooseMusicFolder({});
     turnFolderIntoFile(folder);
-    auto manager = std::make_unique<DataManager>();
+    auto manager = std::make_unique<DataManager>(SecurityScopeManager::shared());
     waitForLoad(*manager); // the automatic load fails on the same folder
     UserDefaults::setValue(lastScanTimeKey, 500.25);
 

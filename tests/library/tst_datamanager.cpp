@@ -104,7 +104,8 @@ int childMain(int argc, char **argv)
     }
     UserDefaults::setValue(QStringLiteral("AutoScanEnabled"), false);
     Console::printLine(QStringLiteral("<folder>") + folder);
-    const DataManager manager;
+    // The folder keeper restores its folder when it is made, before the manager reads it.
+    const DataManager manager(SecurityScopeManager::shared());
     Console::printLine(QStringLiteral("<state>path=%1 loading=%2 auto=%3 stored=%4")
                            .arg(manager.musicFolderPathText())
                            .arg(manager.isLoadingCache())
@@ -166,7 +167,7 @@ void TestDataManager::initTestCase()
 {
     m_environment = std::make_unique<TestEnvironment>();
     // Made before any folder is chosen in this process, so it starts without an automatic load.
-    m_manager = std::make_unique<DataManager>();
+    m_manager = std::make_unique<DataManager>(SecurityScopeManager::shared());
     QVERIFY(!m_manager->hasMusicFolder());
 }
 
@@ -207,8 +208,8 @@ void TestDataManager::restoreAtConstruction_data()
                        QStringLiteral("[DataManager] ⚠️ UserDefaults 中有保存的路径: <folder>，但 SecurityScopeManager 未能恢复")}
         << false;
     QTest::newRow("saved folder") << QStringLiteral("bookmark")
-                                  << QStringList{QStringLiteral("[DataManager] Attempting to restore folder access..."),
-                                                 QStringLiteral("[Security] Restored access to: <folder>"),
+                                  << QStringList{QStringLiteral("[Security] Restored access to: <folder>"),
+                                                 QStringLiteral("[DataManager] Attempting to restore folder access..."),
                                                  QStringLiteral("[DataManager] ✅ 已从 SecurityScopeManager 恢复文件夹路径: <folder>")}
                                   << true;
 }
@@ -531,7 +532,7 @@ TestDataManager::GatedScan TestDataManager::prepareGatedScan()
 void TestDataManager::destructionDoesNotWaitForTheWorker()
 {
     const GatedScan scan = prepareGatedScan();
-    auto manager = std::make_unique<DataManager>(); // its automatic load is still queued
+    auto manager = std::make_unique<DataManager>(SecurityScopeManager::shared()); // its automatic load is still queued
     bool called = false;
     manager->scanMusicFolder([&called](const std::optional<MusicScanError> &) { called = true; });
     MetadataSources::setFactory({}); // from now on only the worker's scanner holds the factory
@@ -567,7 +568,7 @@ void TestDataManager::quitWaitsForTheWorkerToLeaveItsFile()
 {
     const GatedScan scan = prepareGatedScan();
     // The chosen folder is restored at construction and its automatic load scans it.
-    const auto manager = std::make_unique<DataManager>();
+    const auto manager = std::make_unique<DataManager>(SecurityScopeManager::shared());
     QTRY_COMPARE(scan.gate->reads.load(), 1);
     MetadataSources::setFactory({});
     QCOMPARE(manager->runningScanWorkers(), 1);
@@ -588,7 +589,7 @@ void TestDataManager::quitWaitsForTheWorkerToLeaveItsFile()
 void TestDataManager::quitDoesNotWaitForAWorkerStuckInAFile()
 {
     const GatedScan scan = prepareGatedScan();
-    const auto manager = std::make_unique<DataManager>();
+    const auto manager = std::make_unique<DataManager>(SecurityScopeManager::shared());
     QTRY_COMPARE(scan.gate->reads.load(), 1);
     MetadataSources::setFactory({});
     QElapsedTimer quit;
@@ -610,7 +611,7 @@ void TestDataManager::coverLeftoversAreRemovedAtStart()
     const QStringList removed{QStringLiteral(".cover-AbC123"), QStringLiteral(".cover-zz9ZZ0")};
     for (const QString &name : kept + removed)
         QVERIFY(AudioFixtures::writeFile(covers + QLatin1Char('/') + name, "bytes"));
-    const DataManager manager;
+    const DataManager manager(SecurityScopeManager::shared());
     for (const QString &name : kept)
         QVERIFY2(QFileInfo::exists(covers + QLatin1Char('/') + name), qPrintable(name));
     for (const QString &name : removed)

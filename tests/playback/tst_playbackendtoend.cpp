@@ -131,18 +131,6 @@ private slots:
 
     void cleanupTestCase() { m_player.reset(); }
 
-    void theAppsPlayerCarriesOnWithoutASessionBus()
-    {
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quavermill-test-bus");
-        AppSettingsManager::shared().setPlayMode(QStringLiteral("shuffle"));
-        ConsoleCapture console;
-        MusicPlayerManager appPlayer;
-        QCOMPARE(console.lines().filter(QStringLiteral("[MPRIS] ")).size(), 1);
-        QCOMPARE(appPlayer.playModeText(), QStringLiteral("shuffle"));
-        appPlayer.seek(3.0); // no song, no bus: nothing breaks
-        QCOMPARE(appPlayer.currentTime(), 0.0);
-    }
-
     void aQueuePlaysThroughAndIsRecorded()
     {
         const Song first = tone(QStringLiteral("First"), QStringLiteral("flac"), 0.3);

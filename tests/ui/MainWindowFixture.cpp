@@ -3,6 +3,7 @@
 #include "DataManager.h"
 #include "MainViewController.h"
 #include "Paths.h"
+#include "SecurityScopeManager.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -76,7 +77,7 @@ bool MainWindowFixture::load()
     m_engine = std::make_unique<QQmlEngine>();
     // Made here, as the app makes it before its window: the test has laid out the folder and the
     // stores by now, and the automatic load it queues runs once the window is up.
-    m_library = std::make_unique<DataManager>();
+    m_library = std::make_unique<DataManager>(SecurityScopeManager::shared());
     services.dataManager = m_library.get();
     UiServices::install(*m_engine, &services);
     QQmlComponent component(m_engine.get());

@@ -9,6 +9,7 @@
 #include "ConsoleCapture.h"
 #include "DataManager.h"
 #include "LocalizationManager.h"
+#include "SecurityScopeManager.h"
 #include "SettingsViewModel.h"
 #include "TestEnvironment.h"
 #include "ThemeManager.h"
@@ -102,7 +103,7 @@ void SettingsScreenTest::initTestCase()
     m_engine->addImportPath(QStringLiteral(":/")); // where the views' module lives
     UiServices::install(*m_engine, m_services.get());
 
-    m_dataManager = std::make_unique<DataManager>();
+    m_dataManager = std::make_unique<DataManager>(SecurityScopeManager::shared());
     QVERIFY(!m_dataManager->hasMusicFolder());
 
     QQmlComponent component(m_engine.get());

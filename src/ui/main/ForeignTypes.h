@@ -25,7 +25,7 @@ struct ForeignDataManager
     Q_GADGET
     QML_FOREIGN(DataManager)
     QML_NAMED_ELEMENT(DataManager)
-    QML_UNCREATABLE("The library manager is handed out by the main view's controller.")
+    QML_UNCREATABLE("The library manager is one of the app's services.")
 };
 
 struct ForeignMusicPlayerManager
