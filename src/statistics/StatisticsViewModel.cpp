@@ -9,7 +9,6 @@
 #include "StatisticsManager.h"
 #include "StoredDate.h"
 
-#include <QLocale>
 
 using StatisticsLines::number;
 
@@ -30,11 +29,6 @@ DatabaseObservation observe(StatisticsManager &manager, std::function<T(SQLite::
 }
 
 } // namespace
-
-StatisticsViewModel::StatisticsViewModel(QObject *parent)
-    : StatisticsViewModel(StatisticsManager::shared(), QLocale::system().firstDayOfWeek(), parent)
-{
-}
 
 StatisticsViewModel::StatisticsViewModel(StatisticsManager &manager, Qt::DayOfWeek firstDayOfWeek, QObject *parent)
     : QObject(parent), m_manager(manager), m_firstDayOfWeek(firstDayOfWeek), m_selectedMonth(manager.clock().now())

@@ -36,8 +36,6 @@ public:
     static constexpr int calendarCellCount = 42;
     static constexpr int dailyRecordDays = 7;
 
-    // On the shared statistics manager and the user's first day of the week.
-    explicit StatisticsViewModel(QObject *parent = nullptr);
     StatisticsViewModel(StatisticsManager &manager, Qt::DayOfWeek firstDayOfWeek, QObject *parent = nullptr);
     ~StatisticsViewModel() override;
 
