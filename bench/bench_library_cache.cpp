@@ -50,7 +50,8 @@ void writeLibrary()
         if (i < 10)
             QFile(path).open(QIODevice::WriteOnly);
         songs.append(Song(QStringLiteral("Track %1 – 歌曲").arg(i), artist, album, i % 10 + 1, 1990 + i % 30,
-                          QStringLiteral("Rock"), 180.5 + i % 60, path, artist + QLatin1Char('_') + album + ".jpg"));
+                          QStringLiteral("Rock"), 180.5 + i % 60, path,
+                          artist + QLatin1Char('_') + album + QStringLiteral(".jpg")));
     }
     QString error;
     if (!LibraryCache().save(songs, fixture->musicFolder, &error))

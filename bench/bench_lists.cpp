@@ -90,7 +90,8 @@ QList<Song> library(int count)
                 file.write("x");
         }
         songs.append(Song(QStringLiteral("Track %1 – 歌曲").arg(i), artist, album, i % 10 + 1, 1990 + i % 30,
-                          QStringLiteral("Rock"), 180.5 + i % 60, path, artist + QLatin1Char('_') + album + ".jpg"));
+                          QStringLiteral("Rock"), 180.5 + i % 60, path,
+                          artist + QLatin1Char('_') + album + QStringLiteral(".jpg")));
     }
     return songs;
 }

@@ -94,16 +94,18 @@ private slots:
             QMetaObject::invokeMethod(chinese, "trigger");
             QCOMPARE(LocalizationManager::shared().currentLanguage(), QStringLiteral("zh-Hans"));
             QCOMPARE(UserDefaults::value(QStringLiteral("AppLanguage")).toString(), QStringLiteral("zh-Hans"));
-            QCOMPARE(UserDefaults::value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{"zh-Hans"});
+            QCOMPARE(UserDefaults::value(QStringLiteral("AppleLanguages")).toStringList(),
+                     QStringList{QStringLiteral("zh-Hans")});
             QCOMPARE(languageMenu->property("title").toString(), QStringLiteral("语言"));
             QCOMPARE(commands->aboutTitle(), QStringLiteral("关于 Quavermill"));
             // The literals keep the language of the launch.
             QCOMPARE(chinese->property("text").toString(), QStringLiteral("简体中文"));
             // Choosing the current language again still rewrites it and prints the line.
             QMetaObject::invokeMethod(chinese, "trigger");
-            QCOMPARE(console.lines(), (QStringList{"Language set to: zh-Hans", "Language set to: zh-Hans"}));
+            QCOMPARE(console.lines(), (QStringList{QStringLiteral("Language set to: zh-Hans"),
+                                                   QStringLiteral("Language set to: zh-Hans")}));
         }
-        window->grabWindow().save(TestEnvironment::artifactsFolder() + "/app-window-zh.png");
+        window->grabWindow().save(TestEnvironment::artifactsFolder() + QStringLiteral("/app-window-zh.png"));
         QMetaObject::invokeMethod(english, "trigger");
         QCOMPARE(LocalizationManager::shared().currentLanguage(), QStringLiteral("en"));
         QCOMPARE(languageMenu->property("title").toString(), QStringLiteral("Language"));
@@ -122,7 +124,7 @@ private slots:
         QTRY_VERIFY(about->isVisible());
         QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("appAboutAction")), "trigger");
         QCOMPARE(commands->aboutRequestCount(), 2);
-        window->grabWindow().save(TestEnvironment::artifactsFolder() + "/app-window.png");
+        window->grabWindow().save(TestEnvironment::artifactsFolder() + QStringLiteral("/app-window.png"));
 
         // The about window shares the main window's theme manager: its colour follows a theme choice.
         m_app->themeManager().setThemeAt(4);

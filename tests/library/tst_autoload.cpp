@@ -242,19 +242,20 @@ void AutoLoadTest::loadFromCache()
                           Song::defaultCover));
     }
     QString error;
-    QVERIFY(m_cache.save(songs, damage == "other folder" ? folder + QStringLiteral("-other") : folder, &error));
-    if (damage == "no description")
+    const QString savedFolder = damage == QLatin1String("other folder") ? folder + QStringLiteral("-other") : folder;
+    QVERIFY(m_cache.save(songs, savedFolder, &error));
+    if (damage == QLatin1String("no description"))
         QFile::remove(m_cache.infoPath());
-    if (damage == "no list")
+    if (damage == QLatin1String("no list"))
         QFile::remove(m_cache.libraryPath());
-    if (damage == "bad description")
+    if (damage == QLatin1String("bad description"))
         AudioFixtures::writeFile(m_cache.infoPath(), R"({"folderPath":1})");
-    if (damage == "bad list")
+    if (damage == QLatin1String("bad list"))
         AudioFixtures::writeFile(m_cache.libraryPath(), "[{\"title\":\"x\"}]");
     const QByteArray libraryBefore = readFile(m_cache.libraryPath());
     const QString keptList = m_cache.libraryPath() + QStringLiteral(".previous");
     const QString stagedInfo = m_cache.infoPath() + QStringLiteral(".staged");
-    if (damage == "interrupted save") {
+    if (damage == QLatin1String("interrupted save")) {
         QVERIFY(QFile::copy(m_cache.libraryPath(), keptList));
         AudioFixtures::writeFile(stagedInfo, readFile(m_cache.infoPath()));
         AudioFixtures::writeFile(m_cache.libraryPath(), "[]");
@@ -273,8 +274,8 @@ void AutoLoadTest::loadFromCache()
     QCOMPARE(manager->loadedSongs().size(), qsizetype(published ? cachedSongs : 0));
     if (published)
         QCOMPARE(pathsOf(manager->loadedSongs()), pathsOf(songs));
-    QCOMPARE(m_cache.infoExists(), documentsKept && damage != "no description");
-    QCOMPARE(m_cache.libraryExists(), documentsKept && damage != "no list");
+    QCOMPARE(m_cache.infoExists(), documentsKept && damage != QLatin1String("no description"));
+    QCOMPARE(m_cache.libraryExists(), documentsKept && damage != QLatin1String("no list"));
     if (documentsKept)
         QCOMPARE(readFile(m_cache.libraryPath()), libraryBefore);
     QVERIFY(!QFile::exists(keptList) && !QFile::exists(stagedInfo));

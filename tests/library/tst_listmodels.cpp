@@ -50,24 +50,26 @@ private slots:
         QTest::addColumn<QList<int>>("removed");  // first, last
         QTest::addColumn<QList<int>>("changed");  // first, last
 
-        const QStringList abc{"a", "b", "c"};
+        const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"),
+                      d = QStringLiteral("d"), e = QStringLiteral("e"), x = QStringLiteral("x");
+        const QStringList abc{a, b, c};
         QTest::newRow("first list") << QStringList() << abc << false << false << QList<int>{0, 2} << QList<int>()
                                     << QList<int>();
         QTest::newRow("same list") << abc << abc << true << false << QList<int>() << QList<int>() << QList<int>();
         QTest::newRow("reload of the same files")
             << abc << abc << false << false << QList<int>() << QList<int>() << QList<int>{0, 2};
-        QTest::newRow("files added at the end") << abc << QStringList{"a", "b", "c", "d", "e"} << true << false
+        QTest::newRow("files added at the end") << abc << QStringList{a, b, c, d, e} << true << false
                                                 << QList<int>{3, 4} << QList<int>() << QList<int>();
-        QTest::newRow("reload with files added") << abc << QStringList{"a", "b", "c", "d"} << false << false
+        QTest::newRow("reload with files added") << abc << QStringList{a, b, c, d} << false << false
                                                  << QList<int>{3, 3} << QList<int>() << QList<int>{0, 2};
         QTest::newRow("files gone from the end")
-            << abc << QStringList{"a"} << true << false << QList<int>() << QList<int>{1, 2} << QList<int>();
+            << abc << QStringList{a} << true << false << QList<int>() << QList<int>{1, 2} << QList<int>();
         QTest::newRow("all files gone")
             << abc << QStringList() << true << false << QList<int>() << QList<int>{0, 2} << QList<int>();
         QTest::newRow("files in another order")
-            << abc << QStringList{"b", "a", "c"} << false << true << QList<int>() << QList<int>() << QList<int>();
+            << abc << QStringList{b, a, c} << false << true << QList<int>() << QList<int>() << QList<int>();
         QTest::newRow("a file added in the middle")
-            << abc << QStringList{"a", "x", "b", "c"} << false << true << QList<int>() << QList<int>() << QList<int>();
+            << abc << QStringList{a, x, b, c} << false << true << QList<int>() << QList<int>() << QList<int>();
     }
 
     void songListAnnouncesTheSmallestChange()
@@ -127,7 +129,7 @@ private slots:
     void rowOfId()
     {
         SongListModel model;
-        const QList<Song> songs = files({"a", "b", "c"});
+        const QList<Song> songs = files({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         model.setSongs(songs);
         QCOMPARE(model.rowOfId(songs.at(2).id()), 2);
         QCOMPARE(model.rowOfId(song(QStringLiteral("a")).id()), -1);
@@ -139,8 +141,10 @@ private slots:
         AlbumListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy counts(&model, &AlbumListModel::countChanged);
-        model.setAlbums({Album(QStringLiteral("One"), QStringLiteral("X"), Song::defaultCover, files({"a", "b"})),
-                         Album(QStringLiteral("Two"), QStringLiteral("Y"), Song::defaultCover, files({"c"}))});
+        model.setAlbums({Album(QStringLiteral("One"), QStringLiteral("X"), Song::defaultCover,
+                               files({QStringLiteral("a"), QStringLiteral("b")})),
+                         Album(QStringLiteral("Two"), QStringLiteral("Y"), Song::defaultCover,
+                               files({QStringLiteral("c")}))});
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.index(0).data(AlbumListModel::SongCountRole).toInt(), 2);
         QCOMPARE(model.index(1).data(AlbumListModel::TitleRole).toString(), QStringLiteral("Two"));

@@ -221,7 +221,8 @@ void TestOggPages::durationMessages()
 {
     {
         ConsoleCapture console;
-        QVERIFY(!OggVorbisDuration::extractOGGDuration(QDir(m_dir.path()).filePath("missing.ogg")).has_value());
+        const QString missing = QDir(m_dir.path()).filePath(QStringLiteral("missing.ogg"));
+        QVERIFY(!OggVorbisDuration::extractOGGDuration(missing).has_value());
         QCOMPARE(console.finish(), QStringList());
     }
     const QByteArray stream = oggPage(vorbisIdentification(44100), 0) + oggPage(QByteArray(8000, 'a'), 44100);

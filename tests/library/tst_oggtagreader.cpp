@@ -133,7 +133,8 @@ void TestOggTagReader::commentParse_data()
     QTest::newRow("7 bytes: none") << commentList({}, "").chopped(1) << false << Map();
     QTest::newRow("vendor length past the list") << (le32(9) + "v" + le32(0)) << false << Map();
     QTest::newRow("damaged comment ends the parse")
-        << (commentList({"title=A", "no separator"}, "v", 3) + le32(50)) << true << Map{{"TITLE", "A"}};
+        << (commentList({"title=A", "no separator"}, "v", 3) + le32(50)) << true
+        << Map{{QStringLiteral("TITLE"), QStringLiteral("A")}};
 }
 
 void TestOggTagReader::commentParse()
@@ -157,12 +158,13 @@ void TestOggTagReader::commentReader_data()
     const QByteArray id = oggPage(vorbisIdentification(44100));
     QTest::newRow("first comment packet") << (id + oggPage(vorbisCommentPacket(commentList({"A=1"})))
                                               + oggPage(vorbisCommentPacket(commentList({"A=2"}))))
-                                          << true << Map{{"A", "1"}};
+                                          << true << Map{{QStringLiteral("A"), QStringLiteral("1")}};
     QTest::newRow("packet of exactly 7 bytes") << (id + oggPage("\x03vorbis")) << true << Map();
     QTest::newRow("list that does not parse") << (id + oggPage(QByteArray("\x03vorbis") + le32(99) + le32(0)))
                                               << false << Map();
     QTest::newRow("junk before the comment page")
-        << (id + "junk" + oggPage(vorbisCommentPacket(commentList({"A=1"})))) << true << Map{{"A", "1"}};
+        << (id + "junk" + oggPage(vorbisCommentPacket(commentList({"A=1"})))) << true
+        << Map{{QStringLiteral("A"), QStringLiteral("1")}};
     QTest::newRow("no comment packet") << (id + oggPage("audio", 100)) << false << Map();
     QTest::newRow("comment page cut off") << (id + oggPage(vorbisCommentPacket(commentList({"A=1"}))).chopped(1))
                                           << false << Map();
@@ -228,7 +230,8 @@ void TestOggTagReader::packetOverTwoPages()
 
     const auto comments = OggVorbisComments::extractOGGVorbisComments(path);
     QVERIFY(comments.comments.has_value());
-    QCOMPARE(*comments.comments, (Map{{"TITLE", "Split"}, {"ARTIST", "Both"}}));
+    QCOMPARE(*comments.comments, (Map{{QStringLiteral("TITLE"), QStringLiteral("Split")},
+                                      {QStringLiteral("ARTIST"), QStringLiteral("Both")}}));
     QVERIFY(!OggVorbisComments::extractOGGCover(path).has_value());
 }
 

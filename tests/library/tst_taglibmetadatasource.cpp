@@ -77,7 +77,10 @@ void TestTagLibMetadataSource::oneArtworkOfSeveralPictures()
     QFETCH(QString, format);
     QFETCH(QList<quint32>, types);
     QFETCH(quint32, chosen);
-    const QString name = QStringLiteral("%1-%2.%3").arg(QTest::currentDataTag()).arg(types.size()).arg(format)
+    const QString name = QStringLiteral("%1-%2.%3")
+                             .arg(QString::fromUtf8(QTest::currentDataTag()))
+                             .arg(types.size())
+                             .arg(format)
                              .replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char(':'), QLatin1Char('_'))
                              .replace(QLatin1Char(','), QLatin1Char('_'));
     QString path;

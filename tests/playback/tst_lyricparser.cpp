@@ -49,31 +49,38 @@ private slots:
         QTest::addColumn<Times>("times");
         QTest::addColumn<QStringList>("texts");
 
-        QTest::newRow("hundredths") << "[00:12.34]Hello" << Times{12.34} << QStringList{"Hello"};
-        QTest::newRow("milliseconds") << "[00:12.345]Hello" << Times{12.345} << QStringList{"Hello"};
-        QTest::newRow("no fraction") << "[00:12]Hello" << Times{12.0} << QStringList{"Hello"};
+        QTest::newRow("hundredths") << "[00:12.34]Hello" << Times{12.34} << QStringList{QStringLiteral("Hello")};
+        QTest::newRow("milliseconds") << "[00:12.345]Hello" << Times{12.345} << QStringList{QStringLiteral("Hello")};
+        QTest::newRow("no fraction") << "[00:12]Hello" << Times{12.0} << QStringList{QStringLiteral("Hello")};
         QTest::newRow("one-digit fraction") << "[00:12.3]Hello" << Times{} << QStringList{};
         QTest::newRow("four-digit fraction") << "[00:12.3456]Hello" << Times{} << QStringList{};
         QTest::newRow("one-digit minutes") << "[1:02.00]Hello" << Times{} << QStringList{};
         QTest::newRow("tag lines, offset ignored")
-            << "[ar:Someone]\n[ti:Title]\n[offset:+500]\n[00:01.00]a" << Times{1.0} << QStringList{"a"};
+            << "[ar:Someone]\n[ti:Title]\n[offset:+500]\n[00:01.00]a" << Times{1.0} << QStringList{QStringLiteral("a")};
         QTest::newRow("second time tag is text")
-            << "[00:01.00][00:05.00]Hi" << Times{1.0} << QStringList{"[00:05.00]Hi"};
-        QTest::newRow("tag after leading words") << "Intro [00:03.00] go" << Times{3.0} << QStringList{"go"};
+            << "[00:01.00][00:05.00]Hi" << Times{1.0} << QStringList{QStringLiteral("[00:05.00]Hi")};
+        QTest::newRow("tag after leading words")
+            << "Intro [00:03.00] go" << Times{3.0} << QStringList{QStringLiteral("go")};
         QTest::newRow("tag line swallows time") << "[ar:X][00:01.00]text" << Times{} << QStringList{};
-        QTest::newRow("empty words") << "[00:07.50]" << Times{7.5} << QStringList{""};
-        QTest::newRow("blanks trimmed") << "  [00:01.00]  spaced  " << Times{1.0} << QStringList{"spaced"};
+        QTest::newRow("empty words") << "[00:07.50]" << Times{7.5} << QStringList{QStringLiteral("")};
+        QTest::newRow("blanks trimmed")
+            << "  [00:01.00]  spaced  " << Times{1.0} << QStringList{QStringLiteral("spaced")};
         QTest::newRow("ideographic space and tab trimmed")
             << QString::fromUtf8("\t\u3000[00:01.00]\u3000词\t") << Times{1.0} << QStringList{QString::fromUtf8("词")};
         QTest::newRow("full-width digits count as zero")
-            << QString::fromUtf8("[０１:０２.３４]x") << Times{0.0} << QStringList{"x"};
-        QTest::newRow("no range check") << "[00:75.00]a\n[99:59.99]b" << Times{75.0, 5999.99} << QStringList{"a", "b"};
+            << QString::fromUtf8("[０１:０２.３４]x") << Times{0.0} << QStringList{QStringLiteral("x")};
+        QTest::newRow("no range check") << "[00:75.00]a\n[99:59.99]b" << Times{75.0, 5999.99}
+                                        << QStringList{QStringLiteral("a"), QStringLiteral("b")};
         QTest::newRow("sorted, equal times keep file order")
-            << "[00:02.00]b\n[00:01.00]a\n[00:02.00]c" << Times{1.0, 2.0, 2.0} << QStringList{"a", "b", "c"};
-        QTest::newRow("CR LF line ends") << "[00:01.00]a\r\n[00:02.00]b\r\n" << Times{1.0, 2.0} << QStringList{"a", "b"};
+            << "[00:02.00]b\n[00:01.00]a\n[00:02.00]c" << Times{1.0, 2.0, 2.0}
+            << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QTest::newRow("CR LF line ends") << "[00:01.00]a\r\n[00:02.00]b\r\n" << Times{1.0, 2.0}
+                                         << QStringList{QStringLiteral("a"), QStringLiteral("b")};
         QTest::newRow("CR only and other separators")
             << QString::fromUtf8("[00:01.00]a\r[00:02.00]b\u2028[00:03.00]c\u0085[00:04.00]d\f[00:05.00]e")
-            << Times{1.0, 2.0, 3.0, 4.0, 5.0} << QStringList{"a", "b", "c", "d", "e"};
+            << Times{1.0, 2.0, 3.0, 4.0, 5.0}
+            << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                           QStringLiteral("e")};
         QTest::newRow("plain text lines dropped") << "just words\n\n[xx:yy]no" << Times{} << QStringList{};
     }
     void parse()
@@ -174,7 +181,8 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, lineCount);
-        const QString path = m_env->root() + QStringLiteral("/load/") + QTest::currentDataTag() + QStringLiteral(".lrc");
+        const QString path = m_env->root() + QStringLiteral("/load/") + QString::fromUtf8(QTest::currentDataTag())
+                             + QStringLiteral(".lrc");
         std::optional<FifoFixture> fifo;
         if (bytes == "folder") {
             QVERIFY(QDir().mkpath(path));

@@ -231,7 +231,7 @@ private slots:
 
         QTest::newRow("start from a list")
             << false << "play A from the list"
-            << (loadLines("A") << QStringLiteral("Successfully saved playlist state with 3 songs"));
+            << (loadLines(QStringLiteral("A")) << QStringLiteral("Successfully saved playlist state with 3 songs"));
         QTest::newRow("failed load: placeholder, no settings, no session, queue saved")
             << false << "play broken"
             << QStringList{QStringLiteral("[Player] loadAndPlaySong called for: Broken"),
@@ -254,14 +254,14 @@ private slots:
                             QStringLiteral("[Statistics] savePartialSession called"), flushedFive,
                             QStringLiteral("[Player] Sequence mode: index 0 -> 1"),
                             QStringLiteral("[Player] Next song selected: B")}
-                << loadLines("B"));
+                << loadLines(QStringLiteral("B")));
         QTest::newRow("previous wraps to the last")
             << true << "previous"
             << (QStringList{QStringLiteral("[Player] previousSong called, currentMode: sequence"),
                             QStringLiteral("[Statistics] savePartialSession called"), flushedFive,
                             QStringLiteral("[Player] Sequence mode: index 0 -> 2"),
                             QStringLiteral("[Player] Previous song selected: C")}
-                << loadLines("C"));
+                << loadLines(QStringLiteral("C")));
         QTest::newRow("end of file") << true << "end" << endOfFileLines(true);
         QTest::newRow("unsuccessful end of file") << true << "failed end" << endOfFileLines(false);
         QTest::newRow("stop") << true << "stop"
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(queue.value(QStringLiteral("songPaths")).toArray().at(2).toString(), f->queue[2].filePath());
         QVERIFY(f->player->isPlaying());
         QVERIFY(f->player->isProgressTimerActive());
-        QCOMPARE(f->factory.last()->calls, (QStringList{"prepareToPlay", "play"}));
+        QCOMPARE(f->factory.last()->calls, (QStringList{QStringLiteral("prepareToPlay"), QStringLiteral("play")}));
         QCOMPARE(f->factory.last()->volume(), 0.7f);
         QCOMPARE(f->totals().totalPlayCount, 1);
 
@@ -491,7 +491,9 @@ private slots:
             seen << f->player->playModeText()
                  << readDocument(AppSettingsManager::fileName).value(QStringLiteral("playMode")).toString();
         }
-        QCOMPARE(seen, (QStringList{"singleLoop", "singleLoop", "shuffle", "shuffle", "sequence", "sequence"}));
+        QCOMPARE(seen, (QStringList{QStringLiteral("singleLoop"), QStringLiteral("singleLoop"),
+                                    QStringLiteral("shuffle"), QStringLiteral("shuffle"),
+                                    QStringLiteral("sequence"), QStringLiteral("sequence")}));
     }
 
     // ---- Loading ---------------------------------------------------------------------------
@@ -532,7 +534,7 @@ private slots:
         }
         ConsoleCapture console;
         f->player->playSong(song, {song});
-        QVERIFY2(console.lines().contains(line), qPrintable(console.lines().join('\n')));
+        QVERIFY2(console.lines().contains(line), qPrintable(console.lines().join(QLatin1Char('\n'))));
         const FakeAudioPlayerFactory::Request request = f->factory.requests.first();
         QCOMPARE(request.inMemory, inMemory);
         if (inMemory) {
@@ -634,7 +636,7 @@ private slots:
         FakeAudioPlayer *silent = f->factory.last();
         QVERIFY(silent);
         QCOMPARE(silent->numberOfLoops(), loops);
-        QCOMPARE(silent->calls, QStringList{"play"});
+        QCOMPARE(silent->calls, QStringList{QStringLiteral("play")});
         QVERIFY(f->player->isPlaying());
         QVERIFY(f->player->isProgressTimerActive());
         QCOMPARE(f->player->currentSong()->id(), broken.id());
@@ -684,7 +686,7 @@ private slots:
         f->player->prepareSong(f->queue[0], position);
         QCOMPARE(f->player->currentTime(), expected);
         QCOMPARE(f->factory.last()->position, expected);
-        QCOMPARE(f->factory.last()->calls, QStringList{"prepareToPlay"});
+        QCOMPARE(f->factory.last()->calls, QStringList{QStringLiteral("prepareToPlay")});
         QVERIFY(!f->player->isPlaying());
         QVERIFY(!f->player->isProgressTimerActive());
         QVERIFY(!f->statistics.currentSession().has_value());
@@ -858,17 +860,17 @@ private slots:
         f->player->previousSong();
         f->player->songDidFinishPlaying(true);
         QCOMPARE(events(console.lines()),
-                 (QStringList{"[Player] nextSong called, fromAutoComplete: false, currentMode: sequence",
-                              "[Player] nextSong: playlist is empty, cannot proceed",
-                              "[Player] previousSong called, currentMode: sequence",
-                              "[Player] previousSong: playlist is empty, cannot proceed",
-                              "[Player] songDidFinishPlaying called. Successfully: true, currentMode: sequence",
-                              "[Player] Song completed successfully, marking as completed",
-                              "[Statistics] markSongAsCompleted called",
-                              "[Player] Determining next action based on play mode: sequence",
-                              "[Player] Sequence mode: advancing to next song",
-                              "[Player] nextSong called, fromAutoComplete: true, currentMode: sequence",
-                              "[Player] nextSong: playlist is empty, cannot proceed"}));
+                 (QStringList{QStringLiteral("[Player] nextSong called, fromAutoComplete: false, currentMode: sequence"),
+                              QStringLiteral("[Player] nextSong: playlist is empty, cannot proceed"),
+                              QStringLiteral("[Player] previousSong called, currentMode: sequence"),
+                              QStringLiteral("[Player] previousSong: playlist is empty, cannot proceed"),
+                              QStringLiteral("[Player] songDidFinishPlaying called. Successfully: true, currentMode: sequence"),
+                              QStringLiteral("[Player] Song completed successfully, marking as completed"),
+                              QStringLiteral("[Statistics] markSongAsCompleted called"),
+                              QStringLiteral("[Player] Determining next action based on play mode: sequence"),
+                              QStringLiteral("[Player] Sequence mode: advancing to next song"),
+                              QStringLiteral("[Player] nextSong called, fromAutoComplete: true, currentMode: sequence"),
+                              QStringLiteral("[Player] nextSong: playlist is empty, cannot proceed")}));
         QVERIFY(f->factory.players.isEmpty());
     }
 
@@ -1055,7 +1057,8 @@ private slots:
         QCOMPARE(f->totals().totalDuration, 4);
         emit f->commands.playCommand();
         QVERIFY(f->player->isPlaying());
-        QCOMPARE(f->factory.last()->calls, (QStringList{"prepareToPlay", "play", "pause", "play"}));
+        QCOMPARE(f->factory.last()->calls, (QStringList{QStringLiteral("prepareToPlay"), QStringLiteral("play"),
+                                                        QStringLiteral("pause"), QStringLiteral("play")}));
 
         emit f->commands.changeVolumeCommand(0.25);
         QCOMPARE(f->player->volume(), 0.25f);

@@ -45,7 +45,7 @@ private slots:
         QSignalSpy counted(&queue, &PlayQueue::countChanged);
         queue.appendUnique({a, b, a, aAgain, b, aAgain});
 
-        QCOMPARE(titles(queue), (QStringList{"B", "A", "A"}));
+        QCOMPARE(titles(queue), (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("A")}));
         QCOMPARE(queue.songs(), (QList<Song>{b, a, aAgain}));
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted.at(0).at(1).toInt(), 1);

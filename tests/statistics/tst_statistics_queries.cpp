@@ -75,9 +75,9 @@ private slots:
         std::optional<DayTopSong> top;
         const QStringList lines = ConsoleCapture::linesOf([&] { top = manager.getMostPlayedSongForDate(fixture.clock.now()); });
         QVERIFY(!top);
-        QCOMPARE(lines, QStringList({"[Statistics] getMostPlayedSongForDate query: date=2026-06-10, start=2026-06-09 22:00:00 +0000, "
-                                     "end=2026-06-10 22:00:00 +0000",
-                                     "[Statistics] No record found for date: 2026-06-10"}));
+        QCOMPARE(lines, QStringList({QStringLiteral("[Statistics] getMostPlayedSongForDate query: date=2026-06-10, "
+                                                    "start=2026-06-09 22:00:00 +0000, end=2026-06-10 22:00:00 +0000"),
+                                     QStringLiteral("[Statistics] No record found for date: 2026-06-10")}));
     }
 
     // The day's winner is the title with the most listened seconds, not the most completions.
@@ -107,7 +107,8 @@ private slots:
     {
         QTest::addColumn<int>("limit");
         QTest::addColumn<QStringList>("expected");
-        const QStringList all = {"Often/A:3:300", "Twin/C:2:100", "Twin/D:1:50"};
+        const QStringList all = {QStringLiteral("Often/A:3:300"), QStringLiteral("Twin/C:2:100"),
+                                 QStringLiteral("Twin/D:1:50")};
         QTest::newRow("all groups") << 10 << all;
         QTest::newRow("limit below the groups") << 2 << all.mid(0, 2);
         QTest::newRow("limit 0") << 0 << QStringList();
@@ -162,7 +163,9 @@ private slots:
         const QList<SongRankingItem> played = manager.getTopPlayedSongsForDate(range.start, 10);
         // Sessions count wholly for the day they started: AtStart's began the day before, AtEnd's
         // and Played's on this day, whatever ran past its end.
-        QCOMPARE(titlesAndCounts(played), QStringList({"Played/Artist:1:1800", "AtEnd/A:1:500", "LateEvening/A:1:5"}));
+        QCOMPARE(titlesAndCounts(played), QStringList({QStringLiteral("Played/Artist:1:1800"),
+                                                       QStringLiteral("AtEnd/A:1:500"),
+                                                       QStringLiteral("LateEvening/A:1:5")}));
         QVERIFY(manager.getTopPlayedSongsForDate(range.end, 10).isEmpty());
     }
 
@@ -176,9 +179,11 @@ private slots:
         playPartly(fixture, QStringLiteral("Other day"), localTime(berlin, 2026, 6, 11, 11), 900);
         std::optional<QList<SongRankingItem>> played;
         const QStringList lines = ConsoleCapture::linesOf([&] { played = fixture.manager->getTopPlayedSongsForDate(localTime(berlin, 2026, 6, 10, 20), 10); });
-        QCOMPARE(titlesAndCounts(*played), QStringList({"Long/Artist:1:300", "Short/Artist:2:70"}));
-        QCOMPARE(lines, QStringList({"[Statistics] getTopPlayedSongsForDate called for date: 2026-06-10",
-                                     "[Statistics] Found 2 played songs for date"}));
+        QCOMPARE(titlesAndCounts(*played),
+                 QStringList({QStringLiteral("Long/Artist:1:300"), QStringLiteral("Short/Artist:2:70")}));
+        QCOMPARE(lines,
+                 QStringList({QStringLiteral("[Statistics] getTopPlayedSongsForDate called for date: 2026-06-10"),
+                              QStringLiteral("[Statistics] Found 2 played songs for date")}));
         QCOMPARE(fixture.manager->getTopPlayedSongsForDate(localTime(berlin, 2026, 6, 10, 20), 1).size(), 1);
     }
 
@@ -202,7 +207,8 @@ private slots:
         }
         manager.loadCachedCovers();
         QStringList names = manager.cachedCoverNames();
-        QCOMPARE(QSet<QString>(names.begin(), names.end()), QSet<QString>({"a.JPG", "b.png", "d.jpeg"}));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()),
+                 QSet<QString>({QStringLiteral("a.JPG"), QStringLiteral("b.png"), QStringLiteral("d.jpeg")}));
         QVERIFY(names.contains(manager.randomCoverName()));
         // Once filled, the list stays as it was read.
         QFile::remove(covers + QStringLiteral("/a.JPG"));

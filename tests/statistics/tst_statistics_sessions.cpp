@@ -115,15 +115,16 @@ private slots:
     {
         QTest::addColumn<int>("operation");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("partial") << 0
-                                 << QStringList{"[Statistics] savePartialSession called",
-                                                "[Statistics] savePartialSession: no current session to save",
-                                                "[Statistics] updatePlayingDuration: no current session or startDate",
-                                                "[Statistics] Partial session saved and cleared"};
-        QTest::newRow("completion") << 1
-                                    << QStringList{"[Statistics] markSongAsCompleted called",
-                                                   "[Statistics] markSongAsCompleted: no current session!"};
-        QTest::newRow("pause") << 2 << QStringList{"[Statistics] updatePlayingDuration: no current session or startDate"};
+        QTest::newRow("partial")
+            << 0 << QStringList{QStringLiteral("[Statistics] savePartialSession called"),
+                                QStringLiteral("[Statistics] savePartialSession: no current session to save"),
+                                QStringLiteral("[Statistics] updatePlayingDuration: no current session or startDate"),
+                                QStringLiteral("[Statistics] Partial session saved and cleared")};
+        QTest::newRow("completion")
+            << 1 << QStringList{QStringLiteral("[Statistics] markSongAsCompleted called"),
+                                QStringLiteral("[Statistics] markSongAsCompleted: no current session!")};
+        QTest::newRow("pause")
+            << 2 << QStringList{QStringLiteral("[Statistics] updatePlayingDuration: no current session or startDate")};
         QTest::newRow("resume") << 3 << QStringList{};
     }
     void operationsWithoutASession()
@@ -158,7 +159,7 @@ private slots:
         const QStringList before = fixture.dump();
         fixture.clock.advance(seconds(5));
         QCOMPARE(ConsoleCapture::linesOf([&] { manager.pausePlayingSession(); }),
-                 QStringList{"[Statistics] updatePlayingDuration: no current session or startDate"});
+                 QStringList{QStringLiteral("[Statistics] updatePlayingDuration: no current session or startDate")});
         QCOMPARE(fixture.dump(), before);
         QVERIFY(manager.currentSession());
     }

@@ -104,12 +104,12 @@ private slots:
                           + QString::fromUtf8(statement.getColumn(1).getText());
         // SQLite keeps each statement's text, without its IF NOT EXISTS.
         const QStringList expected = {
-            R"(appStatistics: CREATE TABLE "appStatistics" ("id" INTEGER PRIMARY KEY, "firstUseDate" DATETIME NOT NULL, "totalDuration" INTEGER NOT NULL DEFAULT 0, "totalPlayCount" INTEGER NOT NULL DEFAULT 0, "totalCompletedCount" INTEGER NOT NULL DEFAULT 0, "lastUpdated" DATETIME NOT NULL))",
-            R"(dailyStatistics: CREATE TABLE "dailyStatistics" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "date" TEXT NOT NULL UNIQUE, "duration" INTEGER NOT NULL DEFAULT 0, "playCount" INTEGER NOT NULL DEFAULT 0, "completedCount" INTEGER NOT NULL DEFAULT 0))",
-            R"(idx_daily_date: CREATE INDEX "idx_daily_date" ON "dailyStatistics"("date"))",
-            R"(completedSongs: CREATE TABLE "completedSongs" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "songTitle" TEXT NOT NULL, "artistName" TEXT NOT NULL, "albumName" TEXT NOT NULL, "coverImageName" TEXT NOT NULL, "startTime" DATETIME NOT NULL, "endTime" DATETIME NOT NULL, "duration" INTEGER NOT NULL))",
-            R"(idx_completed_endTime: CREATE INDEX "idx_completed_endTime" ON "completedSongs"("endTime"))",
-            R"(playingSessions: CREATE TABLE "playingSessions" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "songTitle" TEXT NOT NULL, "artistName" TEXT NOT NULL, "albumName" TEXT NOT NULL, "coverImageName" TEXT NOT NULL, "startTime" DATETIME NOT NULL, "lastUpdateTime" DATETIME NOT NULL, "accumulatedDuration" INTEGER NOT NULL DEFAULT 0, "isCompleted" BOOLEAN NOT NULL DEFAULT 0))",
+            QStringLiteral(R"(appStatistics: CREATE TABLE "appStatistics" ("id" INTEGER PRIMARY KEY, "firstUseDate" DATETIME NOT NULL, "totalDuration" INTEGER NOT NULL DEFAULT 0, "totalPlayCount" INTEGER NOT NULL DEFAULT 0, "totalCompletedCount" INTEGER NOT NULL DEFAULT 0, "lastUpdated" DATETIME NOT NULL))"),
+            QStringLiteral(R"(dailyStatistics: CREATE TABLE "dailyStatistics" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "date" TEXT NOT NULL UNIQUE, "duration" INTEGER NOT NULL DEFAULT 0, "playCount" INTEGER NOT NULL DEFAULT 0, "completedCount" INTEGER NOT NULL DEFAULT 0))"),
+            QStringLiteral(R"(idx_daily_date: CREATE INDEX "idx_daily_date" ON "dailyStatistics"("date"))"),
+            QStringLiteral(R"(completedSongs: CREATE TABLE "completedSongs" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "songTitle" TEXT NOT NULL, "artistName" TEXT NOT NULL, "albumName" TEXT NOT NULL, "coverImageName" TEXT NOT NULL, "startTime" DATETIME NOT NULL, "endTime" DATETIME NOT NULL, "duration" INTEGER NOT NULL))"),
+            QStringLiteral(R"(idx_completed_endTime: CREATE INDEX "idx_completed_endTime" ON "completedSongs"("endTime"))"),
+            QStringLiteral(R"(playingSessions: CREATE TABLE "playingSessions" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "songTitle" TEXT NOT NULL, "artistName" TEXT NOT NULL, "albumName" TEXT NOT NULL, "coverImageName" TEXT NOT NULL, "startTime" DATETIME NOT NULL, "lastUpdateTime" DATETIME NOT NULL, "accumulatedDuration" INTEGER NOT NULL DEFAULT 0, "isCompleted" BOOLEAN NOT NULL DEFAULT 0))"),
         };
         // The unique constraint adds its own index on "date" (an autoindex, filtered out above).
         QCOMPARE(stored, expected);

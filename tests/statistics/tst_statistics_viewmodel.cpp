@@ -87,8 +87,8 @@ private slots:
                                      QDate(2026, 5, 1), QDate(2026, 8, 1), QDate(2026, 2, 1)}; // Monday .. Sunday
         for (const QDate &month : months) {
             const QByteArray name = month.toString(QStringLiteral("MMM (ddd)")).toLatin1();
-            QTest::newRow(name + " monday first") << month << int(Qt::Monday) << month.dayOfWeek() - 1;
-            QTest::newRow(name + " sunday first") << month << int(Qt::Sunday) << month.dayOfWeek() % 7;
+            QTest::newRow((name + " monday first").constData()) << month << int(Qt::Monday) << month.dayOfWeek() - 1;
+            QTest::newRow((name + " sunday first").constData()) << month << int(Qt::Sunday) << month.dayOfWeek() % 7;
         }
     }
     void calendarGridStartsOnTheFirstWeekday()

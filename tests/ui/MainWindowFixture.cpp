@@ -92,7 +92,8 @@ bool MainWindowFixture::load()
         for (const char *name : {"SystemImage", "SongThumbnail", "SongDetailRowView", "SongsView", "LibraryMessageView",
                                  "MusicSongsListView", "ToolbarSegmentControl", "ThemeMenuButton", "PlayerControlView",
                                  "VolumePopoverView", "Sheet", "LyricLineView", "LyricsView", "MusicMainView"}) {
-            QQmlComponent view(m_engine.get(), QUrl(QStringLiteral("qrc:/Quavermill/Ui/%1.qml").arg(name)));
+            QQmlComponent view(m_engine.get(),
+                               QUrl(QStringLiteral("qrc:/Quavermill/Ui/%1.qml").arg(QLatin1String(name))));
             if (view.isError())
                 qWarning().noquote() << view.errorString();
         }

@@ -279,7 +279,8 @@ private slots:
         album.setAlbum(albumOf(all, QStringLiteral("B")));
 
         // Album order (by track number), not library order.
-        QCOMPARE(titles(tracks), (QStringList{"Song 6", "Song 5", "Song 4"}));
+        QCOMPARE(titles(tracks),
+                 (QStringList{QStringLiteral("Song 6"), QStringLiteral("Song 5"), QStringLiteral("Song 4")}));
         QCOMPARE(tracks.count(), 3);
         QVERIFY(counted.count() >= 1);
         QCOMPARE(tracks.data(tracks.index(0, 0), AlbumTracksModel::NumberTextRole).toString(), QStringLiteral("1"));
@@ -294,13 +295,14 @@ private slots:
         for (const Song &s : all)
             reloaded << song(s.title(), s.album(), s.trackNumber(), s.filePath());
         songs.setSongs(reloaded);
-        QCOMPARE(titles(tracks), (QStringList{"Song 6", "Song 5", "Song 4"}));
+        QCOMPARE(titles(tracks),
+                 (QStringList{QStringLiteral("Song 6"), QStringLiteral("Song 5"), QStringLiteral("Song 4")}));
         QCOMPARE(tracks.index(0, 0).data(SongListModel::SongRole).value<Song>().id(), reloaded.at(6).id());
 
         // A file gone from the library leaves the album's list.
         reloaded.removeAt(5);
         songs.setSongs(reloaded);
-        QCOMPARE(titles(tracks), (QStringList{"Song 6", "Song 4"}));
+        QCOMPARE(titles(tracks), (QStringList{QStringLiteral("Song 6"), QStringLiteral("Song 4")}));
 
         // An album without songs lists nothing.
         album.setAlbum(Album(QStringLiteral("Empty"), QString(), Song::defaultCover, {}));
@@ -329,7 +331,8 @@ private slots:
         favorites.addToFavorites(all.at(8).filePath(), all.at(8).title());
         favorites.addToFavorites(all.at(2).filePath(), all.at(2).title());
         favorites.addToFavorites(all.at(5).filePath(), all.at(5).title());
-        QCOMPARE(titles(model), (QStringList{"Song 2", "Song 5", "Song 8"}));
+        QCOMPARE(titles(model),
+                 (QStringList{QStringLiteral("Song 2"), QStringLiteral("Song 5"), QStringLiteral("Song 8")}));
         QVERIFY(counted.count() >= 3);
         QVERIFY(!model.isEmpty());
 
@@ -338,14 +341,14 @@ private slots:
         QCOMPARE(model.count(), 3);
 
         favorites.removeFromFavorites(all.at(5).filePath(), all.at(5).title());
-        QCOMPARE(titles(model), (QStringList{"Song 2", "Song 8"}));
+        QCOMPARE(titles(model), (QStringList{QStringLiteral("Song 2"), QStringLiteral("Song 8")}));
 
         // A reload keeps the favourites by path.
         QList<Song> reloaded;
         for (const Song &s : all)
             reloaded << song(s.title(), s.album(), s.trackNumber(), s.filePath());
         songs.setSongs(reloaded);
-        QCOMPARE(titles(model), (QStringList{"Song 2", "Song 8"}));
+        QCOMPARE(titles(model), (QStringList{QStringLiteral("Song 2"), QStringLiteral("Song 8")}));
         QCOMPARE(model.index(0, 0).data(SongListModel::SongRole).value<Song>().id(), reloaded.at(2).id());
 
         // An empty library: nothing.

@@ -38,13 +38,20 @@ struct FixtureSong
 const QList<FixtureSong> &fixtureSongs()
 {
     static const QList<FixtureSong> songs = {
-        {"a2.mp3", "Tide", "Ana Lima", "Coastline", "2", 187.4, QSize(64, 64)},
-        {"a1.mp3", "Harbour", "Ana Lima", "Coastline", "1", 63.0, QSize(64, 64)},
-        {"a3.mp3", "Lighthouse", "Ana Lima", "Coastline", "3", 245.0, QSize(64, 64)},
-        {"b1.mp3", "Open Road", "The Vectors", "Wide Open", "1", 200.0, QSize(128, 64)},
-        {"c1.mp3", "Tall Story", "Mo", "tall tales", "1", 90.0, QSize(64, 128)},
-        {"d1.mp3", "Eins", "Xaver", "ßeta", "1", 120.0, QSize()},
-        {"e1.mp3", "晴天", "周杰伦", "叶惠美", "1", 269.0, QSize()},
+        {QStringLiteral("a2.mp3"), QStringLiteral("Tide"), QStringLiteral("Ana Lima"), QStringLiteral("Coastline"),
+         QStringLiteral("2"), 187.4, QSize(64, 64)},
+        {QStringLiteral("a1.mp3"), QStringLiteral("Harbour"), QStringLiteral("Ana Lima"), QStringLiteral("Coastline"),
+         QStringLiteral("1"), 63.0, QSize(64, 64)},
+        {QStringLiteral("a3.mp3"), QStringLiteral("Lighthouse"), QStringLiteral("Ana Lima"),
+         QStringLiteral("Coastline"), QStringLiteral("3"), 245.0, QSize(64, 64)},
+        {QStringLiteral("b1.mp3"), QStringLiteral("Open Road"), QStringLiteral("The Vectors"),
+         QStringLiteral("Wide Open"), QStringLiteral("1"), 200.0, QSize(128, 64)},
+        {QStringLiteral("c1.mp3"), QStringLiteral("Tall Story"), QStringLiteral("Mo"), QStringLiteral("tall tales"),
+         QStringLiteral("1"), 90.0, QSize(64, 128)},
+        {QStringLiteral("d1.mp3"), QStringLiteral("Eins"), QStringLiteral("Xaver"), QStringLiteral("ßeta"),
+         QStringLiteral("1"), 120.0, QSize()},
+        {QStringLiteral("e1.mp3"), QStringLiteral("晴天"), QStringLiteral("周杰伦"), QStringLiteral("叶惠美"),
+         QStringLiteral("1"), 269.0, QSize()},
     };
     return songs;
 }
@@ -209,18 +216,20 @@ void AlbumsTest::noFolderStates()
     auto window = openWindow();
     QVERIFY(window);
     showTab(*window, 1);
-    QTRY_VERIFY(item(*window, "albumsMessage")->isVisible());
-    QQuickItem *message = item(*window, "albumsMessage");
+    QTRY_VERIFY(item(*window, QStringLiteral("albumsMessage"))->isVisible());
+    QQuickItem *message = item(*window, QStringLiteral("albumsMessage"));
     QCOMPARE(message->property("title").toString(), QStringLiteral("No Music Folder Selected"));
     QCOMPARE(message->property("iconName").toString(), QStringLiteral("folder"));
-    QVERIFY(!item(*window, "albumGrid")->isVisible());
+    QVERIFY(!item(*window, QStringLiteral("albumGrid"))->isVisible());
     window->render(QStringLiteral("albums-no-folder.png"));
 
     // The favourites tab has no no-folder message of its own: just its empty state.
     showTab(*window, 2);
-    QTRY_VERIFY(item(*window, "favoritesEmpty")->isVisible());
-    QCOMPARE(item(*window, "favoritesEmpty")->property("iconName").toString(), QStringLiteral("heart.slash"));
-    QCOMPARE(item(*window, "favoritesEmpty")->property("title").toString(), QStringLiteral("No Favorites Yet"));
+    QTRY_VERIFY(item(*window, QStringLiteral("favoritesEmpty"))->isVisible());
+    QCOMPARE(item(*window, QStringLiteral("favoritesEmpty"))->property("iconName").toString(),
+             QStringLiteral("heart.slash"));
+    QCOMPARE(item(*window, QStringLiteral("favoritesEmpty"))->property("title").toString(),
+             QStringLiteral("No Favorites Yet"));
 }
 
 void AlbumsTest::emptyFolderState()
@@ -228,9 +237,12 @@ void AlbumsTest::emptyFolderState()
     auto window = openWindow();
     QVERIFY(window);
     showTab(*window, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(item(*window, "albumsMessage")->property("title").toString() == "No Songs Found", 20000);
-    QCOMPARE(item(*window, "albumsMessage")->property("iconName").toString(), QStringLiteral("music.note.list"));
-    QCOMPARE(item(*window, "albumsMessage")->property("message").toString(),
+    QTRY_VERIFY_WITH_TIMEOUT(item(*window, QStringLiteral("albumsMessage"))->property("title").toString()
+                                 == QStringLiteral("No Songs Found"),
+                             20000);
+    QCOMPARE(item(*window, QStringLiteral("albumsMessage"))->property("iconName").toString(),
+             QStringLiteral("music.note.list"));
+    QCOMPARE(item(*window, QStringLiteral("albumsMessage"))->property("message").toString(),
              QStringLiteral("The chosen folder holds no supported audio files."));
     window->render(QStringLiteral("albums-empty-folder.png"));
 }
@@ -254,22 +266,22 @@ void AlbumsTest::gridColumnsFollowTheWidth()
     QVERIFY(window->waitForLibrary(7));
     window->window()->setWidth(windowWidth);
     showTab(*window, 1);
-    QTRY_VERIFY(window->find("albumCell_4"));
-    QTRY_COMPARE(item(*window, "albumsView")->width(), double(windowWidth));
+    QTRY_VERIFY(window->find(QStringLiteral("albumCell_4")));
+    QTRY_COMPARE(item(*window, QStringLiteral("albumsView"))->width(), double(windowWidth));
 
-    auto *layout = item(*window, "albumsView")->property("layout").value<AlbumGridLayout *>();
+    auto *layout = item(*window, QStringLiteral("albumsView"))->property("layout").value<AlbumGridLayout *>();
     QVERIFY(layout);
     QCOMPARE(layout->columnCount(), columns);
     const AlbumGridLayout::Columns expected = AlbumGridLayout::columnsFor(windowWidth - 32);
     QCOMPARE(layout->columnWidth(), expected.width);
 
     // Cells stay 120 wide, centred in their columns; the block of columns is centred in the tab.
-    QQuickItem *tab = item(*window, "albumsView");
+    QQuickItem *tab = item(*window, QStringLiteral("albumsView"));
     auto left = [&](int cell) {
         QQuickItem *found = item(*window, QStringLiteral("albumCell_%1").arg(cell));
         return found->mapToItem(tab, QPointF(0, 0));
     };
-    QCOMPARE(item(*window, "albumCell_0")->width(), 120.0);
+    QCOMPARE(item(*window, QStringLiteral("albumCell_0"))->width(), 120.0);
     QCOMPARE(left(0).x(), 16 + expected.leadingInset + (expected.width - 120) / 2);
     if (columns > 1) {
         QCOMPARE(left(1).x() - left(0).x(), expected.width + 20);
@@ -292,9 +304,9 @@ void AlbumsTest::cellCoversStayInsideTheirCells()
     for (int cell : {0, 1, 2})
         QTRY_VERIFY(item(*window, QStringLiteral("albumCell_%1").arg(cell))->property("hasCover").toBool());
     // No cover: the placeholder with the title's first letter, upper-cased.
-    QVERIFY(!item(*window, "albumCell_3")->property("hasCover").toBool());
-    QCOMPARE(item(*window, "albumCell_3")->property("letter").toString(), QStringLiteral("SS"));
-    QCOMPARE(item(*window, "albumCell_2")->property("title").toString(), QStringLiteral("tall tales"));
+    QVERIFY(!item(*window, QStringLiteral("albumCell_3"))->property("hasCover").toBool());
+    QCOMPARE(item(*window, QStringLiteral("albumCell_3"))->property("letter").toString(), QStringLiteral("SS"));
+    QCOMPARE(item(*window, QStringLiteral("albumCell_2"))->property("title").toString(), QStringLiteral("tall tales"));
 
     const QImage shot = window->render(QStringLiteral("albums-grid.png"));
     const qreal ratio = shot.devicePixelRatio();
@@ -305,13 +317,15 @@ void AlbumsTest::cellCoversStayInsideTheirCells()
     const QColor red(220, 30, 30), yellow(240, 220, 20);
     // The wide cover is cropped to its square: the middle of the picture shows, both halves of it,
     // and nothing of it lies beside the cell.
-    QVERIFY2(near(pixel("albumCell_1", 10, 60), red), qPrintable(pixel("albumCell_1", 10, 60).name()));
-    QVERIFY2(near(pixel("albumCell_1", 110, 60), yellow), qPrintable(pixel("albumCell_1", 110, 60).name()));
-    const QColor beside = pixel("albumCell_1", 126, 60);
+    QVERIFY2(near(pixel(QStringLiteral("albumCell_1"), 10, 60), red),
+             qPrintable(pixel(QStringLiteral("albumCell_1"), 10, 60).name()));
+    QVERIFY2(near(pixel(QStringLiteral("albumCell_1"), 110, 60), yellow),
+             qPrintable(pixel(QStringLiteral("albumCell_1"), 110, 60).name()));
+    const QColor beside = pixel(QStringLiteral("albumCell_1"), 126, 60);
     QVERIFY2(!near(beside, red) && !near(beside, yellow), qPrintable(beside.name()));
     // The tall one is cut to the square as well: both halves across its whole width.
-    QVERIFY(near(pixel("albumCell_2", 10, 5), red));
-    QVERIFY(near(pixel("albumCell_2", 110, 115), yellow));
+    QVERIFY(near(pixel(QStringLiteral("albumCell_2"), 10, 5), red));
+    QVERIFY(near(pixel(QStringLiteral("albumCell_2"), 110, 115), yellow));
 }
 
 void AlbumsTest::overlayOpensWithTheCellCoverAndCloses()
@@ -320,30 +334,30 @@ void AlbumsTest::overlayOpensWithTheCellCoverAndCloses()
     QVERIFY(window);
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 1);
-    QTRY_VERIFY(item(*window, "albumCell_0")->property("hasCover").toBool());
+    QTRY_VERIFY(item(*window, QStringLiteral("albumCell_0"))->property("hasCover").toBool());
     AlbumGridState *grid = gridState(*window);
     QVERIFY(grid);
     QVERIFY(!grid->isOpen());
 
     // The cover comes from the cell: the file is no longer needed.
     QVERIFY(QFile::remove(coverFile(QStringLiteral("Ana_Lima"), QStringLiteral("Coastline"))));
-    click(*window, "albumCell_0");
+    click(*window, QStringLiteral("albumCell_0"));
     QVERIFY(grid->isOpen());
     QCOMPARE(grid->selectedAlbum().title(), QStringLiteral("Coastline"));
     QVERIFY(!grid->selectedCover().isEmpty());
-    QTRY_VERIFY(window->find("albumDetail"));
-    auto *detail = item(*window, "albumDetail")->property("detail").value<AlbumDetailState *>();
+    QTRY_VERIFY(window->find(QStringLiteral("albumDetail")));
+    auto *detail = item(*window, QStringLiteral("albumDetail"))->property("detail").value<AlbumDetailState *>();
     QVERIFY(detail);
     QVERIFY(detail->hasCover());
-    QCOMPARE(item(*window, "detailTitle")->property("text").toString(), QStringLiteral("Coastline"));
-    QCOMPARE(item(*window, "detailArtist")->property("text").toString(), QStringLiteral("Ana Lima"));
-    QCOMPARE(item(*window, "detailSongCount")->property("text").toString(), QStringLiteral("3 Songs"));
+    QCOMPARE(item(*window, QStringLiteral("detailTitle"))->property("text").toString(), QStringLiteral("Coastline"));
+    QCOMPARE(item(*window, QStringLiteral("detailArtist"))->property("text").toString(), QStringLiteral("Ana Lima"));
+    QCOMPARE(item(*window, QStringLiteral("detailSongCount"))->property("text").toString(), QStringLiteral("3 Songs"));
     // 1 is Image.Ready.
-    QTRY_COMPARE(item(*window, "detailCoverPicture")->property("status").toInt(), 1);
+    QTRY_COMPARE(item(*window, QStringLiteral("detailCoverPicture"))->property("status").toInt(), 1);
     window->render(QStringLiteral("albums-detail.png"));
 
     // A single click on the bare backdrop leaves it open; a double click closes it.
-    QQuickItem *overlay = item(*window, "albumDetail");
+    QQuickItem *overlay = item(*window, QStringLiteral("albumDetail"));
     const QPoint bare = overlay->mapToScene(QPointF(30, overlay->height() - 80)).toPoint();
     QTest::mouseClick(window->window(), Qt::LeftButton, {}, bare);
     QTest::qWait(400);
@@ -352,16 +366,16 @@ void AlbumsTest::overlayOpensWithTheCellCoverAndCloses()
     QTRY_VERIFY(!grid->isOpen());
     QVERIFY(grid->selectedCover().isEmpty());
     // Once it has left, the overlay is gone.
-    QTRY_VERIFY(!window->find("albumDetail"));
+    QTRY_VERIFY(!window->find(QStringLiteral("albumDetail")));
 
     // The close handle closes it too; another album then brings its own cover, not this one.
-    click(*window, "albumCell_0");
-    QTRY_VERIFY(window->find("closeHandle"));
+    click(*window, QStringLiteral("albumCell_0"));
+    QTRY_VERIFY(window->find(QStringLiteral("closeHandle")));
     QTest::qWait(800);
-    click(*window, "closeHandle");
+    click(*window, QStringLiteral("closeHandle"));
     QTRY_VERIFY(!grid->isOpen());
-    QTRY_VERIFY(!window->find("albumDetail"));
-    click(*window, "albumCell_3");
+    QTRY_VERIFY(!window->find(QStringLiteral("albumDetail")));
+    click(*window, QStringLiteral("albumCell_3"));
     QVERIFY(grid->isOpen());
     QCOMPARE(grid->selectedAlbum().title(), QStringLiteral("ßeta"));
     QVERIFY(grid->selectedCover().isEmpty());
@@ -373,9 +387,9 @@ void AlbumsTest::trackListClickRule()
     QVERIFY(window);
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 1);
-    QTRY_VERIFY(window->find("albumCell_0"));
-    click(*window, "albumCell_0");
-    QTRY_VERIFY(window->find("trackRow_2"));
+    QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
+    click(*window, QStringLiteral("albumCell_0"));
+    QTRY_VERIFY(window->find(QStringLiteral("trackRow_2")));
     QTest::qWait(800);
 
     // Album order, numbered from 1 whatever the track tags say.
@@ -384,34 +398,36 @@ void AlbumsTest::trackListClickRule()
     QStringList titles;
     for (int row = 0; row < 3; ++row)
         titles << item(*window, QStringLiteral("trackRow_%1").arg(row))->property("title").toString();
-    QCOMPARE(titles, (QStringList{"Harbour", "Tide", "Lighthouse"}));
-    QCOMPARE(item(*window, "trackRow_0")->property("numberText").toString(), QStringLiteral("1"));
-    QCOMPARE(item(*window, "trackRow_1")->property("durationText").toString(), QStringLiteral("3:07"));
+    QCOMPARE(titles, (QStringList{QStringLiteral("Harbour"), QStringLiteral("Tide"), QStringLiteral("Lighthouse")}));
+    QCOMPARE(item(*window, QStringLiteral("trackRow_0"))->property("numberText").toString(), QStringLiteral("1"));
+    QCOMPARE(item(*window, QStringLiteral("trackRow_1"))->property("durationText").toString(), QStringLiteral("3:07"));
 
     // Another row: the album becomes the queue, in album order, and the song plays.
-    click(*window, "trackRow_1");
+    click(*window, QStringLiteral("trackRow_1"));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->player.currentPlaylist(), coastline.songs());
     QCOMPARE(window->player.currentIndex(), 1);
     QCOMPARE(window->player.currentSong()->title(), QStringLiteral("Tide"));
     // The click stays in the overlay: the cell underneath is not opened.
     QCOMPARE(gridState(*window)->selectedAlbum().title(), QStringLiteral("Coastline"));
-    QTRY_VERIFY(item(*window, "trackRow_1")->property("isCurrent").toBool());
-    QVERIFY(!item(*window, "trackRow_0")->property("isCurrent").toBool());
-    QTRY_VERIFY(item(*window, "trackRow_1")->findChild<QQuickItem *>(QStringLiteral("waveform"))->isVisible());
+    QTRY_VERIFY(item(*window, QStringLiteral("trackRow_1"))->property("isCurrent").toBool());
+    QVERIFY(!item(*window, QStringLiteral("trackRow_0"))->property("isCurrent").toBool());
+    QTRY_VERIFY(
+        item(*window, QStringLiteral("trackRow_1"))->findChild<QQuickItem *>(QStringLiteral("waveform"))->isVisible());
     window->render(QStringLiteral("albums-detail-playing.png"));
 
     // The current row pauses and resumes and leaves the queue alone.
-    click(*window, "trackRow_1");
+    click(*window, QStringLiteral("trackRow_1"));
     QVERIFY(!window->player.isPlaying());
-    QTRY_VERIFY(!item(*window, "trackRow_1")->findChild<QQuickItem *>(QStringLiteral("waveform"))->isVisible());
-    QVERIFY(item(*window, "trackRow_1")->property("isCurrent").toBool());
-    click(*window, "trackRow_1");
+    QTRY_VERIFY(
+        !item(*window, QStringLiteral("trackRow_1"))->findChild<QQuickItem *>(QStringLiteral("waveform"))->isVisible());
+    QVERIFY(item(*window, QStringLiteral("trackRow_1"))->property("isCurrent").toBool());
+    click(*window, QStringLiteral("trackRow_1"));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->player.currentPlaylist(), coastline.songs());
 
     // Another row while playing.
-    click(*window, "trackRow_2");
+    click(*window, QStringLiteral("trackRow_2"));
     QCOMPARE(window->player.currentIndex(), 2);
     QCOMPARE(window->player.currentSong()->title(), QStringLiteral("Lighthouse"));
     QCOMPARE(window->player.currentPlaylist(), coastline.songs());
@@ -423,13 +439,13 @@ void AlbumsTest::overlayWithoutCover()
     QVERIFY(window);
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 1);
-    QTRY_VERIFY(window->find("albumCell_3"));
-    click(*window, "albumCell_3");
-    QTRY_VERIFY(window->find("albumDetail"));
-    auto *detail = item(*window, "albumDetail")->property("detail").value<AlbumDetailState *>();
+    QTRY_VERIFY(window->find(QStringLiteral("albumCell_3")));
+    click(*window, QStringLiteral("albumCell_3"));
+    QTRY_VERIFY(window->find(QStringLiteral("albumDetail")));
+    auto *detail = item(*window, QStringLiteral("albumDetail"))->property("detail").value<AlbumDetailState *>();
     QVERIFY(!detail->hasCover());
     QCOMPARE(detail->placeholderLetter(), QStringLiteral("SS"));
-    QCOMPARE(item(*window, "detailSongCount")->property("text").toString(), QStringLiteral("1 Songs"));
+    QCOMPARE(item(*window, QStringLiteral("detailSongCount"))->property("text").toString(), QStringLiteral("1 Songs"));
     QTest::qWait(200);
     QVERIFY(!detail->hasCover());
     window->render(QStringLiteral("albums-detail-placeholder.png"));
@@ -441,13 +457,13 @@ void AlbumsTest::wideCoverIsShownWholeInTheDetail()
     QVERIFY(window);
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 1);
-    QTRY_VERIFY(window->find("albumCell_1"));
-    QTRY_VERIFY(item(*window, "albumCell_1")->property("hasCover").toBool());
-    click(*window, "albumCell_1");
-    QTRY_VERIFY(window->find("detailCoverPicture"));
-    QTRY_COMPARE(item(*window, "detailCoverPicture")->property("status").toInt(), 1);
+    QTRY_VERIFY(window->find(QStringLiteral("albumCell_1")));
+    QTRY_VERIFY(item(*window, QStringLiteral("albumCell_1"))->property("hasCover").toBool());
+    click(*window, QStringLiteral("albumCell_1"));
+    QTRY_VERIFY(window->find(QStringLiteral("detailCoverPicture")));
+    QTRY_COMPARE(item(*window, QStringLiteral("detailCoverPicture"))->property("status").toInt(), 1);
     // Whole, at the frame's width, with empty bands above and below.
-    QQuickItem *picture = item(*window, "detailCoverPicture");
+    QQuickItem *picture = item(*window, QStringLiteral("detailCoverPicture"));
     QCOMPARE(picture->property("paintedWidth").toDouble(), 280.0);
     QCOMPARE(picture->property("paintedHeight").toDouble(), 140.0);
     window->render(QStringLiteral("albums-detail-wide-cover.png"));
@@ -460,20 +476,20 @@ void AlbumsTest::scrolledCellKeepsItsCachedCover()
     QVERIFY(window->waitForLibrary(7));
     window->window()->resize(260, 420);
     showTab(*window, 1);
-    QTRY_VERIFY(window->find("albumCell_0"));
-    QTRY_VERIFY(item(*window, "albumCell_0")->property("hasCover").toBool());
+    QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
+    QTRY_VERIFY(item(*window, QStringLiteral("albumCell_0"))->property("hasCover").toBool());
 
     // The file goes; the cell, built again after scrolling out and back, still shows its cover.
     QVERIFY(QFile::remove(coverFile(QStringLiteral("Ana_Lima"), QStringLiteral("Coastline"))));
-    auto *grid = qobject_cast<QQuickItem *>(window->find("albumGrid"));
+    auto *grid = qobject_cast<QQuickItem *>(window->find(QStringLiteral("albumGrid")));
     QVERIFY(grid);
     QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtEnd"));
-    QTRY_VERIFY(!window->find("albumCell_0"));
+    QTRY_VERIFY(!window->find(QStringLiteral("albumCell_0")));
     QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtBeginning"));
-    QTRY_VERIFY(window->find("albumCell_0"));
+    QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
     // The cached image is there as the cell is made; no read was needed.
-    QVERIFY(!item(*window, "albumCell_0")->property("coverSource").toUrl().isEmpty());
-    QTRY_VERIFY(item(*window, "albumCell_0")->property("hasCover").toBool());
+    QVERIFY(!item(*window, QStringLiteral("albumCell_0"))->property("coverSource").toUrl().isEmpty());
+    QTRY_VERIFY(item(*window, QStringLiteral("albumCell_0"))->property("hasCover").toBool());
 }
 
 void AlbumsTest::favoritesListAndEmptyState()
@@ -482,9 +498,9 @@ void AlbumsTest::favoritesListAndEmptyState()
     QVERIFY(window);
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 2);
-    QTRY_VERIFY(item(*window, "favoritesEmpty")->isVisible());
-    QVERIFY(!item(*window, "favoritesList")->isVisible());
-    QCOMPARE(item(*window, "favoritesEmpty")->property("message").toString(),
+    QTRY_VERIFY(item(*window, QStringLiteral("favoritesEmpty"))->isVisible());
+    QVERIFY(!item(*window, QStringLiteral("favoritesList"))->isVisible());
+    QCOMPARE(item(*window, QStringLiteral("favoritesEmpty"))->property("message").toString(),
              QStringLiteral("Click the heart of a song to add it here."));
     window->render(QStringLiteral("favorites-empty.png"));
 
@@ -492,33 +508,34 @@ void AlbumsTest::favoritesListAndEmptyState()
     const QList<Song> library = window->dataManager()->loadedSongs();
     window->favorites.addToFavorites(library.at(5).filePath(), library.at(5).title());
     window->favorites.addToFavorites(library.at(1).filePath(), library.at(1).title());
-    QTRY_VERIFY(item(*window, "favoritesList")->isVisible());
-    QTRY_VERIFY(window->find("favoriteRow_1"));
-    QCOMPARE(item(*window, "favoriteRow_0")->property("title").toString(), library.at(1).title());
-    QCOMPARE(item(*window, "favoriteRow_1")->property("title").toString(), library.at(5).title());
+    QTRY_VERIFY(item(*window, QStringLiteral("favoritesList"))->isVisible());
+    QTRY_VERIFY(window->find(QStringLiteral("favoriteRow_1")));
+    QCOMPARE(item(*window, QStringLiteral("favoriteRow_0"))->property("title").toString(), library.at(1).title());
+    QCOMPARE(item(*window, QStringLiteral("favoriteRow_1"))->property("title").toString(), library.at(5).title());
 
     // One more while the tab is shown: it appears in its library place.
     window->favorites.addToFavorites(library.at(3).filePath(), library.at(3).title());
-    QTRY_VERIFY(window->find("favoriteRow_2"));
-    QTRY_VERIFY(window->find("favoriteRow_1")
-                && window->find("favoriteRow_1")->property("title").toString() == library.at(3).title());
+    QTRY_VERIFY(window->find(QStringLiteral("favoriteRow_2")));
+    QTRY_VERIFY(window->find(QStringLiteral("favoriteRow_1"))
+                && window->find(QStringLiteral("favoriteRow_1"))->property("title").toString()
+                       == library.at(3).title());
     const QList<Song> favorites{library.at(1), library.at(3), library.at(5)};
 
     // A click queues the favourites only.
-    click(*window, "favoriteRow_2");
+    click(*window, QStringLiteral("favoriteRow_2"));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->player.currentPlaylist(), favorites);
     QCOMPARE(window->player.currentIndex(), 2);
-    QTRY_VERIFY(item(*window, "favoriteRow_2")->property("isCurrent").toBool());
+    QTRY_VERIFY(item(*window, QStringLiteral("favoriteRow_2"))->property("isCurrent").toBool());
     window->render(QStringLiteral("favorites-list.png"));
 
     // Unmarking the playing song removes its row; playback goes on. The last one gone: empty again.
     window->favorites.removeFromFavorites(library.at(5).filePath(), library.at(5).title());
-    QTRY_VERIFY(!window->find("favoriteRow_2"));
+    QTRY_VERIFY(!window->find(QStringLiteral("favoriteRow_2")));
     QVERIFY(window->player.isPlaying());
     window->favorites.removeFromFavorites(library.at(1).filePath(), library.at(1).title());
     window->favorites.removeFromFavorites(library.at(3).filePath(), library.at(3).title());
-    QTRY_VERIFY(item(*window, "favoritesEmpty")->isVisible());
+    QTRY_VERIFY(item(*window, QStringLiteral("favoritesEmpty"))->isVisible());
 }
 
 void AlbumsTest::themesAndLanguages()
@@ -539,26 +556,27 @@ void AlbumsTest::themesAndLanguages()
             main->chooseTheme(theme);
             const QString suffix = language + QLatin1Char('-') + (theme == 0 ? QStringLiteral("light") : QStringLiteral("dark"));
             showTab(*window, 1);
-            QTRY_VERIFY(window->find("albumCell_0"));
-            QTRY_VERIFY(item(*window, "albumCell_0")->property("hasCover").toBool());
+            QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
+            QTRY_VERIFY(item(*window, QStringLiteral("albumCell_0"))->property("hasCover").toBool());
             window->render(QStringLiteral("albums-grid-%1.png").arg(suffix));
-            click(*window, "albumCell_0");
-            QTRY_VERIFY(window->find("trackRow_0"));
+            click(*window, QStringLiteral("albumCell_0"));
+            QTRY_VERIFY(window->find(QStringLiteral("trackRow_0")));
             if (language == QStringLiteral("zh-Hans"))
-                QCOMPARE(item(*window, "detailSongCount")->property("text").toString(), QStringLiteral("3 首歌曲"));
+                QCOMPARE(item(*window, QStringLiteral("detailSongCount"))->property("text").toString(),
+                         QStringLiteral("3 首歌曲"));
             window->render(QStringLiteral("albums-detail-%1.png").arg(suffix));
             gridState(*window)->closeAlbumDetail();
-            QTRY_VERIFY(!window->find("albumDetail"));
+            QTRY_VERIFY(!window->find(QStringLiteral("albumDetail")));
             showTab(*window, 2);
-            QTRY_VERIFY(window->find("favoriteRow_1"));
+            QTRY_VERIFY(window->find(QStringLiteral("favoriteRow_1")));
             window->render(QStringLiteral("favorites-%1.png").arg(suffix));
         }
     }
     // The empty state in Chinese and the dark theme.
     window->favorites.removeFromFavorites(library.at(0).filePath(), library.at(0).title());
     window->favorites.removeFromFavorites(library.at(6).filePath(), library.at(6).title());
-    QTRY_VERIFY(item(*window, "favoritesEmpty")->isVisible());
-    QCOMPARE(item(*window, "favoritesEmpty")->property("title").toString(), QStringLiteral("还没有喜欢的歌曲"));
+    QTRY_VERIFY(item(*window, QStringLiteral("favoritesEmpty"))->isVisible());
+    QCOMPARE(item(*window, QStringLiteral("favoritesEmpty"))->property("title").toString(), QStringLiteral("还没有喜欢的歌曲"));
     window->render(QStringLiteral("favorites-empty-zh-Hans-dark.png"));
 }
 

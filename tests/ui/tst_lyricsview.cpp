@@ -119,27 +119,36 @@ void LyricsViewTest::initTestCase()
         bool lyricsFolder = false;
     };
     const QList<Made> made = {
-        {"morning", "01 morning.mp3", "Blue Morning", "Ana Lima", "Coastline", "morning.jpg", morningLyrics},
-        {"night", "02 night.flac", "Night Drive", "The Vectors", "Neon City", "night.jpg", nightLyrics},
-        {"quiet", "03 quiet.ogg", "晴天", "周杰伦", "叶惠美", "default_album", {}},
-        {"broken", "04 broken.wav", "Broken", "Nobody", "Bytes", "default_album", brokenLyrics},
-        {"tagsonly", "05 tags.m4a", "Tags", "Nobody", "Bytes", "default_album", "[ar:Nobody]\n[ti:Tags]\nplain words\n"},
-        {"folder", "06 folder.mp3", "Folder", "Nobody", "Bytes", "default_album", {}, true},
+        {QStringLiteral("morning"), QStringLiteral("01 morning.mp3"), QStringLiteral("Blue Morning"),
+         QStringLiteral("Ana Lima"), QStringLiteral("Coastline"), QStringLiteral("morning.jpg"), morningLyrics},
+        {QStringLiteral("night"), QStringLiteral("02 night.flac"), QStringLiteral("Night Drive"),
+         QStringLiteral("The Vectors"), QStringLiteral("Neon City"), QStringLiteral("night.jpg"), nightLyrics},
+        {QStringLiteral("quiet"), QStringLiteral("03 quiet.ogg"), QStringLiteral("晴天"), QStringLiteral("周杰伦"),
+         QStringLiteral("叶惠美"), QStringLiteral("default_album"), {}},
+        {QStringLiteral("broken"), QStringLiteral("04 broken.wav"), QStringLiteral("Broken"), QStringLiteral("Nobody"),
+         QStringLiteral("Bytes"), QStringLiteral("default_album"), brokenLyrics},
+        {QStringLiteral("tagsonly"), QStringLiteral("05 tags.m4a"), QStringLiteral("Tags"), QStringLiteral("Nobody"),
+         QStringLiteral("Bytes"), QStringLiteral("default_album"), "[ar:Nobody]\n[ti:Tags]\nplain words\n"},
+        {QStringLiteral("folder"), QStringLiteral("06 folder.mp3"), QStringLiteral("Folder"), QStringLiteral("Nobody"),
+         QStringLiteral("Bytes"), QStringLiteral("default_album"), {}, true},
     };
     for (const Made &m : made) {
         const QString path = m_music.path() + QLatin1Char('/') + m.file;
         QString error;
         QVERIFY2(AudioFixtures::makeAudio(path, {}, 0.2, &error), qPrintable(error));
         m_durations.insert(QFileInfo(path).size(), 240.0);
-        const QString lrc = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + ".lrc";
+        const QString lrc =
+            QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".lrc");
         if (!m.lyrics.isNull())
             QVERIFY(AudioFixtures::writeFile(lrc, m.lyrics));
         if (m.lyricsFolder)
             QVERIFY(QDir().mkpath(lrc));
         m_songs.insert(m.name, Song(m.title, m.artist, m.album, 1, 2020, QString(), 240.0, path, m.cover));
     }
-    QVERIFY(AudioFixtures::writeFile(Paths::coversFolder() + "/morning.jpg", AudioFixtures::jpegImage(QColor(220, 40, 40), 64)));
-    QVERIFY(AudioFixtures::writeFile(Paths::coversFolder() + "/night.jpg", AudioFixtures::jpegImage(QColor(40, 60, 220), 64)));
+    QVERIFY(AudioFixtures::writeFile(Paths::coversFolder() + QStringLiteral("/morning.jpg"),
+                                     AudioFixtures::jpegImage(QColor(220, 40, 40), 64)));
+    QVERIFY(AudioFixtures::writeFile(Paths::coversFolder() + QStringLiteral("/night.jpg"),
+                                     AudioFixtures::jpegImage(QColor(40, 60, 220), 64)));
 }
 
 std::unique_ptr<MainWindowFixture> LyricsViewTest::makeFixture(const QString &language)
@@ -169,20 +178,20 @@ QQuickItem *LyricsViewTest::item(MainWindowFixture &fixture, const QString &name
 
 void LyricsViewTest::openPanel(MainWindowFixture &fixture)
 {
-    QQuickItem *cover = item(fixture, "playerCover");
+    QQuickItem *cover = item(fixture, QStringLiteral("playerCover"));
     QTest::mouseClick(fixture.window(), Qt::LeftButton, {},
                       cover->mapToScene(QPointF(cover->width() / 2, cover->height() / 2)).toPoint());
     QVERIFY(fixture.controller()->showLyrics());
-    QTRY_VERIFY(fixture.find("lyricsView"));
+    QTRY_VERIFY(fixture.find(QStringLiteral("lyricsView")));
     // Let it slide all the way in before anything aims at its parts.
-    QQuickItem *slot = item(fixture, "lyricsSlot");
+    QQuickItem *slot = item(fixture, QStringLiteral("lyricsSlot"));
     QTRY_VERIFY(qAbs(slot->y()) < 0.5 && slot->opacity() == 1.0);
 }
 
 void LyricsViewTest::linesOfTheCurrentSong()
 {
     auto fixture = makeFixture();
-    fixture->player.playSong(song("morning"));
+    fixture->player.playSong(song(QStringLiteral("morning")));
     LyricsViewModel model;
     QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     ConsoleCapture console;
@@ -192,8 +201,10 @@ void LyricsViewTest::linesOfTheCurrentSong()
     LyricLineListModel *lines = model.lines();
     QCOMPARE(lines->rowCount(), 5);
     QVERIFY(model.hasLyrics());
-    const QStringList texts = {"First light on the harbour", "Over the water the ferries call", "♪",
-                               "Gulls and bells and a long slow morning that will not end", "Home again"};
+    const QStringList texts = {QStringLiteral("First light on the harbour"),
+                               QStringLiteral("Over the water the ferries call"), QStringLiteral("♪"),
+                               QStringLiteral("Gulls and bells and a long slow morning that will not end"),
+                               QStringLiteral("Home again")};
     const QList<double> times = {5.0, 10.5, 15.0, 20.25, 30.0};
     for (int row = 0; row < 5; ++row) {
         const QModelIndex index = lines->index(row);
@@ -228,7 +239,7 @@ void LyricsViewTest::highlightFollowsTime()
     QFETCH(double, time);
     QFETCH(int, index);
     auto fixture = makeFixture();
-    fixture->player.playSong(song("morning"));
+    fixture->player.playSong(song(QStringLiteral("morning")));
     LyricsViewModel model;
     model.start(&fixture->player, &fixture->launchTexts);
     playAt(*fixture, time);
@@ -241,7 +252,7 @@ void LyricsViewTest::highlightFollowsTime()
 void LyricsViewTest::highlightWritesOnlyWhenTheLineChanges()
 {
     auto fixture = makeFixture();
-    fixture->player.playSong(song("morning"));
+    fixture->player.playSong(song(QStringLiteral("morning")));
     LyricsViewModel model;
     QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.start(&fixture->player, &fixture->launchTexts);
@@ -319,7 +330,7 @@ void LyricsViewTest::highlightWritesOnlyWhenTheLineChanges()
 void LyricsViewTest::timerPollsTheHighlight()
 {
     auto fixture = makeFixture();
-    fixture->player.playSong(song("morning"));
+    fixture->player.playSong(song(QStringLiteral("morning")));
     LyricsViewModel model;
     model.start(&fixture->player, &fixture->launchTexts);
     playAt(*fixture, 31.0);
@@ -330,7 +341,7 @@ void LyricsViewTest::timerPollsTheHighlight()
 void LyricsViewTest::reloadsWhenAnotherSongBecomesCurrent()
 {
     auto fixture = makeFixture();
-    fixture->player.playSong(song("morning"));
+    fixture->player.playSong(song(QStringLiteral("morning")));
     LyricsViewModel model;
     QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.start(&fixture->player, &fixture->launchTexts);
@@ -343,7 +354,7 @@ void LyricsViewTest::reloadsWhenAnotherSongBecomesCurrent()
     QSignalSpy songs(&model, &LyricsViewModel::songChanged);
     {
         ConsoleCapture console;
-        fixture->player.playSong(song("night"));
+        fixture->player.playSong(song(QStringLiteral("night")));
         QCOMPARE(panelLines(console.finish()), QStringList{QStringLiteral("加载歌词成功: 3 行")});
     }
     QCOMPARE(model.lines()->rowCount(), 3);
@@ -358,7 +369,7 @@ void LyricsViewTest::reloadsWhenAnotherSongBecomesCurrent()
     const QUuid firstId = model.lines()->index(0).data(LyricLineListModel::LineIdRole).toUuid();
     {
         ConsoleCapture console;
-        fixture->player.playSong(song("night"));
+        fixture->player.playSong(song(QStringLiteral("night")));
         QCOMPARE(panelLines(console.finish()), QStringList());
     }
     QCOMPARE(model.lines()->index(0).data(LyricLineListModel::LineIdRole).toUuid(), firstId);
@@ -366,9 +377,9 @@ void LyricsViewTest::reloadsWhenAnotherSongBecomesCurrent()
     // A song without a lyric file: the empty state and the path on the console.
     {
         ConsoleCapture console;
-        fixture->player.playSong(song("quiet"));
+        fixture->player.playSong(song(QStringLiteral("quiet")));
         QCOMPARE(panelLines(console.finish()),
-                 QStringList{QStringLiteral("未找到歌词文件: ") + song("quiet").filePath()});
+                 QStringList{QStringLiteral("未找到歌词文件: ") + song(QStringLiteral("quiet")).filePath()});
     }
     QVERIFY(!model.hasLyrics());
     QCOMPARE(model.lines()->rowCount(), 0);
@@ -398,7 +409,8 @@ void LyricsViewTest::filesWithoutLines()
     QStringList expected;
     if (unreadable) {
         const QFileInfo audio(song(name).filePath());
-        expected << QStringLiteral("无法读取歌词文件: ") + audio.path() + QLatin1Char('/') + audio.completeBaseName() + ".lrc";
+        expected << QStringLiteral("无法读取歌词文件: ") + audio.path() + QLatin1Char('/') + audio.completeBaseName()
+                        + QStringLiteral(".lrc");
     }
     expected << QStringLiteral("加载歌词成功: 0 行");
     QCOMPARE(console.finish(), expected);
@@ -425,13 +437,13 @@ void LyricsViewTest::noCurrentSong()
 void LyricsViewTest::preloadedCoverUntilTheSongChanges()
 {
     auto fixture = makeFixture();
-    fixture->player.playSong(song("morning"));
+    fixture->player.playSong(song(QStringLiteral("morning")));
     QImage green(8, 8, QImage::Format_ARGB32);
     green.fill(QColor(30, 200, 60));
     const QUrl preloaded = CoverImageProvider::put(green);
 
     LyricsViewModel model;
-    model.setPreloadedCover(QUrl(preloaded.toString() + "/0"));
+    model.setPreloadedCover(QUrl(preloaded.toString() + QStringLiteral("/0")));
     model.start(&fixture->player, &fixture->launchTexts);
     // The preloaded cover shows at once and is not read again.
     QVERIFY(near(colourOf(model.coverSource()), QColor(30, 200, 60)));
@@ -441,14 +453,14 @@ void LyricsViewTest::preloadedCoverUntilTheSongChanges()
 
     // Another song: the panel drops the earlier cover and shows the new song's.
     QSignalSpy covers(&model, &LyricsViewModel::coverChanged);
-    fixture->player.playSong(song("night"));
+    fixture->player.playSong(song(QStringLiteral("night")));
     QVERIFY(!near(colourOf(model.coverSource()), QColor(30, 200, 60)));
     QTRY_VERIFY(near(colourOf(model.coverSource()), QColor(40, 60, 220)));
     QVERIFY(near(colourOf(model.backdropSource()), QColor(40, 60, 220)));
     QVERIFY(covers.count() >= 1);
 
     // A song without a cover shows the placeholder, not the cover of the song before it.
-    fixture->player.playSong(song("quiet"));
+    fixture->player.playSong(song(QStringLiteral("quiet")));
     QVERIFY(model.coverSource().isEmpty());
     QTest::qWait(200);
     QVERIFY(model.coverSource().isEmpty());
@@ -459,17 +471,17 @@ void LyricsViewTest::preloadedCoverUntilTheSongChanges()
 void LyricsViewTest::ownCoverAndStaleReads()
 {
     auto fixture = makeFixture();
-    fixture->player.playSong(song("morning"));
+    fixture->player.playSong(song(QStringLiteral("morning")));
     {
         LyricsViewModel model;
         model.start(&fixture->player, &fixture->launchTexts);
         QTRY_VERIFY(near(colourOf(model.coverSource()), QColor(220, 40, 40)));
     }
     // A read for a song that is no longer current is dropped.
-    fixture->player.playSong(song("morning"));
+    fixture->player.playSong(song(QStringLiteral("morning")));
     LyricsViewModel model;
     model.start(&fixture->player, &fixture->launchTexts);
-    fixture->player.playSong(song("night"));
+    fixture->player.playSong(song(QStringLiteral("night")));
     QTRY_VERIFY(near(colourOf(model.coverSource()), QColor(40, 60, 220)));
     QTest::qWait(300);
     QVERIFY(near(colourOf(model.coverSource()), QColor(40, 60, 220)));
@@ -520,11 +532,12 @@ void LyricsViewTest::blurKeepsColoursAndSoftensEdges()
     CoverImageProvider provider;
     QSize size;
     const QUrl blurredUrl = CoverImageProvider::variant(url, 0, 4);
-    QCOMPARE(blurredUrl.toString(), url.toString() + "/0/4");
+    QCOMPARE(blurredUrl.toString(), url.toString() + QStringLiteral("/0/4"));
     const QImage drawn = provider.requestImage(blurredUrl.path().mid(1), &size, QSize(64, 64));
     QCOMPARE(size, QSize(64, 64));
     QCOMPARE(drawn.pixelColor(32, 32), seam);
-    QCOMPARE(CoverImageProvider::variant(QUrl(url.toString() + "/0.5"), 0.25).toString(), url.toString() + "/0.25");
+    QCOMPARE(CoverImageProvider::variant(QUrl(url.toString() + QStringLiteral("/0.5")), 0.25).toString(),
+             url.toString() + QStringLiteral("/0.25"));
     QVERIFY(CoverImageProvider::variant(QUrl(), 0.25, 3).isEmpty());
     CoverImageProvider::release(url);
 }
@@ -533,35 +546,37 @@ void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
 {
     auto fixture = makeFixture();
     QVERIFY(fixture->load());
-    fixture->player.playSong(song("morning"));
+    fixture->player.playSong(song(QStringLiteral("morning")));
     openPanel(*fixture);
-    auto *panel = qobject_cast<QQuickItem *>(fixture->find("lyricsView"));
+    auto *panel = qobject_cast<QQuickItem *>(fixture->find(QStringLiteral("lyricsView")));
     auto *model = panel->property("model").value<LyricsViewModel *>();
     QVERIFY(model);
     QAbstractItemModelTester tester(model->lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-    QCOMPARE(item(*fixture, "lyricsSongTitle")->property("text").toString(), QStringLiteral("Blue Morning"));
-    QCOMPARE(item(*fixture, "lyricsSongArtist")->property("text").toString(), QStringLiteral("Ana Lima"));
-    QVERIFY(item(*fixture, "lyricsSongBlock")->isVisible());
-    QVERIFY(item(*fixture, "lyricsList")->isVisible());
-    QVERIFY(!item(*fixture, "lyricsEmptyState")->isVisible());
-    QTRY_VERIFY(item(*fixture, "lyricsCover")->isVisible());
-    QVERIFY(!item(*fixture, "lyricsCoverPlaceholder")->isVisible());
-    QTRY_VERIFY(item(*fixture, "lyricsBackdropCover")->isVisible());
-    QCOMPARE(item(*fixture, "lyricLine_2")->property("text").toString(), QStringLiteral("♪"));
+    QCOMPARE(item(*fixture, QStringLiteral("lyricsSongTitle"))->property("text").toString(),
+             QStringLiteral("Blue Morning"));
+    QCOMPARE(item(*fixture, QStringLiteral("lyricsSongArtist"))->property("text").toString(),
+             QStringLiteral("Ana Lima"));
+    QVERIFY(item(*fixture, QStringLiteral("lyricsSongBlock"))->isVisible());
+    QVERIFY(item(*fixture, QStringLiteral("lyricsList"))->isVisible());
+    QVERIFY(!item(*fixture, QStringLiteral("lyricsEmptyState"))->isVisible());
+    QTRY_VERIFY(item(*fixture, QStringLiteral("lyricsCover"))->isVisible());
+    QVERIFY(!item(*fixture, QStringLiteral("lyricsCoverPlaceholder"))->isVisible());
+    QTRY_VERIFY(item(*fixture, QStringLiteral("lyricsBackdropCover"))->isVisible());
+    QCOMPARE(item(*fixture, QStringLiteral("lyricLine_2"))->property("text").toString(), QStringLiteral("♪"));
 
     // Opening and loading do not scroll.
-    QQuickItem *list = item(*fixture, "lyricsList");
+    QQuickItem *list = item(*fixture, QStringLiteral("lyricsList"));
     QCOMPARE(list->property("contentY").toDouble(), 0.0);
     fixture->render(QStringLiteral("lyrics-opened.png"));
 
     playAt(*fixture, 21.0);
-    QTRY_VERIFY(item(*fixture, "lyricLine_3")->property("isCurrentLine").toBool());
-    QVERIFY(!item(*fixture, "lyricLine_0")->property("isCurrentLine").toBool());
+    QTRY_VERIFY(item(*fixture, QStringLiteral("lyricLine_3"))->property("isCurrentLine").toBool());
+    QVERIFY(!item(*fixture, QStringLiteral("lyricLine_0"))->property("isCurrentLine").toBool());
     // Once the style and scroll animations end, the line's centre sits at the list's centre (or
     // the list is at its end).
     QTest::qWait(600);
-    QQuickItem *line = item(*fixture, "lyricLine_3");
+    QQuickItem *line = item(*fixture, QStringLiteral("lyricLine_3"));
     const double expected = LyricsViewModel::centredOffset(line->y(), line->height(), list->height(),
                                                            list->property("contentHeight").toDouble());
     QVERIFY(expected > 0);
@@ -569,11 +584,12 @@ void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
     fixture->render(QStringLiteral("lyrics-highlight.png"));
 
     // Another song while the panel is open: new texts, new lines, its own cover.
-    fixture->player.playSong(song("night"));
-    QTRY_COMPARE(item(*fixture, "lyricsSongTitle")->property("text").toString(), QStringLiteral("Night Drive"));
+    fixture->player.playSong(song(QStringLiteral("night")));
+    QTRY_COMPARE(item(*fixture, QStringLiteral("lyricsSongTitle"))->property("text").toString(),
+                 QStringLiteral("Night Drive"));
     QTRY_COMPARE(model->lines()->rowCount(), 3);
     QTRY_VERIFY(near(colourOf(model->coverSource()), QColor(40, 60, 220)));
-    QTRY_VERIFY(item(*fixture, "lyricsCover")->isVisible());
+    QTRY_VERIFY(item(*fixture, QStringLiteral("lyricsCover"))->isVisible());
     fixture->render(QStringLiteral("lyrics-next-song.png"));
 
     // Leaving the songs tab removes the panel; coming back makes a fresh one.
@@ -581,7 +597,7 @@ void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
     fixture->controller()->setSelectedTab(PlayModeTab::Albums);
     QTRY_VERIFY(!first);
     fixture->controller()->setSelectedTab(PlayModeTab::Songs);
-    QTRY_VERIFY(fixture->find("lyricsView"));
+    QTRY_VERIFY(fixture->find(QStringLiteral("lyricsView")));
 }
 
 void LyricsViewTest::panelEmptyState_data()
@@ -598,15 +614,15 @@ void LyricsViewTest::panelEmptyState()
     QFETCH(QString, text);
     auto fixture = makeFixture(language);
     QVERIFY(fixture->load());
-    fixture->player.playSong(song("quiet"));
+    fixture->player.playSong(song(QStringLiteral("quiet")));
     openPanel(*fixture);
-    QTRY_VERIFY(item(*fixture, "lyricsEmptyState")->isVisible());
-    QVERIFY(!item(*fixture, "lyricsList")->isVisible());
-    QCOMPARE(item(*fixture, "lyricsEmptyText")->property("text").toString(), text);
-    QCOMPARE(item(*fixture, "lyricsSongTitle")->property("text").toString(), QStringLiteral("晴天"));
+    QTRY_VERIFY(item(*fixture, QStringLiteral("lyricsEmptyState"))->isVisible());
+    QVERIFY(!item(*fixture, QStringLiteral("lyricsList"))->isVisible());
+    QCOMPARE(item(*fixture, QStringLiteral("lyricsEmptyText"))->property("text").toString(), text);
+    QCOMPARE(item(*fixture, QStringLiteral("lyricsSongTitle"))->property("text").toString(), QStringLiteral("晴天"));
     // No cover for this song: the placeholder square.
-    QVERIFY(item(*fixture, "lyricsCoverPlaceholder")->isVisible());
-    QVERIFY(!item(*fixture, "lyricsBackdropCover")->isVisible());
+    QVERIFY(item(*fixture, QStringLiteral("lyricsCoverPlaceholder"))->isVisible());
+    QVERIFY(!item(*fixture, QStringLiteral("lyricsBackdropCover"))->isVisible());
     fixture->render(QStringLiteral("lyrics-empty-%1.png").arg(language));
 }
 
@@ -614,35 +630,35 @@ void LyricsViewTest::panelClosesByHandleAndDoubleClick()
 {
     auto fixture = makeFixture();
     QVERIFY(fixture->load());
-    fixture->player.playSong(song("morning"));
+    fixture->player.playSong(song(QStringLiteral("morning")));
     openPanel(*fixture);
     MainViewController *main = fixture->controller();
 
     // Only the plate breathes, between 1.0 and 1.1; the chevron stays still.
-    QQuickItem *plate = item(*fixture, "breathingPlate");
+    QQuickItem *plate = item(*fixture, QStringLiteral("breathingPlate"));
     QTRY_VERIFY(plate->scale() > 1.02);
     QVERIFY(plate->scale() <= 1.1);
-    QCOMPARE(item(*fixture, "breathingChevron")->scale(), 1.0);
+    QCOMPARE(item(*fixture, QStringLiteral("breathingChevron"))->scale(), 1.0);
 
     // A single click on the backdrop does nothing; a double click closes.
-    QQuickItem *panel = item(*fixture, "lyricsView");
+    QQuickItem *panel = item(*fixture, QStringLiteral("lyricsView"));
     const QPoint corner = panel->mapToScene(QPointF(20, 20)).toPoint();
     QTest::mouseClick(fixture->window(), Qt::LeftButton, {}, corner);
     QTest::qWait(400);
     QVERIFY(main->showLyrics());
     QTest::mouseDClick(fixture->window(), Qt::LeftButton, {}, corner);
     QTRY_VERIFY(!main->showLyrics());
-    QTRY_VERIFY(!fixture->find("lyricsView"));
+    QTRY_VERIFY(!fixture->find(QStringLiteral("lyricsView")));
     // Closing leaves the player alone.
     QVERIFY(fixture->player.isPlaying());
 
     // The handle closes a fresh panel.
     openPanel(*fixture);
-    QQuickItem *handle = item(*fixture, "lyricsCloseHandle");
+    QQuickItem *handle = item(*fixture, QStringLiteral("lyricsCloseHandle"));
     QTest::mouseClick(fixture->window(), Qt::LeftButton, {},
                       handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint());
     QTRY_VERIFY(!main->showLyrics());
-    QTRY_VERIFY(!fixture->find("lyricsView"));
+    QTRY_VERIFY(!fixture->find(QStringLiteral("lyricsView")));
 }
 
 QTEST_MAIN(LyricsViewTest)

@@ -32,10 +32,14 @@ struct FixtureSong
 const QList<FixtureSong> &fixtureSongs()
 {
     static const QList<FixtureSong> songs = {
-        {"01 blue.mp3", "Blue Morning", "Ana Lima", "Coastline", 187.4, QColor(40, 90, 200)},
-        {"02 night.flac", "Night Drive", "The Vectors", "Neon City", 245.0, QColor(200, 60, 120)},
-        {"03 sunny.ogg", "晴天", "周杰伦", "叶惠美", 269.0, QColor()},
-        {"04 quiet.m4a", "Quiet Hours", "Ana Lima", "Coastline", 63.0, QColor(30, 160, 90)},
+        {QStringLiteral("01 blue.mp3"), QStringLiteral("Blue Morning"), QStringLiteral("Ana Lima"),
+         QStringLiteral("Coastline"), 187.4, QColor(40, 90, 200)},
+        {QStringLiteral("02 night.flac"), QStringLiteral("Night Drive"), QStringLiteral("The Vectors"),
+         QStringLiteral("Neon City"), 245.0, QColor(200, 60, 120)},
+        {QStringLiteral("03 sunny.ogg"), QStringLiteral("晴天"), QStringLiteral("周杰伦"), QStringLiteral("叶惠美"), 269.0,
+         QColor()},
+        {QStringLiteral("04 quiet.m4a"), QStringLiteral("Quiet Hours"), QStringLiteral("Ana Lima"),
+         QStringLiteral("Coastline"), 63.0, QColor(30, 160, 90)},
     };
     return songs;
 }
@@ -167,26 +171,28 @@ void MainWindowTest::noFolderShowsMessageAndEmptyPlayerBar()
     auto window = openWindow();
     QVERIFY(window);
     QVERIFY(!window->dataManager()->hasMusicFolder());
-    QTRY_VERIFY(item(*window, "libraryMessage")->isVisible());
-    QCOMPARE(item(*window, "messageTitle")->property("text").toString(), QStringLiteral("No Music Folder Selected"));
-    QVERIFY(!item(*window, "songsView")->isVisible());
+    QTRY_VERIFY(item(*window, QStringLiteral("libraryMessage"))->isVisible());
+    QCOMPARE(item(*window, QStringLiteral("messageTitle"))->property("text").toString(),
+             QStringLiteral("No Music Folder Selected"));
+    QVERIFY(!item(*window, QStringLiteral("songsView"))->isVisible());
 
     // The bar without a song: the literal alone, everything but play mode and volume disabled.
-    QVERIFY(item(*window, "noSongText")->isVisible());
-    QCOMPARE(item(*window, "noSongText")->property("text").toString(), QStringLiteral("No Music Selected"));
-    QVERIFY(!item(*window, "songTitle")->isVisible());
+    QVERIFY(item(*window, QStringLiteral("noSongText"))->isVisible());
+    QCOMPARE(item(*window, QStringLiteral("noSongText"))->property("text").toString(),
+             QStringLiteral("No Music Selected"));
+    QVERIFY(!item(*window, QStringLiteral("songTitle"))->isVisible());
     for (const char *name : {"heartButton", "previousButton", "playPauseButton", "nextButton", "progressSlider"})
-        QVERIFY2(!item(*window, name)->isEnabled(), name);
-    QVERIFY(item(*window, "playModeButton")->isEnabled());
-    QVERIFY(item(*window, "volumeButton")->isEnabled());
-    QVERIFY(!item(*window, "playCircle")->isVisible());
-    QCOMPARE(item(*window, "elapsedTime")->property("text").toString(), QStringLiteral("0:00"));
-    QCOMPARE(item(*window, "totalTime")->property("text").toString(), QStringLiteral("0:00"));
-    QCOMPARE(item(*window, "playPauseIcon")->property("name").toString(), QStringLiteral("play.fill"));
-    QCOMPARE(item(*window, "heartButton")->property("name").toString(), QStringLiteral("heart"));
+        QVERIFY2(!item(*window, QLatin1String(name))->isEnabled(), name);
+    QVERIFY(item(*window, QStringLiteral("playModeButton"))->isEnabled());
+    QVERIFY(item(*window, QStringLiteral("volumeButton"))->isEnabled());
+    QVERIFY(!item(*window, QStringLiteral("playCircle"))->isVisible());
+    QCOMPARE(item(*window, QStringLiteral("elapsedTime"))->property("text").toString(), QStringLiteral("0:00"));
+    QCOMPARE(item(*window, QStringLiteral("totalTime"))->property("text").toString(), QStringLiteral("0:00"));
+    QCOMPARE(item(*window, QStringLiteral("playPauseIcon"))->property("name").toString(), QStringLiteral("play.fill"));
+    QCOMPARE(item(*window, QStringLiteral("heartButton"))->property("name").toString(), QStringLiteral("heart"));
 
     // Clicking the cover without a song opens nothing.
-    click(*window, "playerCover");
+    click(*window, QStringLiteral("playerCover"));
     QVERIFY(!window->controller()->showLyrics());
     window->render(QStringLiteral("main-no-folder.png"));
 }
@@ -195,9 +201,11 @@ void MainWindowTest::emptyFolderShowsMessage()
 {
     auto window = openWindow();
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(item(*window, "messageTitle")->property("text").toString() == "No Songs Found", 20000);
-    QVERIFY(item(*window, "libraryMessage")->isVisible());
-    QCOMPARE(item(*window, "messageText")->property("text").toString(),
+    QTRY_VERIFY_WITH_TIMEOUT(item(*window, QStringLiteral("messageTitle"))->property("text").toString()
+                                 == QStringLiteral("No Songs Found"),
+                             20000);
+    QVERIFY(item(*window, QStringLiteral("libraryMessage"))->isVisible());
+    QCOMPARE(item(*window, QStringLiteral("messageText"))->property("text").toString(),
              QStringLiteral("The chosen folder holds no supported audio files."));
     // An empty library never restores.
     QVERIFY(!window->player.currentSong());
@@ -209,9 +217,9 @@ void MainWindowTest::libraryListsSongs()
     auto window = openWindow();
     QVERIFY(window);
     QVERIFY(window->waitForLibrary(4));
-    QTRY_VERIFY(item(*window, "songsView")->isVisible());
-    QVERIFY(!item(*window, "libraryMessage")->isVisible());
-    QTRY_VERIFY(window->find("songRow_3"));
+    QTRY_VERIFY(item(*window, QStringLiteral("songsView"))->isVisible());
+    QVERIFY(!item(*window, QStringLiteral("libraryMessage"))->isVisible());
+    QTRY_VERIFY(window->find(QStringLiteral("songRow_3")));
     QStringList titles;
     for (int row = 0; row < 4; ++row)
         titles << item(*window, QStringLiteral("songRow_%1").arg(row))->property("title").toString();
@@ -226,16 +234,16 @@ void MainWindowTest::clickRule()
     QVERIFY(window);
     QVERIFY(window->waitForLibrary(4));
     const QList<Song> library = window->dataManager()->loadedSongs();
-    QTRY_VERIFY(window->find("songRow_1"));
+    QTRY_VERIFY(window->find(QStringLiteral("songRow_1")));
 
     // A row while nothing plays: the row's list becomes the queue and the song plays.
-    click(*window, "songRow_1");
+    click(*window, QStringLiteral("songRow_1"));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->player.currentPlaylist(), library);
     QCOMPARE(window->player.currentIndex(), 1);
     QCOMPARE(window->player.currentSong()->id(), library.at(1).id());
-    QTRY_VERIFY(item(*window, "songRow_1")->property("isCurrent").toBool());
-    QVERIFY(!item(*window, "songRow_0")->property("isCurrent").toBool());
+    QTRY_VERIFY(item(*window, QStringLiteral("songRow_1"))->property("isCurrent").toBool());
+    QVERIFY(!item(*window, QStringLiteral("songRow_0"))->property("isCurrent").toBool());
     const AppSettings saved = *AppSettings::decode(fileBytes(window->settings.settingsFilePath()), nullptr);
     QCOMPARE(saved.lastPlayedSongPath, library.at(1).filePath());
     const PlaylistState queue = *PlaylistState::decode(fileBytes(window->playlistState.playlistStateFilePath()), nullptr);
@@ -247,18 +255,18 @@ void MainWindowTest::clickRule()
     window->audio.last()->position = 12.5;
     window->player.updateProgress();
     const int players = window->audio.players.size();
-    click(*window, "songRow_1");
+    click(*window, QStringLiteral("songRow_1"));
     QVERIFY(!window->player.isPlaying());
     QCOMPARE(window->player.currentPlaylist(), library);
     QCOMPARE(AppSettings::decode(fileBytes(window->settings.settingsFilePath()), nullptr)->lastPlayedPosition, 12.5);
-    click(*window, "songRow_1");
+    click(*window, QStringLiteral("songRow_1"));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->audio.players.size(), players);
 
     // Another row while playing: the old song stops, the queue is rebuilt, the new song plays.
     QPointer<FakeAudioPlayer> previous = window->audio.last();
     QVERIFY(previous->playing);
-    click(*window, "songRow_3");
+    click(*window, QStringLiteral("songRow_3"));
     // Stopped, then let go of for the new song's player.
     QVERIFY(previous.isNull() || !previous->playing);
     QCOMPARE(window->player.currentIndex(), 3);
@@ -336,14 +344,15 @@ void MainWindowTest::restorePrintsItsSteps()
     QVERIFY(window->waitForLibrary(4));
     QTRY_VERIFY(window->player.currentSong());
     const QStringList expected = {
-        "[Restore] Starting restoreLastPlayedSong...",
-        "[Restore] Saved playlist paths count: 4",
-        "[Restore] First few paths: [\"" + songPath(0) + "\", \"" + songPath(1) + "\", \"" + songPath(2) + "\"]",
-        "[Restore] Available songs count: 4",
-        "[Restore] Matched songs count: 4",
-        "[Restore] Found song by lastPlayedSongPath at index: 1",
-        "[Restore] Final index: 1, saved position: 12.5",
-        "[Restore] Restored playlist with 4 songs, current: Night Drive at position 12.5",
+        QStringLiteral("[Restore] Starting restoreLastPlayedSong..."),
+        QStringLiteral("[Restore] Saved playlist paths count: 4"),
+        QStringLiteral("[Restore] First few paths: [\"") + songPath(0) + QStringLiteral("\", \"") + songPath(1)
+            + QStringLiteral("\", \"") + songPath(2) + QStringLiteral("\"]"),
+        QStringLiteral("[Restore] Available songs count: 4"),
+        QStringLiteral("[Restore] Matched songs count: 4"),
+        QStringLiteral("[Restore] Found song by lastPlayedSongPath at index: 1"),
+        QStringLiteral("[Restore] Final index: 1, saved position: 12.5"),
+        QStringLiteral("[Restore] Restored playlist with 4 songs, current: Night Drive at position 12.5"),
     };
     QCOMPARE(restoreLines(console.lines()), expected);
 
@@ -352,9 +361,10 @@ void MainWindowTest::restorePrintsItsSteps()
     QCOMPARE(window->player.currentTime(), 12.5);
     QCOMPARE(fileBytes(window->settings.settingsFilePath()), settingsBefore);
     QCOMPARE(fileBytes(window->playlistState.playlistStateFilePath()), queueBefore);
-    QTRY_COMPARE(item(*window, "songTitle")->property("text").toString(), QStringLiteral("Night Drive"));
-    QCOMPARE(item(*window, "queuePosition")->property("text").toString(), QStringLiteral("2/4"));
-    QCOMPARE(item(*window, "elapsedTime")->property("text").toString(), QStringLiteral("0:12"));
+    QTRY_COMPARE(item(*window, QStringLiteral("songTitle"))->property("text").toString(),
+                 QStringLiteral("Night Drive"));
+    QCOMPARE(item(*window, QStringLiteral("queuePosition"))->property("text").toString(), QStringLiteral("2/4"));
+    QCOMPARE(item(*window, QStringLiteral("elapsedTime"))->property("text").toString(), QStringLiteral("0:12"));
     window->render(QStringLiteral("main-restored.png"));
 
     // Its row is current and paused; a click resumes from the saved position.
@@ -376,8 +386,9 @@ void MainWindowTest::restoreSkipsWhenNothingMatches()
         QVERIFY(window);
         QVERIFY(window->waitForLibrary(4));
         QCOMPARE(restoreLines(console.lines()),
-                 (QStringList{"[Restore] Starting restoreLastPlayedSong...", "[Restore] Saved playlist paths count: 0",
-                              "[Restore] No saved playlist paths, skipping restore"}));
+                 (QStringList{QStringLiteral("[Restore] Starting restoreLastPlayedSong..."),
+                              QStringLiteral("[Restore] Saved playlist paths count: 0"),
+                              QStringLiteral("[Restore] No saved playlist paths, skipping restore")}));
         QVERIFY(!window->player.currentSong());
     }
     cleanup();
@@ -393,7 +404,7 @@ void MainWindowTest::restoreSkipsWhenNothingMatches()
     QCOMPARE(lines.value(lines.size() - 2), QStringLiteral("[Restore] Matched songs count: 0"));
     QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("[Restore] No songs matched, skipping restore"));
     QVERIFY(!window->player.currentSong());
-    QVERIFY(item(*window, "noSongText")->isVisible());
+    QVERIFY(item(*window, QStringLiteral("noSongText"))->isVisible());
 }
 
 void MainWindowTest::restoreRunsOnce()
@@ -429,48 +440,55 @@ void MainWindowTest::playerBarFollowsThePlayer()
     QVERIFY(window->waitForLibrary(4));
     const QList<Song> library = window->dataManager()->loadedSongs();
     const int blue = library.indexOf(*std::find_if(library.begin(), library.end(),
-                                                   [](const Song &s) { return s.title() == "Blue Morning"; }));
+                                                   [](const Song &s) {
+                                                       return s.title() == QStringLiteral("Blue Morning");
+                                                   }));
     QTRY_VERIFY(window->find(QStringLiteral("songRow_%1").arg(blue)));
     click(*window, QStringLiteral("songRow_%1").arg(blue));
 
-    QCOMPARE(item(*window, "songTitle")->property("text").toString(), QStringLiteral("Blue Morning"));
-    QCOMPARE(item(*window, "songArtist")->property("text").toString(), QStringLiteral("Ana Lima"));
-    QCOMPARE(item(*window, "queuePosition")->property("text").toString(), QStringLiteral("%1/4").arg(blue + 1));
-    QCOMPARE(item(*window, "totalTime")->property("text").toString(), QStringLiteral("3:07"));
-    QCOMPARE(item(*window, "playPauseIcon")->property("name").toString(), QStringLiteral("pause.fill"));
-    QVERIFY(item(*window, "playCircle")->isVisible());
+    QCOMPARE(item(*window, QStringLiteral("songTitle"))->property("text").toString(), QStringLiteral("Blue Morning"));
+    QCOMPARE(item(*window, QStringLiteral("songArtist"))->property("text").toString(), QStringLiteral("Ana Lima"));
+    QCOMPARE(item(*window, QStringLiteral("queuePosition"))->property("text").toString(),
+             QStringLiteral("%1/4").arg(blue + 1));
+    QCOMPARE(item(*window, QStringLiteral("totalTime"))->property("text").toString(), QStringLiteral("3:07"));
+    QCOMPARE(item(*window, QStringLiteral("playPauseIcon"))->property("name").toString(), QStringLiteral("pause.fill"));
+    QVERIFY(item(*window, QStringLiteral("playCircle"))->isVisible());
     for (const char *name : {"heartButton", "previousButton", "playPauseButton", "nextButton", "progressSlider"})
-        QVERIFY2(item(*window, name)->isEnabled(), name);
+        QVERIFY2(item(*window, QLatin1String(name))->isEnabled(), name);
 
     // The heart writes the favourites store.
-    click(*window, "heartButton");
+    click(*window, QStringLiteral("heartButton"));
     QVERIFY(window->favorites.isFavorite(library.at(blue).filePath()));
-    QCOMPARE(item(*window, "heartButton")->property("name").toString(), QStringLiteral("heart.fill"));
+    QCOMPARE(item(*window, QStringLiteral("heartButton"))->property("name").toString(), QStringLiteral("heart.fill"));
     QVERIFY(fileBytes(window->favorites.favoritesFilePath()).contains("Blue Morning") ||
             fileBytes(window->favorites.favoritesFilePath()).contains("01 blue.mp3"));
-    click(*window, "heartButton");
+    click(*window, QStringLiteral("heartButton"));
     QVERIFY(!window->favorites.isFavorite(library.at(blue).filePath()));
-    QCOMPARE(item(*window, "heartButton")->property("name").toString(), QStringLiteral("heart"));
+    QCOMPARE(item(*window, QStringLiteral("heartButton"))->property("name").toString(), QStringLiteral("heart"));
 
     // Play mode cycles its icon and tooltip.
     QStringList icons, tips;
     for (int i = 0; i < 3; ++i) {
-        icons << item(*window, "playModeButton")->property("name").toString();
-        tips << window->find("playerBar")->property("model").value<PlayerControlModel *>()->playModeTooltip();
-        click(*window, "playModeButton");
+        icons << item(*window, QStringLiteral("playModeButton"))->property("name").toString();
+        tips << window->find(QStringLiteral("playerBar"))
+                    ->property("model")
+                    .value<PlayerControlModel *>()
+                    ->playModeTooltip();
+        click(*window, QStringLiteral("playModeButton"));
     }
-    QCOMPARE(icons, (QStringList{"repeat", "repeat.1", "shuffle"}));
-    QCOMPARE(tips, (QStringList{"列表循环", "单曲循环", "随机播放"}));
+    QCOMPARE(icons, (QStringList{QStringLiteral("repeat"), QStringLiteral("repeat.1"), QStringLiteral("shuffle")}));
+    QCOMPARE(tips, (QStringList{QStringLiteral("列表循环"), QStringLiteral("单曲循环"), QStringLiteral("随机播放")}));
 
     // A drag moves the player once, at its end; a paused song stays paused.
-    PlayerControlModel *bar = window->find("playerBar")->property("model").value<PlayerControlModel *>();
-    click(*window, "playPauseButton");
+    PlayerControlModel *bar =
+        window->find(QStringLiteral("playerBar"))->property("model").value<PlayerControlModel *>();
+    click(*window, QStringLiteral("playPauseButton"));
     QVERIFY(!window->player.isPlaying());
     window->audio.last()->position = 5.0;
     window->player.updateProgress();
     bar->beginSeek();
     bar->updateSeek(100.0);
-    QCOMPARE(item(*window, "elapsedTime")->property("text").toString(), QStringLiteral("1:40"));
+    QCOMPARE(item(*window, QStringLiteral("elapsedTime"))->property("text").toString(), QStringLiteral("1:40"));
     QCOMPARE(window->audio.last()->position, 5.0);
     bar->updateSeek(500.0);
     bar->endSeek();
@@ -481,9 +499,9 @@ void MainWindowTest::playerBarFollowsThePlayer()
     QCOMPARE(window->player.currentTime(), 187.4);
 
     // Next and previous move through the queue.
-    click(*window, "nextButton");
+    click(*window, QStringLiteral("nextButton"));
     QVERIFY(window->player.currentSong()->filePath() != library.at(blue).filePath());
-    click(*window, "previousButton");
+    click(*window, QStringLiteral("previousButton"));
     QCOMPARE(window->player.currentSong()->filePath(), library.at(blue).filePath());
 }
 
@@ -491,19 +509,21 @@ void MainWindowTest::volumePopover()
 {
     auto window = openWindow();
     QVERIFY(window);
-    PlayerControlModel *bar = window->find("playerBar")->property("model").value<PlayerControlModel *>();
+    PlayerControlModel *bar =
+        window->find(QStringLiteral("playerBar"))->property("model").value<PlayerControlModel *>();
     QCOMPARE(bar->volumePercentText(), QStringLiteral("70%"));
-    QCOMPARE(item(*window, "volumeButton")->property("name").toString(), QStringLiteral("speaker.wave.2.fill"));
+    QCOMPARE(item(*window, QStringLiteral("volumeButton"))->property("name").toString(),
+             QStringLiteral("speaker.wave.2.fill"));
 
-    click(*window, "volumeButton");
-    QObject *popover = window->find("volumePopover");
+    click(*window, QStringLiteral("volumeButton"));
+    QObject *popover = window->find(QStringLiteral("volumePopover"));
     QVERIFY(popover);
     QTRY_VERIFY(popover->property("opened").toBool());
-    QQuickItem *percent = item(*window, "volumePercent");
+    QQuickItem *percent = item(*window, QStringLiteral("volumePercent"));
     QVERIFY(percent);
     QCOMPARE(percent->property("text").toString(), QStringLiteral("70%"));
-    QCOMPARE(item(*window, "volumeTitle")->property("text").toString(), QStringLiteral("Volume"));
-    QCOMPARE(item(*window, "volumeSlider")->property("value").toDouble(), double(0.7f));
+    QCOMPARE(item(*window, QStringLiteral("volumeTitle"))->property("text").toString(), QStringLiteral("Volume"));
+    QCOMPARE(item(*window, QStringLiteral("volumeSlider"))->property("value").toDouble(), double(0.7f));
     window->render(QStringLiteral("main-volume.png"));
 
     // Every step goes to the player at once; the settings document is written once the steps
@@ -524,7 +544,8 @@ void MainWindowTest::volumePopover()
     bar->commitVolume();
     QCOMPARE(savedVolume(), 0.0f);
     QCOMPARE(percent->property("text").toString(), QStringLiteral("0%"));
-    QCOMPARE(item(*window, "volumeButton")->property("name").toString(), QStringLiteral("speaker.slash.fill"));
+    QCOMPARE(item(*window, QStringLiteral("volumeButton"))->property("name").toString(),
+             QStringLiteral("speaker.slash.fill"));
 }
 
 void MainWindowTest::tabBarSwitchesAndKeepsLyricsFlag()
@@ -534,7 +555,7 @@ void MainWindowTest::tabBarSwitchesAndKeepsLyricsFlag()
     QVERIFY(window->waitForLibrary(4));
     MainViewController *main = window->controller();
     QCOMPARE(main->selectedTab(), int(PlayModeTab::Songs));
-    QQuickItem *capsule = item(*window, "tabSelection");
+    QQuickItem *capsule = item(*window, QStringLiteral("tabSelection"));
     QVERIFY(capsule);
 
     const auto capsuleOn = [&](int tab) {
@@ -551,32 +572,32 @@ void MainWindowTest::tabBarSwitchesAndKeepsLyricsFlag()
         QTRY_VERIFY(item(*window, QStringLiteral("tabContent_%1").arg(tab))->isVisible());
     }
     // The old tab's view is discarded once it has faded out.
-    click(*window, "tab_2");
-    QTRY_VERIFY(!item(*window, "tabContent_0")->property("active").toBool());
-    click(*window, "tab_0");
-    QTRY_COMPARE(item(*window, "tabContent_0")->opacity(), 1.0);
-    QTRY_VERIFY(!item(*window, "tabContent_2")->property("active").toBool());
+    click(*window, QStringLiteral("tab_2"));
+    QTRY_VERIFY(!item(*window, QStringLiteral("tabContent_0"))->property("active").toBool());
+    click(*window, QStringLiteral("tab_0"));
+    QTRY_COMPARE(item(*window, QStringLiteral("tabContent_0"))->opacity(), 1.0);
+    QTRY_VERIFY(!item(*window, QStringLiteral("tabContent_2"))->property("active").toBool());
 
     // The lyrics flag survives a tab change; the overlay shows only over the songs tab.
     QVERIFY(window->player.currentSong() == std::nullopt);
     main->openLyrics();
     QVERIFY(!main->showLyrics());
-    QTRY_VERIFY(window->find("songRow_0"));
-    click(*window, "songRow_0");
+    QTRY_VERIFY(window->find(QStringLiteral("songRow_0")));
+    click(*window, QStringLiteral("songRow_0"));
     QVERIFY(window->player.currentSong());
-    click(*window, "playerCover");
+    click(*window, QStringLiteral("playerCover"));
     QVERIFY(main->showLyrics());
     QVERIFY(main->lyricsOverlayShown());
-    click(*window, "tab_1");
+    click(*window, QStringLiteral("tab_1"));
     QVERIFY(main->showLyrics());
     QVERIFY(!main->lyricsOverlayShown());
-    click(*window, "tab_0");
+    click(*window, QStringLiteral("tab_0"));
     QVERIFY(main->lyricsOverlayShown());
 
     // A language change retitles the tabs and keeps the selection and the capsule.
-    click(*window, "tab_3");
+    click(*window, QStringLiteral("tab_3"));
     window->localization.setLanguage(QStringLiteral("zh-Hans"));
-    QTRY_COMPARE(item(*window, "tab_0")->findChildren<QQuickItem *>().value(0)->property("text").toString(),
+    QTRY_COMPARE(item(*window, QStringLiteral("tab_0"))->findChildren<QQuickItem *>().value(0)->property("text").toString(),
                  QStringLiteral("歌曲"));
     QCOMPARE(main->selectedTab(), 3);
     QTRY_VERIFY(capsuleOn(3));
@@ -594,25 +615,27 @@ void MainWindowTest::themesAndLanguages()
     QCOMPARE(items.size(), 19);
     int checked = 0;
     for (const QVariant &entry : items)
-        checked += entry.toMap().value("checked").toBool() ? 1 : 0;
+        checked += entry.toMap().value(QStringLiteral("checked")).toBool() ? 1 : 0;
     QCOMPARE(checked, 1);
-    QCOMPARE(items.at(window->themeManager.currentThemeIndex()).toMap().value("checked").toBool(), true);
+    QCOMPARE(items.at(window->themeManager.currentThemeIndex()).toMap().value(QStringLiteral("checked")).toBool(),
+             true);
 
-    QTRY_VERIFY(window->find("songRow_0"));
-    click(*window, "songRow_2");
-    window->render(QStringLiteral("main-theme-") + window->themeManager.currentTheme().name + ".png");
+    QTRY_VERIFY(window->find(QStringLiteral("songRow_0")));
+    click(*window, QStringLiteral("songRow_2"));
+    window->render(QStringLiteral("main-theme-") + window->themeManager.currentTheme().name + QStringLiteral(".png"));
 
     // Choosing a theme, even the current one, saves its name.
     const int rose = AppTheme::builtInThemes().indexOf(*std::find_if(
         AppTheme::builtInThemes().begin(), AppTheme::builtInThemes().end(),
         [](const AppTheme &t) { return t.name == QStringLiteral("Rose Gold"); }));
     QVERIFY(rose >= 0);
-    QCOMPARE(main->themeItems().at(rose).toMap().value("title").toString(), QStringLiteral("Rose Gold"));
+    QCOMPARE(main->themeItems().at(rose).toMap().value(QStringLiteral("title")).toString(),
+             QStringLiteral("Rose Gold"));
     main->chooseTheme(rose);
     QCOMPARE(window->themeManager.currentTheme().name, QStringLiteral("Rose Gold"));
     QCOMPARE(AppSettings::decode(fileBytes(window->settings.settingsFilePath()), nullptr)->selectedThemeId,
              QStringLiteral("Rose Gold"));
-    QVERIFY(main->themeItems().at(rose).toMap().value("checked").toBool());
+    QVERIFY(main->themeItems().at(rose).toMap().value(QStringLiteral("checked")).toBool());
     window->render(QStringLiteral("main-theme-rose-gold.png"));
 
     const int dark = AppTheme::builtInThemes().indexOf(*std::find_if(
@@ -625,7 +648,7 @@ void MainWindowTest::themesAndLanguages()
     window->localization.setLanguage(QStringLiteral("zh-Hans"));
     QCOMPARE(main->settingsTitle(), QStringLiteral("设置"));
     QCOMPARE(main->themeMenuTitle(), QStringLiteral("主题"));
-    QCOMPARE(main->themeItems().at(rose).toMap().value("title").toString(), QStringLiteral("玫瑰金"));
+    QCOMPARE(main->themeItems().at(rose).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("玫瑰金"));
     window->render(QStringLiteral("main-library-zh.png"));
 }
 

@@ -46,7 +46,7 @@ void SettingsLogicTest::refreshButton_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("icon");
 
-    const QString refresh = "arrow.clockwise", done = "checkmark.circle.fill";
+    const QString refresh = QStringLiteral("arrow.clockwise"), done = QStringLiteral("checkmark.circle.fill");
     QTest::newRow("no folder") << int(ScanStatus::Idle) << 0.0 << qint64(0) << false << int(Label::Refresh)
                                << qint64(0) << false << refresh;
     QTest::newRow("idle with folder") << int(ScanStatus::Idle) << 0.0 << qint64(12) << true << int(Label::Refresh)
@@ -92,13 +92,16 @@ void SettingsLogicTest::refreshButton()
 
 void SettingsLogicTest::refreshTexts()
 {
-    const QHash<QString, QString> table{{"refresh_library", "Refresh Library"},
-                                        {"scanning", "Scanning... %d%%"},
-                                        {"scan_completed", "Scan completed: %d songs"}};
+    const QHash<QString, QString> table{{QStringLiteral("refresh_library"), QStringLiteral("Refresh Library")},
+                                        {QStringLiteral("scanning"), QStringLiteral("Scanning... %d%%")},
+                                        {QStringLiteral("scan_completed"), QStringLiteral("Scan completed: %d songs")}};
     const auto lookup = [&table](const QString &key) { return table.value(key, key); };
-    QCOMPARE(LibraryRefreshState::forScan(ScanStatus::Scanning, 0.537, 3, true).text(lookup), "Scanning... 53%");
-    QCOMPARE(LibraryRefreshState::forScan(ScanStatus::Completed, 1.0, 3, true).text(lookup), "Scan completed: 3 songs");
-    QCOMPARE(LibraryRefreshState::forScan(ScanStatus::Failed, 0.2, 3, true).text(lookup), "Refresh Library");
+    QCOMPARE(LibraryRefreshState::forScan(ScanStatus::Scanning, 0.537, 3, true).text(lookup),
+             QStringLiteral("Scanning... 53%"));
+    QCOMPARE(LibraryRefreshState::forScan(ScanStatus::Completed, 1.0, 3, true).text(lookup),
+             QStringLiteral("Scan completed: 3 songs"));
+    QCOMPARE(LibraryRefreshState::forScan(ScanStatus::Failed, 0.2, 3, true).text(lookup),
+             QStringLiteral("Refresh Library"));
 }
 
 void SettingsLogicTest::lastScanTime_data()
@@ -171,17 +174,22 @@ void SettingsLogicTest::relativeTimeAcrossMonthEnds()
 {
     // Calendar months, not 30-day blocks: February is 28 days long.
     const QDateTime end(QDate(2027, 2, 28), QTime(12, 0));
-    QCOMPARE(RelativeTimeText::abbreviated(QDateTime(QDate(2027, 2, 1), QTime(12, 0)), end, "en"), "3 wk. ago");
-    QCOMPARE(RelativeTimeText::abbreviated(QDateTime(QDate(2027, 1, 28), QTime(12, 0)), end, "en"), "1 mo. ago");
+    QCOMPARE(RelativeTimeText::abbreviated(QDateTime(QDate(2027, 2, 1), QTime(12, 0)), end, QStringLiteral("en")),
+             QStringLiteral("3 wk. ago"));
+    QCOMPARE(RelativeTimeText::abbreviated(QDateTime(QDate(2027, 1, 28), QTime(12, 0)), end, QStringLiteral("en")),
+             QStringLiteral("1 mo. ago"));
     const QDateTime march(QDate(2027, 3, 1), QTime(12, 0));
-    QCOMPARE(RelativeTimeText::abbreviated(QDateTime(QDate(2027, 2, 1), QTime(12, 0)), march, "zh-Hans"), "1个月前");
+    QCOMPARE(
+        RelativeTimeText::abbreviated(QDateTime(QDate(2027, 2, 1), QTime(12, 0)), march, QStringLiteral("zh-Hans")),
+        QStringLiteral("1个月前"));
     // Less than a whole second either way still reads as no time at all.
-    QCOMPARE(RelativeTimeText::abbreviated(end.addMSecs(-400), end, "en"), "in 0 sec.");
+    QCOMPARE(RelativeTimeText::abbreviated(end.addMSecs(-400), end, QStringLiteral("en")),
+             QStringLiteral("in 0 sec."));
     // Across the spring clock change a calendar day is 23 hours long.
     const QDateTime before(QDate(2026, 3, 28), QTime(12, 0));
     const QDateTime after(QDate(2026, 3, 29), QTime(12, 0));
     QCOMPARE(before.secsTo(after), 23 * 3600);
-    QCOMPARE(RelativeTimeText::abbreviated(before, after, "en"), "1 day ago");
+    QCOMPARE(RelativeTimeText::abbreviated(before, after, QStringLiteral("en")), QStringLiteral("1 day ago"));
 }
 
 void SettingsLogicTest::integerFormat_data()

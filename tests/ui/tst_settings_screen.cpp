@@ -180,13 +180,13 @@ void SettingsScreenTest::redraw()
 
 void SettingsScreenTest::withoutFolder()
 {
-    QCOMPARE(text("settingsTitle"), localized("settings"));
-    QCOMPARE(text("folderText"), localized("no_folder_selected"));
+    QCOMPARE(text("settingsTitle"), localized(QStringLiteral("settings")));
+    QCOMPARE(text("folderText"), localized(QStringLiteral("no_folder_selected")));
     QCOMPARE(m_model->hasFolder(), false);
     QVERIFY(find("selectFolderButton")->property("enabled").toBool());
     QVERIFY(!find("refreshButton")->property("enabled").toBool());
-    QCOMPARE(text("refreshLabel"), localized("refresh_library"));
-    QCOMPARE(find("refreshIcon")->property("name").toString(), "arrow.clockwise");
+    QCOMPARE(text("refreshLabel"), localized(QStringLiteral("refresh_library")));
+    QCOMPARE(find("refreshIcon")->property("name").toString(), QStringLiteral("arrow.clockwise"));
     QVERIFY(!shown("libraryStatisticsSection"));
     render(QStringLiteral("settings_no_folder_en.png"));
 }
@@ -206,7 +206,7 @@ void SettingsScreenTest::refusedFolderStartsNothing()
     QVERIFY(!anyLineStartsWith(lines, QStringLiteral("Error scanning music folder: ")));
     QCOMPARE(statusChanges.count(), 0);
     QVERIFY(!m_dataManager->hasMusicFolder());
-    QCOMPARE(text("folderText"), localized("no_folder_selected"));
+    QCOMPARE(text("folderText"), localized(QStringLiteral("no_folder_selected")));
     QVERIFY(!UserDefaults::contains(QStringLiteral("MusicFolderPath")));
 }
 
@@ -255,15 +255,16 @@ void SettingsScreenTest::choosingFolderSetsAndScansIt()
     QVERIFY(anyLineStartsWith(console.lines(), QStringLiteral("自动扫描完成: 3")));
     QCOMPARE(text("folderText"), m_musicFolder);
     QVERIFY(shown("libraryStatisticsSection"));
-    QVERIFY(labels.contains(localized("scanning").replace(QStringLiteral("%d%%"), QStringLiteral("0%"))));
+    QVERIFY(
+        labels.contains(localized(QStringLiteral("scanning")).replace(QStringLiteral("%d%%"), QStringLiteral("0%"))));
     QCOMPARE(text("refreshLabel"), QStringLiteral("Scan completed: 3 songs"));
-    QCOMPARE(find("refreshIcon")->property("name").toString(), "checkmark.circle.fill");
+    QCOMPARE(find("refreshIcon")->property("name").toString(), QStringLiteral("checkmark.circle.fill"));
     QVERIFY(find("refreshButton")->property("enabled").toBool());
     QVERIFY(find("selectFolderButton")->property("enabled").toBool());
 
     // Back to the refresh text 3 s after the scan.
     waitForIdle();
-    QCOMPARE(text("refreshLabel"), localized("refresh_library"));
+    QCOMPARE(text("refreshLabel"), localized(QStringLiteral("refresh_library")));
     QVERIFY(find("refreshButton")->property("enabled").toBool());
 }
 
@@ -292,7 +293,7 @@ void SettingsScreenTest::refreshButtonFollowsScan()
     settle();
     const auto scanning = std::find_if(seen.begin(), seen.end(), [](const Seen &s) { return s.status == ScanStatus::Scanning; });
     QVERIFY(scanning != seen.end());
-    QVERIFY(scanning->label.startsWith(localized("scanning").section(QLatin1Char('%'), 0, 0)));
+    QVERIFY(scanning->label.startsWith(localized(QStringLiteral("scanning")).section(QLatin1Char('%'), 0, 0)));
     QVERIFY(!scanning->refreshEnabled);
     QVERIFY(!scanning->selectEnabled);
     QVERIFY(!scanning->lastScanShown);
@@ -313,8 +314,8 @@ void SettingsScreenTest::refreshButtonFollowsScan()
     settle();
     QVERIFY(std::any_of(seen.begin(), seen.end(), [](const Seen &s) { return s.status == ScanStatus::Scanning && !s.refreshEnabled; }));
     // Failed reads as idle: the refresh text, pressable again, the earlier scan time back.
-    QCOMPARE(text("refreshLabel"), localized("refresh_library"));
-    QCOMPARE(find("refreshIcon")->property("name").toString(), "arrow.clockwise");
+    QCOMPARE(text("refreshLabel"), localized(QStringLiteral("refresh_library")));
+    QCOMPARE(find("refreshIcon")->property("name").toString(), QStringLiteral("arrow.clockwise"));
     QVERIFY(find("refreshButton")->property("enabled").toBool());
     QCOMPARE(UserDefaults::value(lastScanKey).toDouble(), lastGoodScan);
 
@@ -340,7 +341,7 @@ void SettingsScreenTest::scanFailureAfterChoiceIsPrinted()
     QTRY_VERIFY_WITH_TIMEOUT(anyLineStartsWith(console.lines(), QStringLiteral("Error scanning music folder: ")), 10000);
     QCOMPARE(m_dataManager->scanStatusKind(), ScanStatus::Failed);
     settle();
-    QCOMPARE(text("refreshLabel"), localized("refresh_library"));
+    QCOMPARE(text("refreshLabel"), localized(QStringLiteral("refresh_library")));
 
     // Back to the real music folder.
     QFile::remove(doomed);
@@ -361,7 +362,7 @@ void SettingsScreenTest::chooserDeliversFolder()
     // Cancelled: the chooser goes away and nothing happens.
     QObject *chooser = openChooser();
     QVERIFY(chooser);
-    QCOMPARE(chooser->property("acceptLabel").toString(), "Select Music Folder");
+    QCOMPARE(chooser->property("acceptLabel").toString(), QStringLiteral("Select Music Folder"));
     QSignalSpy statusChanges(m_dataManager.get(), &DataManager::scanStatusChanged);
     QVERIFY(QMetaObject::invokeMethod(chooser, "reject"));
     QTRY_VERIFY(m_screen->findChildren<QObject *>(QStringLiteral("folderChooser")).isEmpty());
@@ -386,7 +387,7 @@ void SettingsScreenTest::figuresFollowLastScanTime()
     UserDefaults::remove(lastScanKey);
     redraw();
     QVERIFY(!shown("lastScanCard"));
-    QCOMPARE(m_model->songCountText(), "3");
+    QCOMPARE(m_model->songCountText(), QStringLiteral("3"));
     QCOMPARE(m_model->albumCountText(), QString::number(m_dataManager->loadedAlbums().size()));
 
     UserDefaults::setValue(lastScanKey, -20.0);
@@ -399,9 +400,9 @@ void SettingsScreenTest::figuresFollowLastScanTime()
     QVERIFY(!shown("lastScanCard")); // a stored value alone redraws nothing
     redraw();
     QVERIFY(shown("lastScanCard"));
-    QCOMPARE(m_model->lastScanText(), "5 min. ago");
-    QCOMPARE(find("lastScanCard")->property("value").toString(), "5 min. ago");
-    QCOMPARE(find("lastScanCard")->property("label").toString(), localized("last_scan"));
+    QCOMPARE(m_model->lastScanText(), QStringLiteral("5 min. ago"));
+    QCOMPARE(find("lastScanCard")->property("value").toString(), QStringLiteral("5 min. ago"));
+    QCOMPARE(find("lastScanCard")->property("label").toString(), localized(QStringLiteral("last_scan")));
 }
 
 void SettingsScreenTest::languageMenuMarksAndSwitches()
@@ -410,13 +411,13 @@ void SettingsScreenTest::languageMenuMarksAndSwitches()
     const auto checkedCodes = [this] {
         QStringList codes;
         for (const QVariant &item : m_model->languages())
-            if (item.toMap().value("checked").toBool())
-                codes.append(item.toMap().value("code").toString());
+            if (item.toMap().value(QStringLiteral("checked")).toBool())
+                codes.append(item.toMap().value(QStringLiteral("code")).toString());
         return codes;
     };
-    QCOMPARE(text("currentLanguageName"), "English");
-    QCOMPARE(checkedCodes(), QStringList{"en"});
-    QCOMPARE(text("settingsTitle"), "Settings");
+    QCOMPARE(text("currentLanguageName"), QStringLiteral("English"));
+    QCOMPARE(checkedCodes(), QStringList{QStringLiteral("en")});
+    QCOMPARE(text("settingsTitle"), QStringLiteral("Settings"));
 
     // Open the menu and choose 简体中文.
     click(qobject_cast<QQuickItem *>(find("languageMenuButton")));
@@ -425,7 +426,7 @@ void SettingsScreenTest::languageMenuMarksAndSwitches()
     QQuickItem *chinese = nullptr;
     QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, chinese), Q_ARG(int, 1)));
     QVERIFY(chinese);
-    QCOMPARE(chinese->objectName(), "language_zh-Hans");
+    QCOMPARE(chinese->objectName(), QStringLiteral("language_zh-Hans"));
     const auto markShown = [](QQuickItem *menuItem) {
         auto *label = menuItem->property("contentItem").value<QQuickItem *>();
         QObject *mark = label ? label->findChild<QObject *>(QStringLiteral("checkmark")) : nullptr;
@@ -433,17 +434,17 @@ void SettingsScreenTest::languageMenuMarksAndSwitches()
     };
     QVERIFY(!markShown(chinese));
     click(chinese);
-    QCOMPARE(m_localization->currentLanguage(), "zh-Hans");
-    QCOMPARE(UserDefaults::value(QStringLiteral("AppLanguage")).toString(), "zh-Hans");
+    QCOMPARE(m_localization->currentLanguage(), QStringLiteral("zh-Hans"));
+    QCOMPARE(UserDefaults::value(QStringLiteral("AppLanguage")).toString(), QStringLiteral("zh-Hans"));
 
     // Every looked-up text follows at once, the last-scan time included.
-    QCOMPARE(text("currentLanguageName"), "简体中文");
-    QCOMPARE(checkedCodes(), QStringList{"zh-Hans"});
-    QCOMPARE(text("settingsTitle"), "设置");
+    QCOMPARE(text("currentLanguageName"), QStringLiteral("简体中文"));
+    QCOMPARE(checkedCodes(), QStringList{QStringLiteral("zh-Hans")});
+    QCOMPARE(text("settingsTitle"), QStringLiteral("设置"));
     QCOMPARE(text("folderText"), m_musicFolder);
-    QCOMPARE(text("refreshLabel"), localized("refresh_library"));
-    QVERIFY(text("refreshLabel") != "Refresh Library");
-    QCOMPARE(m_model->lastScanText(), "5分钟前");
+    QCOMPARE(text("refreshLabel"), localized(QStringLiteral("refresh_library")));
+    QVERIFY(text("refreshLabel") != QStringLiteral("Refresh Library"));
+    QCOMPARE(m_model->lastScanText(), QStringLiteral("5分钟前"));
     // The menu's items are made again for the new marks.
     QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, chinese), Q_ARG(int, 1)));
     QVERIFY(markShown(chinese));
@@ -451,11 +452,11 @@ void SettingsScreenTest::languageMenuMarksAndSwitches()
     // Choosing the current language again still stores and prints it.
     ConsoleCapture console;
     m_model->selectLanguage(QStringLiteral("zh-Hans"));
-    QCOMPARE(console.lines(), QStringList{"Language set to: zh-Hans"});
+    QCOMPARE(console.lines(), QStringList{QStringLiteral("Language set to: zh-Hans")});
 
     // A code of neither language: the menu shows English and marks nothing.
     m_localization->setLanguage(QStringLiteral("fr"));
-    QCOMPARE(text("currentLanguageName"), "English");
+    QCOMPARE(text("currentLanguageName"), QStringLiteral("English"));
     QVERIFY(checkedCodes().isEmpty());
     m_localization->setLanguage(QStringLiteral("en"));
 }

@@ -118,14 +118,14 @@ private slots:
         QAbstractItemModelTester filteredTester(&filteredRows, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy counts(&f.rows, &SongRowsModel::countChanged);
 
-        const QList<Song> first = f.songs({"A", "B", "C"});
+        const QList<Song> first = f.songs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
         f.library.setSongs(first);
         QCOMPARE(f.rows.count(), 3);
         QCOMPARE(filteredRows.count(), 2);
         QCOMPARE(counts.size(), 1);
         f.rows.handleTap(2);
-        f.library.setSongs(first + f.songs({"D"}));
-        f.library.setSongs(f.songs({"D", "A"}));
+        f.library.setSongs(first + f.songs({QStringLiteral("D")}));
+        f.library.setSongs(f.songs({QStringLiteral("D"), QStringLiteral("A")}));
         f.library.setSongs({});
         QCOMPARE(f.rows.count(), 0);
     }
@@ -133,7 +133,7 @@ private slots:
     void rowsShowTheLibrarySongsWithTheirOwnRoles()
     {
         Fixture f;
-        const QList<Song> songs = f.songs({"A", "B"});
+        const QList<Song> songs = f.songs({QStringLiteral("A"), QStringLiteral("B")});
         f.library.setSongs(songs);
         const QHash<int, QByteArray> names = f.rows.roleNames();
         for (const QByteArray name : {"title", "artist", "album", "coverImagePath", "durationText", "isCurrent", "songId"})
@@ -150,12 +150,13 @@ private slots:
     void clickQueuesTheListOnceAndAnnouncesItOnce()
     {
         Fixture f;
-        const QList<Song> distinct = f.songs({"A", "B", "C", "D"});
+        const QList<Song> distinct =
+            f.songs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
         // The same record listed twice is queued once; a second read of a file is a song of its own.
         const Song bAgain = f.song(QStringLiteral("B"));
         const QList<Song> list{distinct.at(0), distinct.at(1), distinct.at(2), distinct.at(1), bAgain, distinct.at(3)};
         f.library.setSongs(list);
-        f.player.setCurrentPlaylist(f.songs({"X", "Y"}));
+        f.player.setCurrentPlaylist(f.songs({QStringLiteral("X"), QStringLiteral("Y")}));
 
         QSignalSpy published(&f.player, &MusicPlayerManager::currentPlaylistChanged);
         QSignalSpy inserted(f.player.queue(), &QAbstractItemModel::rowsInserted);
@@ -188,7 +189,8 @@ private slots:
     void clickOnAFilteredListQueuesOnlyItsRows()
     {
         Fixture f;
-        f.library.setSongs(f.songs({"A", "B", "C", "D", "E"}));
+        f.library.setSongs(f.songs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                                    QStringLiteral("E")}));
         QSortFilterProxyModel filtered;
         filtered.setSourceModel(&f.library);
         filtered.setFilterRole(SongListModel::TitleRole);
@@ -197,7 +199,8 @@ private slots:
         rows.setSongs(&filtered);
         rows.setPlayer(&f.player);
         rows.handleTap(1);
-        QCOMPARE(titles(f.player.currentPlaylist()), (QStringList{"B", "D", "E"}));
+        QCOMPARE(titles(f.player.currentPlaylist()),
+                 (QStringList{QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("E")}));
         QCOMPARE(f.player.currentIndex(), 1);
         QCOMPARE(f.player.currentSong()->title(), QStringLiteral("D"));
         // The library's own rows mark the same song.
@@ -272,7 +275,7 @@ private slots:
     void playerBarTickTouchesOnlyTheTime()
     {
         Fixture f;
-        f.library.setSongs(f.songs({"A", "B"}));
+        f.library.setSongs(f.songs({QStringLiteral("A"), QStringLiteral("B")}));
         PlayerControlModel bar;
         bar.start(&f.player, nullptr, nullptr);
         f.rows.handleTap(0);
@@ -319,27 +322,29 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<double>("position");
 
-        const QStringList abcd{"A", "B", "C", "D"};
-        QTest::newRow("found by last path") << abcd << QStringList{"A", "B", "C"} << 0 << "C"
-                                            << QStringList{"A", "B", "C"} << 2 << 42.5;
-        QTest::newRow("index beyond the queue") << abcd << QStringList{"A", "B", "C"} << 7 << ""
-                                                << QStringList{"A", "B", "C"} << 2 << 0.0;
-        QTest::newRow("negative index") << abcd << QStringList{"A", "B", "C"} << -1 << ""
-                                        << QStringList{"A", "B", "C"} << 0 << 0.0;
+        const QString a = QStringLiteral("A"), b = QStringLiteral("B"), c = QStringLiteral("C"),
+                      d = QStringLiteral("D"), gone = QStringLiteral("gone");
+        const QStringList abcd{a, b, c, d};
+        QTest::newRow("found by last path") << abcd << QStringList{a, b, c} << 0 << "C"
+                                            << QStringList{a, b, c} << 2 << 42.5;
+        QTest::newRow("index beyond the queue") << abcd << QStringList{a, b, c} << 7 << ""
+                                                << QStringList{a, b, c} << 2 << 0.0;
+        QTest::newRow("negative index") << abcd << QStringList{a, b, c} << -1 << ""
+                                        << QStringList{a, b, c} << 0 << 0.0;
         QTest::newRow("saved index names its saved path")
-            << abcd << QStringList{"gone", "A", "B", "C"} << 2 << "" << QStringList{"A", "B", "C"} << 1 << 0.0;
+            << abcd << QStringList{gone, a, b, c} << 2 << "" << QStringList{a, b, c} << 1 << 0.0;
         QTest::newRow("saved path gone, index held inside")
-            << abcd << QStringList{"A", "B", "gone"} << 2 << "" << QStringList{"A", "B"} << 1 << 0.0;
+            << abcd << QStringList{a, b, gone} << 2 << "" << QStringList{a, b} << 1 << 0.0;
         QTest::newRow("last path outside the queue")
-            << abcd << QStringList{"A", "B"} << 1 << "D" << QStringList{"A", "B"} << 1 << 0.0;
+            << abcd << QStringList{a, b} << 1 << "D" << QStringList{a, b} << 1 << 0.0;
         QTest::newRow("path saved twice gives two entries")
-            << abcd << QStringList{"B", "B", "A"} << 0 << "A" << QStringList{"B", "B", "A"} << 2 << 42.5;
+            << abcd << QStringList{b, b, a} << 0 << "A" << QStringList{b, b, a} << 2 << 42.5;
         QTest::newRow("last path saved twice chooses the first")
-            << abcd << QStringList{"A", "B", "B"} << 0 << "B" << QStringList{"A", "B", "B"} << 1 << 42.5;
+            << abcd << QStringList{a, b, b} << 0 << "B" << QStringList{a, b, b} << 1 << 42.5;
         QTest::newRow("composed and decomposed paths match")
-            << QStringList{"A", "Caf\u00e9"} << QStringList{"Cafe\u0301", "A"} << 0 << "Cafe\u0301"
-            << QStringList{"Caf\u00e9", "A"} << 0 << 42.5;
-        QTest::newRow("nothing matches") << abcd << QStringList{"gone"} << 0 << "" << QStringList() << -1 << 0.0;
+            << QStringList{a, QStringLiteral("Caf\u00e9")} << QStringList{QStringLiteral("Cafe\u0301"), a} << 0
+            << "Cafe\u0301" << QStringList{QStringLiteral("Caf\u00e9"), a} << 0 << 42.5;
+        QTest::newRow("nothing matches") << abcd << QStringList{gone} << 0 << "" << QStringList() << -1 << 0.0;
     }
 
     void restoreChoosesSongAndIndex()

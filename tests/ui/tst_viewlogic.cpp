@@ -72,10 +72,12 @@ private slots:
             keys << PlayModeTab::titleKey(tab);
             QCOMPARE(PlayModeTab::fromRawValue(PlayModeTab::rawValue(tab)), tab);
         }
-        QCOMPARE(raw, (QStringList{"Songs", "Albums", "Favorites", "Statistics"}));
-        QCOMPARE(keys, (QStringList{"tab_songs", "tab_albums", "tab_favorites", "tab_statistics"}));
-        QVERIFY(!PlayModeTab::fromRawValue("songs"));
-        QVERIFY(!PlayModeTab::fromRawValue(""));
+        QCOMPARE(raw, (QStringList{QStringLiteral("Songs"), QStringLiteral("Albums"), QStringLiteral("Favorites"),
+                                   QStringLiteral("Statistics")}));
+        QCOMPARE(keys, (QStringList{QStringLiteral("tab_songs"), QStringLiteral("tab_albums"),
+                                    QStringLiteral("tab_favorites"), QStringLiteral("tab_statistics")}));
+        QVERIFY(!PlayModeTab::fromRawValue(QStringLiteral("songs")));
+        QVERIFY(!PlayModeTab::fromRawValue(QStringLiteral("")));
     }
 
     void songsTabState_data()
@@ -104,19 +106,25 @@ private slots:
     void consoleListForm()
     {
         QCOMPARE(LastSongRestorer::quotedList({}), QStringLiteral("[]"));
-        QCOMPARE(LastSongRestorer::quotedList({"/a/b.mp3", "c"}), QStringLiteral("[\"/a/b.mp3\", \"c\"]"));
-        QCOMPARE(LastSongRestorer::quotedList({"say \"hi\"\\it's\n"}),
+        QCOMPARE(LastSongRestorer::quotedList({QStringLiteral("/a/b.mp3"), QStringLiteral("c")}),
+                 QStringLiteral("[\"/a/b.mp3\", \"c\"]"));
+        QCOMPARE(LastSongRestorer::quotedList({QStringLiteral("say \"hi\"\\it's\n")}),
                  QStringLiteral("[\"say \\\"hi\\\"\\\\it\\'s\\n\"]"));
-        QCOMPARE(LastSongRestorer::quotedList({"周杰伦/晴天.flac"}), QStringLiteral("[\"周杰伦/晴天.flac\"]"));
+        QCOMPARE(LastSongRestorer::quotedList({QStringLiteral("周杰伦/晴天.flac")}), QStringLiteral("[\"周杰伦/晴天.flac\"]"));
     }
 
     // Every icon the views name exists, and is drawn in the colour asked for.
     void iconsExistAndTakeTheirColour()
     {
-        const QStringList names = {"play.fill", "pause.fill", "backward.fill", "forward.fill", "heart",
-                                   "heart.fill", "repeat", "repeat.1", "shuffle", "speaker.fill",
-                                   "speaker.wave.2.fill", "speaker.wave.3.fill", "speaker.slash.fill",
-                                   "music.note", "music.note.list", "folder", "checkmark", "chevron.compact.down"};
+        const QStringList names = {QStringLiteral("play.fill"), QStringLiteral("pause.fill"),
+                                   QStringLiteral("backward.fill"), QStringLiteral("forward.fill"),
+                                   QStringLiteral("heart"), QStringLiteral("heart.fill"), QStringLiteral("repeat"),
+                                   QStringLiteral("repeat.1"), QStringLiteral("shuffle"),
+                                   QStringLiteral("speaker.fill"), QStringLiteral("speaker.wave.2.fill"),
+                                   QStringLiteral("speaker.wave.3.fill"), QStringLiteral("speaker.slash.fill"),
+                                   QStringLiteral("music.note"), QStringLiteral("music.note.list"),
+                                   QStringLiteral("folder"), QStringLiteral("checkmark"),
+                                   QStringLiteral("chevron.compact.down")};
         for (const QString &name : names) {
             QVERIFY2(IconImageProvider::hasIcon(name), qPrintable(name));
             const QImage image = IconImageProvider::render(name, QColor(255, 0, 0), QSize(48, 48));
@@ -132,15 +140,15 @@ private slots:
             }
             QVERIFY2(sawColour, qPrintable(name));
         }
-        QVERIFY(!IconImageProvider::hasIcon("no.such.icon"));
-        QVERIFY(!IconImageProvider::hasIcon("../icons/play.fill"));
-        const QImage unknown = IconImageProvider::render("no.such.icon", Qt::red, QSize(8, 8));
+        QVERIFY(!IconImageProvider::hasIcon(QStringLiteral("no.such.icon")));
+        QVERIFY(!IconImageProvider::hasIcon(QStringLiteral("../icons/play.fill")));
+        const QImage unknown = IconImageProvider::render(QStringLiteral("no.such.icon"), Qt::red, QSize(8, 8));
         QCOMPARE(unknown.pixelColor(4, 4).alpha(), 0);
 
         IconImageProvider provider;
         QSize size;
-        const QImage viaUrl = provider.requestImage(SystemImages::url("play.fill", QColor(0, 0, 255)).path().mid(1) ,
-                                                    &size, QSize(24, 24));
+        const QString id = SystemImages::url(QStringLiteral("play.fill"), QColor(0, 0, 255)).path().mid(1);
+        const QImage viaUrl = provider.requestImage(id, &size, QSize(24, 24));
         QCOMPARE(size, QSize(24, 24));
         QCOMPARE(viaUrl.pixelColor(12, 12), QColor(0, 0, 255));
     }
@@ -171,15 +179,15 @@ private slots:
 
     void launchTexts()
     {
-        const LaunchTexts english("en");
-        QCOMPARE(english.text("未选择音乐"), QStringLiteral("No Music Selected"));
-        QCOMPARE(english.text("音量"), QStringLiteral("Volume"));
-        QCOMPARE(english.text("简体中文"), QStringLiteral("简体中文"));
-        const LaunchTexts chinese("zh-Hans");
-        QCOMPARE(chinese.text("未选择音乐"), QStringLiteral("未选择音乐"));
+        const LaunchTexts english(QStringLiteral("en"));
+        QCOMPARE(english.text(QStringLiteral("未选择音乐")), QStringLiteral("No Music Selected"));
+        QCOMPARE(english.text(QStringLiteral("音量")), QStringLiteral("Volume"));
+        QCOMPARE(english.text(QStringLiteral("简体中文")), QStringLiteral("简体中文"));
+        const LaunchTexts chinese(QStringLiteral("zh-Hans"));
+        QCOMPARE(chinese.text(QStringLiteral("未选择音乐")), QStringLiteral("未选择音乐"));
         // A language text that is not a code names no table.
-        const LaunchTexts strange("../../etc/passwd");
-        QCOMPARE(strange.text("音量"), QStringLiteral("音量"));
+        const LaunchTexts strange(QStringLiteral("../../etc/passwd"));
+        QCOMPARE(strange.text(QStringLiteral("音量")), QStringLiteral("音量"));
     }
 
 private:
