@@ -140,6 +140,31 @@ QObject *MainWindowFixture::find(const QString &objectName) const
     return m_window->findChild<QObject *>(objectName);
 }
 
+QQuickItem *MainWindowFixture::item(const QString &objectName) const
+{
+    if (auto *found = qobject_cast<QQuickItem *>(find(objectName)))
+        return found;
+    static QQuickItem missing;
+    QTest::qFail(qPrintable(QStringLiteral("no item named ") + objectName), __FILE__, __LINE__);
+    return &missing;
+}
+
+void MainWindowFixture::click(const QString &objectName) const
+{
+    QQuickItem *target = item(objectName);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+bool MainWindowFixture::useMusicFolder(const QString &path)
+{
+    SecurityScopeError error;
+    SecurityScopeManager &folderAccess = SecurityScopeManager::shared();
+    const QUrl folder = QUrl::fromLocalFile(path);
+    return folderAccess.setMusicFolder(folder, &error)
+           && QTest::qWaitFor([&] { return folderAccess.musicFolderURL() == folder; });
+}
+
 MainViewController *MainWindowFixture::controller() const
 {
     QObject *view = find(QStringLiteral("mainView"));

@@ -56,6 +56,10 @@ public:
     explicit MainWindowFixture(const QString &language = QStringLiteral("en"));
     ~MainWindowFixture();
 
+    // Chooses the folder through the shared folder access and waits until it is published;
+    // answers whether it was.
+    static bool useMusicFolder(const QString &path);
+
     // Loads the window (1100 x 720) with the main view and waits until it is on screen.
     bool load();
     // Waits until the library has published this many songs and is no longer loading.
@@ -63,6 +67,11 @@ public:
 
     QQuickWindow *window() const { return m_window; }
     QObject *find(const QString &objectName) const;
+    // The visual item of that name. A missing one fails the running test and answers a stand-in,
+    // so the checks after it do not crash.
+    QQuickItem *item(const QString &objectName) const;
+    // A left click at the centre of the named item.
+    void click(const QString &objectName) const;
     MainViewController *controller() const;
     DataManager *dataManager() const;
 

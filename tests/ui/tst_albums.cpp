@@ -10,7 +10,6 @@
 #include "MainViewController.h"
 #include "MainWindowFixture.h"
 #include "Paths.h"
-#include "SecurityScopeManager.h"
 #include "SongProxyModels.h"
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
@@ -103,13 +102,10 @@ private slots:
 
 private:
     std::unique_ptr<MainWindowFixture> openWindow(const QString &language = QStringLiteral("en"));
-    QQuickItem *item(MainWindowFixture &fixture, const QString &name);
-    void click(MainWindowFixture &fixture, const QString &name);
     void showTab(MainWindowFixture &fixture, int tab);
     AlbumGridState *gridState(MainWindowFixture &fixture);
     Album album(MainWindowFixture &fixture, const QString &title);
     QString coverFile(const QString &artist, const QString &album) const;
-    void useFolder(const QString &path);
 
     std::unique_ptr<TestEnvironment> m_base;
     std::unique_ptr<TestEnvironment> m_environment;
@@ -144,9 +140,9 @@ void AlbumsTest::init()
     UserDefaults::remove(QStringLiteral("AppLanguage"));
     const QByteArray test = QTest::currentTestFunction();
     if (test == "emptyFolderState")
-        useFolder(m_emptyFolder.path());
+        QVERIFY(MainWindowFixture::useMusicFolder(m_emptyFolder.path()));
     else if (test != "noFolderStates")
-        useFolder(m_music.path());
+        QVERIFY(MainWindowFixture::useMusicFolder(m_music.path()));
 }
 
 void AlbumsTest::cleanup() { m_environment.reset(); }
@@ -160,28 +156,12 @@ std::unique_ptr<MainWindowFixture> AlbumsTest::openWindow(const QString &languag
     return fixture;
 }
 
-QQuickItem *AlbumsTest::item(MainWindowFixture &fixture, const QString &name)
-{
-    if (auto *found = qobject_cast<QQuickItem *>(fixture.find(name)))
-        return found;
-    static QQuickItem missing;
-    QTest::qFail(qPrintable(QStringLiteral("no item named ") + name), __FILE__, __LINE__);
-    return &missing;
-}
-
-void AlbumsTest::click(MainWindowFixture &fixture, const QString &name)
-{
-    QQuickItem *target = item(fixture, name);
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(fixture.window(), Qt::LeftButton, {}, centre.toPoint());
-}
-
 void AlbumsTest::showTab(MainWindowFixture &fixture, int tab)
 {
     // Through the controller: a narrow window leaves the tab bar outside the window.
     fixture.controller()->setSelectedTab(tab);
     // Clicks reach the tab once it has faded in.
-    QTRY_COMPARE(item(fixture, QStringLiteral("tabContent_%1").arg(tab))->opacity(), 1.0);
+    QTRY_COMPARE(fixture.item(QStringLiteral("tabContent_%1").arg(tab))->opacity(), 1.0);
 }
 
 AlbumGridState *AlbumsTest::gridState(MainWindowFixture &fixture)
@@ -204,31 +184,24 @@ QString AlbumsTest::coverFile(const QString &artist, const QString &album) const
            + QStringLiteral(".jpg");
 }
 
-void AlbumsTest::useFolder(const QString &path)
-{
-    SecurityScopeError error;
-    QVERIFY(SecurityScopeManager::shared().setMusicFolder(QUrl::fromLocalFile(path), &error));
-    QTRY_COMPARE(SecurityScopeManager::shared().musicFolderURL(), QUrl::fromLocalFile(path));
-}
-
 void AlbumsTest::noFolderStates()
 {
     auto window = openWindow();
     QVERIFY(window);
     showTab(*window, 1);
-    QTRY_VERIFY(item(*window, QStringLiteral("albumsMessage"))->isVisible());
-    QQuickItem *message = item(*window, QStringLiteral("albumsMessage"));
+    QTRY_VERIFY(window->item(QStringLiteral("albumsMessage"))->isVisible());
+    QQuickItem *message = window->item(QStringLiteral("albumsMessage"));
     QCOMPARE(message->property("title").toString(), QStringLiteral("No Music Folder Selected"));
     QCOMPARE(message->property("iconName").toString(), QStringLiteral("folder"));
-    QVERIFY(!item(*window, QStringLiteral("albumGrid"))->isVisible());
+    QVERIFY(!window->item(QStringLiteral("albumGrid"))->isVisible());
     window->render(QStringLiteral("albums-no-folder.png"));
 
     // The favourites tab has no no-folder message of its own: just its empty state.
     showTab(*window, 2);
-    QTRY_VERIFY(item(*window, QStringLiteral("favoritesEmpty"))->isVisible());
-    QCOMPARE(item(*window, QStringLiteral("favoritesEmpty"))->property("iconName").toString(),
+    QTRY_VERIFY(window->item(QStringLiteral("favoritesEmpty"))->isVisible());
+    QCOMPARE(window->item(QStringLiteral("favoritesEmpty"))->property("iconName").toString(),
              QStringLiteral("heart.slash"));
-    QCOMPARE(item(*window, QStringLiteral("favoritesEmpty"))->property("title").toString(),
+    QCOMPARE(window->item(QStringLiteral("favoritesEmpty"))->property("title").toString(),
              QStringLiteral("No Favorites Yet"));
 }
 
@@ -237,12 +210,12 @@ void AlbumsTest::emptyFolderState()
     auto window = openWindow();
     QVERIFY(window);
     showTab(*window, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(item(*window, QStringLiteral("albumsMessage"))->property("title").toString()
+    QTRY_VERIFY_WITH_TIMEOUT(window->item(QStringLiteral("albumsMessage"))->property("title").toString()
                                  == QStringLiteral("No Songs Found"),
                              20000);
-    QCOMPARE(item(*window, QStringLiteral("albumsMessage"))->property("iconName").toString(),
+    QCOMPARE(window->item(QStringLiteral("albumsMessage"))->property("iconName").toString(),
              QStringLiteral("music.note.list"));
-    QCOMPARE(item(*window, QStringLiteral("albumsMessage"))->property("message").toString(),
+    QCOMPARE(window->item(QStringLiteral("albumsMessage"))->property("message").toString(),
              QStringLiteral("The chosen folder holds no supported audio files."));
     window->render(QStringLiteral("albums-empty-folder.png"));
 }
@@ -267,21 +240,21 @@ void AlbumsTest::gridColumnsFollowTheWidth()
     window->window()->setWidth(windowWidth);
     showTab(*window, 1);
     QTRY_VERIFY(window->find(QStringLiteral("albumCell_4")));
-    QTRY_COMPARE(item(*window, QStringLiteral("albumsView"))->width(), double(windowWidth));
+    QTRY_COMPARE(window->item(QStringLiteral("albumsView"))->width(), double(windowWidth));
 
-    auto *layout = item(*window, QStringLiteral("albumsView"))->property("layout").value<AlbumGridLayout *>();
+    auto *layout = window->item(QStringLiteral("albumsView"))->property("layout").value<AlbumGridLayout *>();
     QVERIFY(layout);
     QCOMPARE(layout->columnCount(), columns);
     const AlbumGridLayout::Columns expected = AlbumGridLayout::columnsFor(windowWidth - 32);
     QCOMPARE(layout->columnWidth(), expected.width);
 
     // Cells stay 120 wide, centred in their columns; the block of columns is centred in the tab.
-    QQuickItem *tab = item(*window, QStringLiteral("albumsView"));
+    QQuickItem *tab = window->item(QStringLiteral("albumsView"));
     auto left = [&](int cell) {
-        QQuickItem *found = item(*window, QStringLiteral("albumCell_%1").arg(cell));
+        QQuickItem *found = window->item(QStringLiteral("albumCell_%1").arg(cell));
         return found->mapToItem(tab, QPointF(0, 0));
     };
-    QCOMPARE(item(*window, QStringLiteral("albumCell_0"))->width(), 120.0);
+    QCOMPARE(window->item(QStringLiteral("albumCell_0"))->width(), 120.0);
     QCOMPARE(left(0).x(), 16 + expected.leadingInset + (expected.width - 120) / 2);
     if (columns > 1) {
         QCOMPARE(left(1).x() - left(0).x(), expected.width + 20);
@@ -302,16 +275,16 @@ void AlbumsTest::cellCoversStayInsideTheirCells()
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 1);
     for (int cell : {0, 1, 2})
-        QTRY_VERIFY(item(*window, QStringLiteral("albumCell_%1").arg(cell))->property("hasCover").toBool());
+        QTRY_VERIFY(window->item(QStringLiteral("albumCell_%1").arg(cell))->property("hasCover").toBool());
     // No cover: the placeholder with the title's first letter, upper-cased.
-    QVERIFY(!item(*window, QStringLiteral("albumCell_3"))->property("hasCover").toBool());
-    QCOMPARE(item(*window, QStringLiteral("albumCell_3"))->property("letter").toString(), QStringLiteral("SS"));
-    QCOMPARE(item(*window, QStringLiteral("albumCell_2"))->property("title").toString(), QStringLiteral("tall tales"));
+    QVERIFY(!window->item(QStringLiteral("albumCell_3"))->property("hasCover").toBool());
+    QCOMPARE(window->item(QStringLiteral("albumCell_3"))->property("letter").toString(), QStringLiteral("SS"));
+    QCOMPARE(window->item(QStringLiteral("albumCell_2"))->property("title").toString(), QStringLiteral("tall tales"));
 
     const QImage shot = window->render(QStringLiteral("albums-grid.png"));
     const qreal ratio = shot.devicePixelRatio();
     auto pixel = [&](const QString &cell, qreal x, qreal y) {
-        const QPointF at = item(*window, cell)->mapToScene(QPointF(x, y));
+        const QPointF at = window->item(cell)->mapToScene(QPointF(x, y));
         return shot.pixelColor(int(at.x() * ratio), int(at.y() * ratio));
     };
     const QColor red(220, 30, 30), yellow(240, 220, 20);
@@ -334,30 +307,30 @@ void AlbumsTest::overlayOpensWithTheCellCoverAndCloses()
     QVERIFY(window);
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 1);
-    QTRY_VERIFY(item(*window, QStringLiteral("albumCell_0"))->property("hasCover").toBool());
+    QTRY_VERIFY(window->item(QStringLiteral("albumCell_0"))->property("hasCover").toBool());
     AlbumGridState *grid = gridState(*window);
     QVERIFY(grid);
     QVERIFY(!grid->isOpen());
 
     // The cover comes from the cell: the file is no longer needed.
     QVERIFY(QFile::remove(coverFile(QStringLiteral("Ana_Lima"), QStringLiteral("Coastline"))));
-    click(*window, QStringLiteral("albumCell_0"));
+    window->click(QStringLiteral("albumCell_0"));
     QVERIFY(grid->isOpen());
     QCOMPARE(grid->selectedAlbum().title(), QStringLiteral("Coastline"));
     QVERIFY(!grid->selectedCover().isEmpty());
     QTRY_VERIFY(window->find(QStringLiteral("albumDetail")));
-    auto *detail = item(*window, QStringLiteral("albumDetail"))->property("detail").value<AlbumDetailState *>();
+    auto *detail = window->item(QStringLiteral("albumDetail"))->property("detail").value<AlbumDetailState *>();
     QVERIFY(detail);
     QVERIFY(detail->hasCover());
-    QCOMPARE(item(*window, QStringLiteral("detailTitle"))->property("text").toString(), QStringLiteral("Coastline"));
-    QCOMPARE(item(*window, QStringLiteral("detailArtist"))->property("text").toString(), QStringLiteral("Ana Lima"));
-    QCOMPARE(item(*window, QStringLiteral("detailSongCount"))->property("text").toString(), QStringLiteral("3 Songs"));
+    QCOMPARE(window->item(QStringLiteral("detailTitle"))->property("text").toString(), QStringLiteral("Coastline"));
+    QCOMPARE(window->item(QStringLiteral("detailArtist"))->property("text").toString(), QStringLiteral("Ana Lima"));
+    QCOMPARE(window->item(QStringLiteral("detailSongCount"))->property("text").toString(), QStringLiteral("3 Songs"));
     // 1 is Image.Ready.
-    QTRY_COMPARE(item(*window, QStringLiteral("detailCoverPicture"))->property("status").toInt(), 1);
+    QTRY_COMPARE(window->item(QStringLiteral("detailCoverPicture"))->property("status").toInt(), 1);
     window->render(QStringLiteral("albums-detail.png"));
 
     // A single click on the bare backdrop leaves it open; a double click closes it.
-    QQuickItem *overlay = item(*window, QStringLiteral("albumDetail"));
+    QQuickItem *overlay = window->item(QStringLiteral("albumDetail"));
     const QPoint bare = overlay->mapToScene(QPointF(30, overlay->height() - 80)).toPoint();
     QTest::mouseClick(window->window(), Qt::LeftButton, {}, bare);
     QTest::qWait(400);
@@ -369,13 +342,13 @@ void AlbumsTest::overlayOpensWithTheCellCoverAndCloses()
     QTRY_VERIFY(!window->find(QStringLiteral("albumDetail")));
 
     // The close handle closes it too; another album then brings its own cover, not this one.
-    click(*window, QStringLiteral("albumCell_0"));
+    window->click(QStringLiteral("albumCell_0"));
     QTRY_VERIFY(window->find(QStringLiteral("closeHandle")));
     QTest::qWait(800);
-    click(*window, QStringLiteral("closeHandle"));
+    window->click(QStringLiteral("closeHandle"));
     QTRY_VERIFY(!grid->isOpen());
     QTRY_VERIFY(!window->find(QStringLiteral("albumDetail")));
-    click(*window, QStringLiteral("albumCell_3"));
+    window->click(QStringLiteral("albumCell_3"));
     QVERIFY(grid->isOpen());
     QCOMPARE(grid->selectedAlbum().title(), QStringLiteral("ßeta"));
     QVERIFY(grid->selectedCover().isEmpty());
@@ -388,7 +361,7 @@ void AlbumsTest::trackListClickRule()
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 1);
     QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
-    click(*window, QStringLiteral("albumCell_0"));
+    window->click(QStringLiteral("albumCell_0"));
     QTRY_VERIFY(window->find(QStringLiteral("trackRow_2")));
     QTest::qWait(800);
 
@@ -397,37 +370,37 @@ void AlbumsTest::trackListClickRule()
     QCOMPARE(coastline.songs().size(), 3);
     QStringList titles;
     for (int row = 0; row < 3; ++row)
-        titles << item(*window, QStringLiteral("trackRow_%1").arg(row))->property("title").toString();
+        titles << window->item(QStringLiteral("trackRow_%1").arg(row))->property("title").toString();
     QCOMPARE(titles, (QStringList{QStringLiteral("Harbour"), QStringLiteral("Tide"), QStringLiteral("Lighthouse")}));
-    QCOMPARE(item(*window, QStringLiteral("trackRow_0"))->property("numberText").toString(), QStringLiteral("1"));
-    QCOMPARE(item(*window, QStringLiteral("trackRow_1"))->property("durationText").toString(), QStringLiteral("3:07"));
+    QCOMPARE(window->item(QStringLiteral("trackRow_0"))->property("numberText").toString(), QStringLiteral("1"));
+    QCOMPARE(window->item(QStringLiteral("trackRow_1"))->property("durationText").toString(), QStringLiteral("3:07"));
 
     // Another row: the album becomes the queue, in album order, and the song plays.
-    click(*window, QStringLiteral("trackRow_1"));
+    window->click(QStringLiteral("trackRow_1"));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->player.currentPlaylist(), coastline.songs());
     QCOMPARE(window->player.currentIndex(), 1);
     QCOMPARE(window->player.currentSong()->title(), QStringLiteral("Tide"));
     // The click stays in the overlay: the cell underneath is not opened.
     QCOMPARE(gridState(*window)->selectedAlbum().title(), QStringLiteral("Coastline"));
-    QTRY_VERIFY(item(*window, QStringLiteral("trackRow_1"))->property("isCurrent").toBool());
-    QVERIFY(!item(*window, QStringLiteral("trackRow_0"))->property("isCurrent").toBool());
+    QTRY_VERIFY(window->item(QStringLiteral("trackRow_1"))->property("isCurrent").toBool());
+    QVERIFY(!window->item(QStringLiteral("trackRow_0"))->property("isCurrent").toBool());
     QTRY_VERIFY(
-        item(*window, QStringLiteral("trackRow_1"))->findChild<QQuickItem *>(QStringLiteral("waveform"))->isVisible());
+        window->item(QStringLiteral("trackRow_1"))->findChild<QQuickItem *>(QStringLiteral("waveform"))->isVisible());
     window->render(QStringLiteral("albums-detail-playing.png"));
 
     // The current row pauses and resumes and leaves the queue alone.
-    click(*window, QStringLiteral("trackRow_1"));
+    window->click(QStringLiteral("trackRow_1"));
     QVERIFY(!window->player.isPlaying());
     QTRY_VERIFY(
-        !item(*window, QStringLiteral("trackRow_1"))->findChild<QQuickItem *>(QStringLiteral("waveform"))->isVisible());
-    QVERIFY(item(*window, QStringLiteral("trackRow_1"))->property("isCurrent").toBool());
-    click(*window, QStringLiteral("trackRow_1"));
+        !window->item(QStringLiteral("trackRow_1"))->findChild<QQuickItem *>(QStringLiteral("waveform"))->isVisible());
+    QVERIFY(window->item(QStringLiteral("trackRow_1"))->property("isCurrent").toBool());
+    window->click(QStringLiteral("trackRow_1"));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->player.currentPlaylist(), coastline.songs());
 
     // Another row while playing.
-    click(*window, QStringLiteral("trackRow_2"));
+    window->click(QStringLiteral("trackRow_2"));
     QCOMPARE(window->player.currentIndex(), 2);
     QCOMPARE(window->player.currentSong()->title(), QStringLiteral("Lighthouse"));
     QCOMPARE(window->player.currentPlaylist(), coastline.songs());
@@ -440,12 +413,12 @@ void AlbumsTest::overlayWithoutCover()
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 1);
     QTRY_VERIFY(window->find(QStringLiteral("albumCell_3")));
-    click(*window, QStringLiteral("albumCell_3"));
+    window->click(QStringLiteral("albumCell_3"));
     QTRY_VERIFY(window->find(QStringLiteral("albumDetail")));
-    auto *detail = item(*window, QStringLiteral("albumDetail"))->property("detail").value<AlbumDetailState *>();
+    auto *detail = window->item(QStringLiteral("albumDetail"))->property("detail").value<AlbumDetailState *>();
     QVERIFY(!detail->hasCover());
     QCOMPARE(detail->placeholderLetter(), QStringLiteral("SS"));
-    QCOMPARE(item(*window, QStringLiteral("detailSongCount"))->property("text").toString(), QStringLiteral("1 Songs"));
+    QCOMPARE(window->item(QStringLiteral("detailSongCount"))->property("text").toString(), QStringLiteral("1 Songs"));
     QTest::qWait(200);
     QVERIFY(!detail->hasCover());
     window->render(QStringLiteral("albums-detail-placeholder.png"));
@@ -458,12 +431,12 @@ void AlbumsTest::wideCoverIsShownWholeInTheDetail()
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 1);
     QTRY_VERIFY(window->find(QStringLiteral("albumCell_1")));
-    QTRY_VERIFY(item(*window, QStringLiteral("albumCell_1"))->property("hasCover").toBool());
-    click(*window, QStringLiteral("albumCell_1"));
+    QTRY_VERIFY(window->item(QStringLiteral("albumCell_1"))->property("hasCover").toBool());
+    window->click(QStringLiteral("albumCell_1"));
     QTRY_VERIFY(window->find(QStringLiteral("detailCoverPicture")));
-    QTRY_COMPARE(item(*window, QStringLiteral("detailCoverPicture"))->property("status").toInt(), 1);
+    QTRY_COMPARE(window->item(QStringLiteral("detailCoverPicture"))->property("status").toInt(), 1);
     // Whole, at the frame's width, with empty bands above and below.
-    QQuickItem *picture = item(*window, QStringLiteral("detailCoverPicture"));
+    QQuickItem *picture = window->item(QStringLiteral("detailCoverPicture"));
     QCOMPARE(picture->property("paintedWidth").toDouble(), 280.0);
     QCOMPARE(picture->property("paintedHeight").toDouble(), 140.0);
     window->render(QStringLiteral("albums-detail-wide-cover.png"));
@@ -477,7 +450,7 @@ void AlbumsTest::scrolledCellKeepsItsCachedCover()
     window->window()->resize(260, 420);
     showTab(*window, 1);
     QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
-    QTRY_VERIFY(item(*window, QStringLiteral("albumCell_0"))->property("hasCover").toBool());
+    QTRY_VERIFY(window->item(QStringLiteral("albumCell_0"))->property("hasCover").toBool());
 
     // The file goes; the cell, built again after scrolling out and back, still shows its cover.
     QVERIFY(QFile::remove(coverFile(QStringLiteral("Ana_Lima"), QStringLiteral("Coastline"))));
@@ -488,8 +461,8 @@ void AlbumsTest::scrolledCellKeepsItsCachedCover()
     QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtBeginning"));
     QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
     // The cached image is there as the cell is made; no read was needed.
-    QVERIFY(!item(*window, QStringLiteral("albumCell_0"))->property("coverSource").toUrl().isEmpty());
-    QTRY_VERIFY(item(*window, QStringLiteral("albumCell_0"))->property("hasCover").toBool());
+    QVERIFY(!window->item(QStringLiteral("albumCell_0"))->property("coverSource").toUrl().isEmpty());
+    QTRY_VERIFY(window->item(QStringLiteral("albumCell_0"))->property("hasCover").toBool());
 }
 
 void AlbumsTest::favoritesListAndEmptyState()
@@ -498,9 +471,9 @@ void AlbumsTest::favoritesListAndEmptyState()
     QVERIFY(window);
     QVERIFY(window->waitForLibrary(7));
     showTab(*window, 2);
-    QTRY_VERIFY(item(*window, QStringLiteral("favoritesEmpty"))->isVisible());
-    QVERIFY(!item(*window, QStringLiteral("favoritesList"))->isVisible());
-    QCOMPARE(item(*window, QStringLiteral("favoritesEmpty"))->property("message").toString(),
+    QTRY_VERIFY(window->item(QStringLiteral("favoritesEmpty"))->isVisible());
+    QVERIFY(!window->item(QStringLiteral("favoritesList"))->isVisible());
+    QCOMPARE(window->item(QStringLiteral("favoritesEmpty"))->property("message").toString(),
              QStringLiteral("Click the heart of a song to add it here."));
     window->render(QStringLiteral("favorites-empty.png"));
 
@@ -508,10 +481,10 @@ void AlbumsTest::favoritesListAndEmptyState()
     const QList<Song> library = window->dataManager()->loadedSongs();
     window->favorites.addToFavorites(library.at(5).filePath(), library.at(5).title());
     window->favorites.addToFavorites(library.at(1).filePath(), library.at(1).title());
-    QTRY_VERIFY(item(*window, QStringLiteral("favoritesList"))->isVisible());
+    QTRY_VERIFY(window->item(QStringLiteral("favoritesList"))->isVisible());
     QTRY_VERIFY(window->find(QStringLiteral("favoriteRow_1")));
-    QCOMPARE(item(*window, QStringLiteral("favoriteRow_0"))->property("title").toString(), library.at(1).title());
-    QCOMPARE(item(*window, QStringLiteral("favoriteRow_1"))->property("title").toString(), library.at(5).title());
+    QCOMPARE(window->item(QStringLiteral("favoriteRow_0"))->property("title").toString(), library.at(1).title());
+    QCOMPARE(window->item(QStringLiteral("favoriteRow_1"))->property("title").toString(), library.at(5).title());
 
     // One more while the tab is shown: it appears in its library place.
     window->favorites.addToFavorites(library.at(3).filePath(), library.at(3).title());
@@ -522,11 +495,11 @@ void AlbumsTest::favoritesListAndEmptyState()
     const QList<Song> favorites{library.at(1), library.at(3), library.at(5)};
 
     // A click queues the favourites only.
-    click(*window, QStringLiteral("favoriteRow_2"));
+    window->click(QStringLiteral("favoriteRow_2"));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->player.currentPlaylist(), favorites);
     QCOMPARE(window->player.currentIndex(), 2);
-    QTRY_VERIFY(item(*window, QStringLiteral("favoriteRow_2"))->property("isCurrent").toBool());
+    QTRY_VERIFY(window->item(QStringLiteral("favoriteRow_2"))->property("isCurrent").toBool());
     window->render(QStringLiteral("favorites-list.png"));
 
     // Unmarking the playing song removes its row; playback goes on. The last one gone: empty again.
@@ -535,7 +508,7 @@ void AlbumsTest::favoritesListAndEmptyState()
     QVERIFY(window->player.isPlaying());
     window->favorites.removeFromFavorites(library.at(1).filePath(), library.at(1).title());
     window->favorites.removeFromFavorites(library.at(3).filePath(), library.at(3).title());
-    QTRY_VERIFY(item(*window, QStringLiteral("favoritesEmpty"))->isVisible());
+    QTRY_VERIFY(window->item(QStringLiteral("favoritesEmpty"))->isVisible());
 }
 
 void AlbumsTest::themesAndLanguages()
@@ -557,12 +530,12 @@ void AlbumsTest::themesAndLanguages()
             const QString suffix = language + QLatin1Char('-') + (theme == 0 ? QStringLiteral("light") : QStringLiteral("dark"));
             showTab(*window, 1);
             QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
-            QTRY_VERIFY(item(*window, QStringLiteral("albumCell_0"))->property("hasCover").toBool());
+            QTRY_VERIFY(window->item(QStringLiteral("albumCell_0"))->property("hasCover").toBool());
             window->render(QStringLiteral("albums-grid-%1.png").arg(suffix));
-            click(*window, QStringLiteral("albumCell_0"));
+            window->click(QStringLiteral("albumCell_0"));
             QTRY_VERIFY(window->find(QStringLiteral("trackRow_0")));
             if (language == QStringLiteral("zh-Hans"))
-                QCOMPARE(item(*window, QStringLiteral("detailSongCount"))->property("text").toString(),
+                QCOMPARE(window->item(QStringLiteral("detailSongCount"))->property("text").toString(),
                          QStringLiteral("3 首歌曲"));
             window->render(QStringLiteral("albums-detail-%1.png").arg(suffix));
             gridState(*window)->closeAlbumDetail();
@@ -575,8 +548,8 @@ void AlbumsTest::themesAndLanguages()
     // The empty state in Chinese and the dark theme.
     window->favorites.removeFromFavorites(library.at(0).filePath(), library.at(0).title());
     window->favorites.removeFromFavorites(library.at(6).filePath(), library.at(6).title());
-    QTRY_VERIFY(item(*window, QStringLiteral("favoritesEmpty"))->isVisible());
-    QCOMPARE(item(*window, QStringLiteral("favoritesEmpty"))->property("title").toString(), QStringLiteral("还没有喜欢的歌曲"));
+    QTRY_VERIFY(window->item(QStringLiteral("favoritesEmpty"))->isVisible());
+    QCOMPARE(window->item(QStringLiteral("favoritesEmpty"))->property("title").toString(), QStringLiteral("还没有喜欢的歌曲"));
     window->render(QStringLiteral("favorites-empty-zh-Hans-dark.png"));
 }
 

@@ -99,7 +99,6 @@ private:
     std::unique_ptr<MainWindowFixture> makeFixture(const QString &language = QStringLiteral("en"));
     Song song(const QString &name) const { return m_songs.value(name); }
     void playAt(MainWindowFixture &fixture, double seconds);
-    QQuickItem *item(MainWindowFixture &fixture, const QString &name);
     void openPanel(MainWindowFixture &fixture);
 
     std::unique_ptr<TestEnvironment> m_environment;
@@ -167,24 +166,15 @@ void LyricsViewTest::playAt(MainWindowFixture &fixture, double seconds)
     fixture.player.updateProgress();
 }
 
-QQuickItem *LyricsViewTest::item(MainWindowFixture &fixture, const QString &name)
-{
-    if (auto *found = qobject_cast<QQuickItem *>(fixture.find(name)))
-        return found;
-    static QQuickItem missing;
-    QTest::qFail(qPrintable(QStringLiteral("no item named ") + name), __FILE__, __LINE__);
-    return &missing;
-}
-
 void LyricsViewTest::openPanel(MainWindowFixture &fixture)
 {
-    QQuickItem *cover = item(fixture, QStringLiteral("playerCover"));
+    QQuickItem *cover = fixture.item(QStringLiteral("playerCover"));
     QTest::mouseClick(fixture.window(), Qt::LeftButton, {},
                       cover->mapToScene(QPointF(cover->width() / 2, cover->height() / 2)).toPoint());
     QVERIFY(fixture.controller()->showLyrics());
     QTRY_VERIFY(fixture.find(QStringLiteral("lyricsView")));
     // Let it slide all the way in before anything aims at its parts.
-    QQuickItem *slot = item(fixture, QStringLiteral("lyricsSlot"));
+    QQuickItem *slot = fixture.item(QStringLiteral("lyricsSlot"));
     QTRY_VERIFY(qAbs(slot->y()) < 0.5 && slot->opacity() == 1.0);
 }
 
@@ -553,30 +543,30 @@ void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
     QVERIFY(model);
     QAbstractItemModelTester tester(model->lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-    QCOMPARE(item(*fixture, QStringLiteral("lyricsSongTitle"))->property("text").toString(),
+    QCOMPARE(fixture->item(QStringLiteral("lyricsSongTitle"))->property("text").toString(),
              QStringLiteral("Blue Morning"));
-    QCOMPARE(item(*fixture, QStringLiteral("lyricsSongArtist"))->property("text").toString(),
+    QCOMPARE(fixture->item(QStringLiteral("lyricsSongArtist"))->property("text").toString(),
              QStringLiteral("Ana Lima"));
-    QVERIFY(item(*fixture, QStringLiteral("lyricsSongBlock"))->isVisible());
-    QVERIFY(item(*fixture, QStringLiteral("lyricsList"))->isVisible());
-    QVERIFY(!item(*fixture, QStringLiteral("lyricsEmptyState"))->isVisible());
-    QTRY_VERIFY(item(*fixture, QStringLiteral("lyricsCover"))->isVisible());
-    QVERIFY(!item(*fixture, QStringLiteral("lyricsCoverPlaceholder"))->isVisible());
-    QTRY_VERIFY(item(*fixture, QStringLiteral("lyricsBackdropCover"))->isVisible());
-    QCOMPARE(item(*fixture, QStringLiteral("lyricLine_2"))->property("text").toString(), QStringLiteral("♪"));
+    QVERIFY(fixture->item(QStringLiteral("lyricsSongBlock"))->isVisible());
+    QVERIFY(fixture->item(QStringLiteral("lyricsList"))->isVisible());
+    QVERIFY(!fixture->item(QStringLiteral("lyricsEmptyState"))->isVisible());
+    QTRY_VERIFY(fixture->item(QStringLiteral("lyricsCover"))->isVisible());
+    QVERIFY(!fixture->item(QStringLiteral("lyricsCoverPlaceholder"))->isVisible());
+    QTRY_VERIFY(fixture->item(QStringLiteral("lyricsBackdropCover"))->isVisible());
+    QCOMPARE(fixture->item(QStringLiteral("lyricLine_2"))->property("text").toString(), QStringLiteral("♪"));
 
     // Opening and loading do not scroll.
-    QQuickItem *list = item(*fixture, QStringLiteral("lyricsList"));
+    QQuickItem *list = fixture->item(QStringLiteral("lyricsList"));
     QCOMPARE(list->property("contentY").toDouble(), 0.0);
     fixture->render(QStringLiteral("lyrics-opened.png"));
 
     playAt(*fixture, 21.0);
-    QTRY_VERIFY(item(*fixture, QStringLiteral("lyricLine_3"))->property("isCurrentLine").toBool());
-    QVERIFY(!item(*fixture, QStringLiteral("lyricLine_0"))->property("isCurrentLine").toBool());
+    QTRY_VERIFY(fixture->item(QStringLiteral("lyricLine_3"))->property("isCurrentLine").toBool());
+    QVERIFY(!fixture->item(QStringLiteral("lyricLine_0"))->property("isCurrentLine").toBool());
     // Once the style and scroll animations end, the line's centre sits at the list's centre (or
     // the list is at its end).
     QTest::qWait(600);
-    QQuickItem *line = item(*fixture, QStringLiteral("lyricLine_3"));
+    QQuickItem *line = fixture->item(QStringLiteral("lyricLine_3"));
     const double expected = LyricsViewModel::centredOffset(line->y(), line->height(), list->height(),
                                                            list->property("contentHeight").toDouble());
     QVERIFY(expected > 0);
@@ -585,11 +575,11 @@ void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
 
     // Another song while the panel is open: new texts, new lines, its own cover.
     fixture->player.playSong(song(QStringLiteral("night")));
-    QTRY_COMPARE(item(*fixture, QStringLiteral("lyricsSongTitle"))->property("text").toString(),
+    QTRY_COMPARE(fixture->item(QStringLiteral("lyricsSongTitle"))->property("text").toString(),
                  QStringLiteral("Night Drive"));
     QTRY_COMPARE(model->lines()->rowCount(), 3);
     QTRY_VERIFY(near(colourOf(model->coverSource()), QColor(40, 60, 220)));
-    QTRY_VERIFY(item(*fixture, QStringLiteral("lyricsCover"))->isVisible());
+    QTRY_VERIFY(fixture->item(QStringLiteral("lyricsCover"))->isVisible());
     fixture->render(QStringLiteral("lyrics-next-song.png"));
 
     // Leaving the songs tab removes the panel; coming back makes a fresh one.
@@ -616,13 +606,13 @@ void LyricsViewTest::panelEmptyState()
     QVERIFY(fixture->load());
     fixture->player.playSong(song(QStringLiteral("quiet")));
     openPanel(*fixture);
-    QTRY_VERIFY(item(*fixture, QStringLiteral("lyricsEmptyState"))->isVisible());
-    QVERIFY(!item(*fixture, QStringLiteral("lyricsList"))->isVisible());
-    QCOMPARE(item(*fixture, QStringLiteral("lyricsEmptyText"))->property("text").toString(), text);
-    QCOMPARE(item(*fixture, QStringLiteral("lyricsSongTitle"))->property("text").toString(), QStringLiteral("晴天"));
+    QTRY_VERIFY(fixture->item(QStringLiteral("lyricsEmptyState"))->isVisible());
+    QVERIFY(!fixture->item(QStringLiteral("lyricsList"))->isVisible());
+    QCOMPARE(fixture->item(QStringLiteral("lyricsEmptyText"))->property("text").toString(), text);
+    QCOMPARE(fixture->item(QStringLiteral("lyricsSongTitle"))->property("text").toString(), QStringLiteral("晴天"));
     // No cover for this song: the placeholder square.
-    QVERIFY(item(*fixture, QStringLiteral("lyricsCoverPlaceholder"))->isVisible());
-    QVERIFY(!item(*fixture, QStringLiteral("lyricsBackdropCover"))->isVisible());
+    QVERIFY(fixture->item(QStringLiteral("lyricsCoverPlaceholder"))->isVisible());
+    QVERIFY(!fixture->item(QStringLiteral("lyricsBackdropCover"))->isVisible());
     fixture->render(QStringLiteral("lyrics-empty-%1.png").arg(language));
 }
 
@@ -635,13 +625,13 @@ void LyricsViewTest::panelClosesByHandleAndDoubleClick()
     MainViewController *main = fixture->controller();
 
     // Only the plate breathes, between 1.0 and 1.1; the chevron stays still.
-    QQuickItem *plate = item(*fixture, QStringLiteral("breathingPlate"));
+    QQuickItem *plate = fixture->item(QStringLiteral("breathingPlate"));
     QTRY_VERIFY(plate->scale() > 1.02);
     QVERIFY(plate->scale() <= 1.1);
-    QCOMPARE(item(*fixture, QStringLiteral("breathingChevron"))->scale(), 1.0);
+    QCOMPARE(fixture->item(QStringLiteral("breathingChevron"))->scale(), 1.0);
 
     // A single click on the backdrop does nothing; a double click closes.
-    QQuickItem *panel = item(*fixture, QStringLiteral("lyricsView"));
+    QQuickItem *panel = fixture->item(QStringLiteral("lyricsView"));
     const QPoint corner = panel->mapToScene(QPointF(20, 20)).toPoint();
     QTest::mouseClick(fixture->window(), Qt::LeftButton, {}, corner);
     QTest::qWait(400);
@@ -654,7 +644,7 @@ void LyricsViewTest::panelClosesByHandleAndDoubleClick()
 
     // The handle closes a fresh panel.
     openPanel(*fixture);
-    QQuickItem *handle = item(*fixture, QStringLiteral("lyricsCloseHandle"));
+    QQuickItem *handle = fixture->item(QStringLiteral("lyricsCloseHandle"));
     QTest::mouseClick(fixture->window(), Qt::LeftButton, {},
                       handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint());
     QTRY_VERIFY(!main->showLyrics());

@@ -8,7 +8,6 @@
 #include "MainWindowFixture.h"
 #include "Paths.h"
 #include "PlayerControlModel.h"
-#include "SecurityScopeManager.h"
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
 
@@ -88,10 +87,7 @@ private slots:
 
 private:
     std::unique_ptr<MainWindowFixture> openWindow(const QString &language = QStringLiteral("en"));
-    QQuickItem *item(MainWindowFixture &fixture, const QString &name);
-    void click(MainWindowFixture &fixture, const QString &name);
     QString songPath(int index) const { return m_music.path() + QLatin1Char('/') + fixtureSongs().at(index).file; }
-    void useFolder(const QString &path);
 
     std::unique_ptr<TestEnvironment> m_base;
     std::unique_ptr<TestEnvironment> m_environment;
@@ -125,9 +121,9 @@ void MainWindowTest::init()
     // The first test runs before any folder is chosen; the second on an empty one; the rest on music.
     const QByteArray test = QTest::currentTestFunction();
     if (test == "emptyFolderShowsMessage")
-        useFolder(m_emptyFolder.path());
+        QVERIFY(MainWindowFixture::useMusicFolder(m_emptyFolder.path()));
     else if (test != "noFolderShowsMessageAndEmptyPlayerBar")
-        useFolder(m_music.path());
+        QVERIFY(MainWindowFixture::useMusicFolder(m_music.path()));
 }
 
 void MainWindowTest::cleanup() { m_environment.reset(); }
@@ -141,58 +137,33 @@ std::unique_ptr<MainWindowFixture> MainWindowTest::openWindow(const QString &lan
     return fixture;
 }
 
-QQuickItem *MainWindowTest::item(MainWindowFixture &fixture, const QString &name)
-{
-    if (auto *found = qobject_cast<QQuickItem *>(fixture.find(name)))
-        return found;
-    // A missing item fails the test; the stand-in keeps the remaining checks from crashing.
-    static QQuickItem missing;
-    QTest::qFail(qPrintable(QStringLiteral("no item named ") + name), __FILE__, __LINE__);
-    return &missing;
-}
-
-void MainWindowTest::click(MainWindowFixture &fixture, const QString &name)
-{
-    QQuickItem *target = item(fixture, name);
-    QVERIFY2(target, qPrintable(name));
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(fixture.window(), Qt::LeftButton, {}, centre.toPoint());
-}
-
-void MainWindowTest::useFolder(const QString &path)
-{
-    SecurityScopeError error;
-    QVERIFY(SecurityScopeManager::shared().setMusicFolder(QUrl::fromLocalFile(path), &error));
-    QTRY_COMPARE(SecurityScopeManager::shared().musicFolderURL(), QUrl::fromLocalFile(path));
-}
-
 void MainWindowTest::noFolderShowsMessageAndEmptyPlayerBar()
 {
     auto window = openWindow();
     QVERIFY(window);
     QVERIFY(!window->dataManager()->hasMusicFolder());
-    QTRY_VERIFY(item(*window, QStringLiteral("libraryMessage"))->isVisible());
-    QCOMPARE(item(*window, QStringLiteral("messageTitle"))->property("text").toString(),
+    QTRY_VERIFY(window->item(QStringLiteral("libraryMessage"))->isVisible());
+    QCOMPARE(window->item(QStringLiteral("messageTitle"))->property("text").toString(),
              QStringLiteral("No Music Folder Selected"));
-    QVERIFY(!item(*window, QStringLiteral("songsView"))->isVisible());
+    QVERIFY(!window->item(QStringLiteral("songsView"))->isVisible());
 
     // The bar without a song: the literal alone, everything but play mode and volume disabled.
-    QVERIFY(item(*window, QStringLiteral("noSongText"))->isVisible());
-    QCOMPARE(item(*window, QStringLiteral("noSongText"))->property("text").toString(),
+    QVERIFY(window->item(QStringLiteral("noSongText"))->isVisible());
+    QCOMPARE(window->item(QStringLiteral("noSongText"))->property("text").toString(),
              QStringLiteral("No Music Selected"));
-    QVERIFY(!item(*window, QStringLiteral("songTitle"))->isVisible());
+    QVERIFY(!window->item(QStringLiteral("songTitle"))->isVisible());
     for (const char *name : {"heartButton", "previousButton", "playPauseButton", "nextButton", "progressSlider"})
-        QVERIFY2(!item(*window, QLatin1String(name))->isEnabled(), name);
-    QVERIFY(item(*window, QStringLiteral("playModeButton"))->isEnabled());
-    QVERIFY(item(*window, QStringLiteral("volumeButton"))->isEnabled());
-    QVERIFY(!item(*window, QStringLiteral("playCircle"))->isVisible());
-    QCOMPARE(item(*window, QStringLiteral("elapsedTime"))->property("text").toString(), QStringLiteral("0:00"));
-    QCOMPARE(item(*window, QStringLiteral("totalTime"))->property("text").toString(), QStringLiteral("0:00"));
-    QCOMPARE(item(*window, QStringLiteral("playPauseIcon"))->property("name").toString(), QStringLiteral("play.fill"));
-    QCOMPARE(item(*window, QStringLiteral("heartButton"))->property("name").toString(), QStringLiteral("heart"));
+        QVERIFY2(!window->item(QLatin1String(name))->isEnabled(), name);
+    QVERIFY(window->item(QStringLiteral("playModeButton"))->isEnabled());
+    QVERIFY(window->item(QStringLiteral("volumeButton"))->isEnabled());
+    QVERIFY(!window->item(QStringLiteral("playCircle"))->isVisible());
+    QCOMPARE(window->item(QStringLiteral("elapsedTime"))->property("text").toString(), QStringLiteral("0:00"));
+    QCOMPARE(window->item(QStringLiteral("totalTime"))->property("text").toString(), QStringLiteral("0:00"));
+    QCOMPARE(window->item(QStringLiteral("playPauseIcon"))->property("name").toString(), QStringLiteral("play.fill"));
+    QCOMPARE(window->item(QStringLiteral("heartButton"))->property("name").toString(), QStringLiteral("heart"));
 
     // Clicking the cover without a song opens nothing.
-    click(*window, QStringLiteral("playerCover"));
+    window->click(QStringLiteral("playerCover"));
     QVERIFY(!window->controller()->showLyrics());
     window->render(QStringLiteral("main-no-folder.png"));
 }
@@ -201,11 +172,11 @@ void MainWindowTest::emptyFolderShowsMessage()
 {
     auto window = openWindow();
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(item(*window, QStringLiteral("messageTitle"))->property("text").toString()
+    QTRY_VERIFY_WITH_TIMEOUT(window->item(QStringLiteral("messageTitle"))->property("text").toString()
                                  == QStringLiteral("No Songs Found"),
                              20000);
-    QVERIFY(item(*window, QStringLiteral("libraryMessage"))->isVisible());
-    QCOMPARE(item(*window, QStringLiteral("messageText"))->property("text").toString(),
+    QVERIFY(window->item(QStringLiteral("libraryMessage"))->isVisible());
+    QCOMPARE(window->item(QStringLiteral("messageText"))->property("text").toString(),
              QStringLiteral("The chosen folder holds no supported audio files."));
     // An empty library never restores.
     QVERIFY(!window->player.currentSong());
@@ -217,12 +188,12 @@ void MainWindowTest::libraryListsSongs()
     auto window = openWindow();
     QVERIFY(window);
     QVERIFY(window->waitForLibrary(4));
-    QTRY_VERIFY(item(*window, QStringLiteral("songsView"))->isVisible());
-    QVERIFY(!item(*window, QStringLiteral("libraryMessage"))->isVisible());
+    QTRY_VERIFY(window->item(QStringLiteral("songsView"))->isVisible());
+    QVERIFY(!window->item(QStringLiteral("libraryMessage"))->isVisible());
     QTRY_VERIFY(window->find(QStringLiteral("songRow_3")));
     QStringList titles;
     for (int row = 0; row < 4; ++row)
-        titles << item(*window, QStringLiteral("songRow_%1").arg(row))->property("title").toString();
+        titles << window->item(QStringLiteral("songRow_%1").arg(row))->property("title").toString();
     QCOMPARE(titles.size(), 4);
     QVERIFY(titles.contains(QStringLiteral("晴天")));
     window->render(QStringLiteral("main-library.png"));
@@ -237,13 +208,13 @@ void MainWindowTest::clickRule()
     QTRY_VERIFY(window->find(QStringLiteral("songRow_1")));
 
     // A row while nothing plays: the row's list becomes the queue and the song plays.
-    click(*window, QStringLiteral("songRow_1"));
+    window->click(QStringLiteral("songRow_1"));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->player.currentPlaylist(), library);
     QCOMPARE(window->player.currentIndex(), 1);
     QCOMPARE(window->player.currentSong()->id(), library.at(1).id());
-    QTRY_VERIFY(item(*window, QStringLiteral("songRow_1"))->property("isCurrent").toBool());
-    QVERIFY(!item(*window, QStringLiteral("songRow_0"))->property("isCurrent").toBool());
+    QTRY_VERIFY(window->item(QStringLiteral("songRow_1"))->property("isCurrent").toBool());
+    QVERIFY(!window->item(QStringLiteral("songRow_0"))->property("isCurrent").toBool());
     const AppSettings saved = *AppSettings::decode(fileBytes(window->settings.settingsFilePath()), nullptr);
     QCOMPARE(saved.lastPlayedSongPath, library.at(1).filePath());
     const PlaylistState queue = *PlaylistState::decode(fileBytes(window->playlistState.playlistStateFilePath()), nullptr);
@@ -255,18 +226,18 @@ void MainWindowTest::clickRule()
     window->audio.last()->position = 12.5;
     window->player.updateProgress();
     const int players = window->audio.players.size();
-    click(*window, QStringLiteral("songRow_1"));
+    window->click(QStringLiteral("songRow_1"));
     QVERIFY(!window->player.isPlaying());
     QCOMPARE(window->player.currentPlaylist(), library);
     QCOMPARE(AppSettings::decode(fileBytes(window->settings.settingsFilePath()), nullptr)->lastPlayedPosition, 12.5);
-    click(*window, QStringLiteral("songRow_1"));
+    window->click(QStringLiteral("songRow_1"));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->audio.players.size(), players);
 
     // Another row while playing: the old song stops, the queue is rebuilt, the new song plays.
     QPointer<FakeAudioPlayer> previous = window->audio.last();
     QVERIFY(previous->playing);
-    click(*window, QStringLiteral("songRow_3"));
+    window->click(QStringLiteral("songRow_3"));
     // Stopped, then let go of for the new song's player.
     QVERIFY(previous.isNull() || !previous->playing);
     QCOMPARE(window->player.currentIndex(), 3);
@@ -361,10 +332,10 @@ void MainWindowTest::restorePrintsItsSteps()
     QCOMPARE(window->player.currentTime(), 12.5);
     QCOMPARE(fileBytes(window->settings.settingsFilePath()), settingsBefore);
     QCOMPARE(fileBytes(window->playlistState.playlistStateFilePath()), queueBefore);
-    QTRY_COMPARE(item(*window, QStringLiteral("songTitle"))->property("text").toString(),
+    QTRY_COMPARE(window->item(QStringLiteral("songTitle"))->property("text").toString(),
                  QStringLiteral("Night Drive"));
-    QCOMPARE(item(*window, QStringLiteral("queuePosition"))->property("text").toString(), QStringLiteral("2/4"));
-    QCOMPARE(item(*window, QStringLiteral("elapsedTime"))->property("text").toString(), QStringLiteral("0:12"));
+    QCOMPARE(window->item(QStringLiteral("queuePosition"))->property("text").toString(), QStringLiteral("2/4"));
+    QCOMPARE(window->item(QStringLiteral("elapsedTime"))->property("text").toString(), QStringLiteral("0:12"));
     window->render(QStringLiteral("main-restored.png"));
 
     // Its row is current and paused; a click resumes from the saved position.
@@ -372,8 +343,8 @@ void MainWindowTest::restorePrintsItsSteps()
     const int row = library.indexOf(*window->player.currentSong());
     QVERIFY(row >= 0);
     QTRY_VERIFY(window->find(QStringLiteral("songRow_%1").arg(row)));
-    QTRY_VERIFY(item(*window, QStringLiteral("songRow_%1").arg(row))->property("isCurrent").toBool());
-    click(*window, QStringLiteral("songRow_%1").arg(row));
+    QTRY_VERIFY(window->item(QStringLiteral("songRow_%1").arg(row))->property("isCurrent").toBool());
+    window->click(QStringLiteral("songRow_%1").arg(row));
     QVERIFY(window->player.isPlaying());
     QCOMPARE(window->audio.last()->position, 12.5);
 }
@@ -404,7 +375,7 @@ void MainWindowTest::restoreSkipsWhenNothingMatches()
     QCOMPARE(lines.value(lines.size() - 2), QStringLiteral("[Restore] Matched songs count: 0"));
     QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("[Restore] No songs matched, skipping restore"));
     QVERIFY(!window->player.currentSong());
-    QVERIFY(item(*window, QStringLiteral("noSongText"))->isVisible());
+    QVERIFY(window->item(QStringLiteral("noSongText"))->isVisible());
 }
 
 void MainWindowTest::restoreRunsOnce()
@@ -444,37 +415,37 @@ void MainWindowTest::playerBarFollowsThePlayer()
                                                        return s.title() == QStringLiteral("Blue Morning");
                                                    }));
     QTRY_VERIFY(window->find(QStringLiteral("songRow_%1").arg(blue)));
-    click(*window, QStringLiteral("songRow_%1").arg(blue));
+    window->click(QStringLiteral("songRow_%1").arg(blue));
 
-    QCOMPARE(item(*window, QStringLiteral("songTitle"))->property("text").toString(), QStringLiteral("Blue Morning"));
-    QCOMPARE(item(*window, QStringLiteral("songArtist"))->property("text").toString(), QStringLiteral("Ana Lima"));
-    QCOMPARE(item(*window, QStringLiteral("queuePosition"))->property("text").toString(),
+    QCOMPARE(window->item(QStringLiteral("songTitle"))->property("text").toString(), QStringLiteral("Blue Morning"));
+    QCOMPARE(window->item(QStringLiteral("songArtist"))->property("text").toString(), QStringLiteral("Ana Lima"));
+    QCOMPARE(window->item(QStringLiteral("queuePosition"))->property("text").toString(),
              QStringLiteral("%1/4").arg(blue + 1));
-    QCOMPARE(item(*window, QStringLiteral("totalTime"))->property("text").toString(), QStringLiteral("3:07"));
-    QCOMPARE(item(*window, QStringLiteral("playPauseIcon"))->property("name").toString(), QStringLiteral("pause.fill"));
-    QVERIFY(item(*window, QStringLiteral("playCircle"))->isVisible());
+    QCOMPARE(window->item(QStringLiteral("totalTime"))->property("text").toString(), QStringLiteral("3:07"));
+    QCOMPARE(window->item(QStringLiteral("playPauseIcon"))->property("name").toString(), QStringLiteral("pause.fill"));
+    QVERIFY(window->item(QStringLiteral("playCircle"))->isVisible());
     for (const char *name : {"heartButton", "previousButton", "playPauseButton", "nextButton", "progressSlider"})
-        QVERIFY2(item(*window, QLatin1String(name))->isEnabled(), name);
+        QVERIFY2(window->item(QLatin1String(name))->isEnabled(), name);
 
     // The heart writes the favourites store.
-    click(*window, QStringLiteral("heartButton"));
+    window->click(QStringLiteral("heartButton"));
     QVERIFY(window->favorites.isFavorite(library.at(blue).filePath()));
-    QCOMPARE(item(*window, QStringLiteral("heartButton"))->property("name").toString(), QStringLiteral("heart.fill"));
+    QCOMPARE(window->item(QStringLiteral("heartButton"))->property("name").toString(), QStringLiteral("heart.fill"));
     QVERIFY(fileBytes(window->favorites.favoritesFilePath()).contains("Blue Morning") ||
             fileBytes(window->favorites.favoritesFilePath()).contains("01 blue.mp3"));
-    click(*window, QStringLiteral("heartButton"));
+    window->click(QStringLiteral("heartButton"));
     QVERIFY(!window->favorites.isFavorite(library.at(blue).filePath()));
-    QCOMPARE(item(*window, QStringLiteral("heartButton"))->property("name").toString(), QStringLiteral("heart"));
+    QCOMPARE(window->item(QStringLiteral("heartButton"))->property("name").toString(), QStringLiteral("heart"));
 
     // Play mode cycles its icon and tooltip.
     QStringList icons, tips;
     for (int i = 0; i < 3; ++i) {
-        icons << item(*window, QStringLiteral("playModeButton"))->property("name").toString();
+        icons << window->item(QStringLiteral("playModeButton"))->property("name").toString();
         tips << window->find(QStringLiteral("playerBar"))
                     ->property("model")
                     .value<PlayerControlModel *>()
                     ->playModeTooltip();
-        click(*window, QStringLiteral("playModeButton"));
+        window->click(QStringLiteral("playModeButton"));
     }
     QCOMPARE(icons, (QStringList{QStringLiteral("repeat"), QStringLiteral("repeat.1"), QStringLiteral("shuffle")}));
     QCOMPARE(tips, (QStringList{QStringLiteral("列表循环"), QStringLiteral("单曲循环"), QStringLiteral("随机播放")}));
@@ -482,13 +453,13 @@ void MainWindowTest::playerBarFollowsThePlayer()
     // A drag moves the player once, at its end; a paused song stays paused.
     PlayerControlModel *bar =
         window->find(QStringLiteral("playerBar"))->property("model").value<PlayerControlModel *>();
-    click(*window, QStringLiteral("playPauseButton"));
+    window->click(QStringLiteral("playPauseButton"));
     QVERIFY(!window->player.isPlaying());
     window->audio.last()->position = 5.0;
     window->player.updateProgress();
     bar->beginSeek();
     bar->updateSeek(100.0);
-    QCOMPARE(item(*window, QStringLiteral("elapsedTime"))->property("text").toString(), QStringLiteral("1:40"));
+    QCOMPARE(window->item(QStringLiteral("elapsedTime"))->property("text").toString(), QStringLiteral("1:40"));
     QCOMPARE(window->audio.last()->position, 5.0);
     bar->updateSeek(500.0);
     bar->endSeek();
@@ -499,9 +470,9 @@ void MainWindowTest::playerBarFollowsThePlayer()
     QCOMPARE(window->player.currentTime(), 187.4);
 
     // Next and previous move through the queue.
-    click(*window, QStringLiteral("nextButton"));
+    window->click(QStringLiteral("nextButton"));
     QVERIFY(window->player.currentSong()->filePath() != library.at(blue).filePath());
-    click(*window, QStringLiteral("previousButton"));
+    window->click(QStringLiteral("previousButton"));
     QCOMPARE(window->player.currentSong()->filePath(), library.at(blue).filePath());
 }
 
@@ -512,18 +483,18 @@ void MainWindowTest::volumePopover()
     PlayerControlModel *bar =
         window->find(QStringLiteral("playerBar"))->property("model").value<PlayerControlModel *>();
     QCOMPARE(bar->volumePercentText(), QStringLiteral("70%"));
-    QCOMPARE(item(*window, QStringLiteral("volumeButton"))->property("name").toString(),
+    QCOMPARE(window->item(QStringLiteral("volumeButton"))->property("name").toString(),
              QStringLiteral("speaker.wave.2.fill"));
 
-    click(*window, QStringLiteral("volumeButton"));
+    window->click(QStringLiteral("volumeButton"));
     QObject *popover = window->find(QStringLiteral("volumePopover"));
     QVERIFY(popover);
     QTRY_VERIFY(popover->property("opened").toBool());
-    QQuickItem *percent = item(*window, QStringLiteral("volumePercent"));
+    QQuickItem *percent = window->item(QStringLiteral("volumePercent"));
     QVERIFY(percent);
     QCOMPARE(percent->property("text").toString(), QStringLiteral("70%"));
-    QCOMPARE(item(*window, QStringLiteral("volumeTitle"))->property("text").toString(), QStringLiteral("Volume"));
-    QCOMPARE(item(*window, QStringLiteral("volumeSlider"))->property("value").toDouble(), double(0.7f));
+    QCOMPARE(window->item(QStringLiteral("volumeTitle"))->property("text").toString(), QStringLiteral("Volume"));
+    QCOMPARE(window->item(QStringLiteral("volumeSlider"))->property("value").toDouble(), double(0.7f));
     window->render(QStringLiteral("main-volume.png"));
 
     // Every step goes to the player at once; the settings document is written once the steps
@@ -544,7 +515,7 @@ void MainWindowTest::volumePopover()
     bar->commitVolume();
     QCOMPARE(savedVolume(), 0.0f);
     QCOMPARE(percent->property("text").toString(), QStringLiteral("0%"));
-    QCOMPARE(item(*window, QStringLiteral("volumeButton"))->property("name").toString(),
+    QCOMPARE(window->item(QStringLiteral("volumeButton"))->property("name").toString(),
              QStringLiteral("speaker.slash.fill"));
 }
 
@@ -555,49 +526,49 @@ void MainWindowTest::tabBarSwitchesAndKeepsLyricsFlag()
     QVERIFY(window->waitForLibrary(4));
     MainViewController *main = window->controller();
     QCOMPARE(main->selectedTab(), int(PlayModeTab::Songs));
-    QQuickItem *capsule = item(*window, QStringLiteral("tabSelection"));
+    QQuickItem *capsule = window->item(QStringLiteral("tabSelection"));
     QVERIFY(capsule);
 
     const auto capsuleOn = [&](int tab) {
-        QQuickItem *tabItem = item(*window, QStringLiteral("tab_%1").arg(tab));
+        QQuickItem *tabItem = window->item(QStringLiteral("tab_%1").arg(tab));
         const QPointF tabPos = tabItem->mapToItem(capsule->parentItem(), QPointF(0, 0));
         return qAbs(capsule->x() - tabPos.x()) < 0.5 && qAbs(capsule->width() - tabItem->width()) < 0.5;
     };
     QVERIFY(capsuleOn(0));
 
     for (int tab : {1, 2, 3, 0}) {
-        click(*window, QStringLiteral("tab_%1").arg(tab));
+        window->click(QStringLiteral("tab_%1").arg(tab));
         QCOMPARE(main->selectedTab(), tab);
         QTRY_VERIFY(capsuleOn(tab));
-        QTRY_VERIFY(item(*window, QStringLiteral("tabContent_%1").arg(tab))->isVisible());
+        QTRY_VERIFY(window->item(QStringLiteral("tabContent_%1").arg(tab))->isVisible());
     }
     // The old tab's view is discarded once it has faded out.
-    click(*window, QStringLiteral("tab_2"));
-    QTRY_VERIFY(!item(*window, QStringLiteral("tabContent_0"))->property("active").toBool());
-    click(*window, QStringLiteral("tab_0"));
-    QTRY_COMPARE(item(*window, QStringLiteral("tabContent_0"))->opacity(), 1.0);
-    QTRY_VERIFY(!item(*window, QStringLiteral("tabContent_2"))->property("active").toBool());
+    window->click(QStringLiteral("tab_2"));
+    QTRY_VERIFY(!window->item(QStringLiteral("tabContent_0"))->property("active").toBool());
+    window->click(QStringLiteral("tab_0"));
+    QTRY_COMPARE(window->item(QStringLiteral("tabContent_0"))->opacity(), 1.0);
+    QTRY_VERIFY(!window->item(QStringLiteral("tabContent_2"))->property("active").toBool());
 
     // The lyrics flag survives a tab change; the overlay shows only over the songs tab.
     QVERIFY(window->player.currentSong() == std::nullopt);
     main->openLyrics();
     QVERIFY(!main->showLyrics());
     QTRY_VERIFY(window->find(QStringLiteral("songRow_0")));
-    click(*window, QStringLiteral("songRow_0"));
+    window->click(QStringLiteral("songRow_0"));
     QVERIFY(window->player.currentSong());
-    click(*window, QStringLiteral("playerCover"));
+    window->click(QStringLiteral("playerCover"));
     QVERIFY(main->showLyrics());
     QVERIFY(main->lyricsOverlayShown());
-    click(*window, QStringLiteral("tab_1"));
+    window->click(QStringLiteral("tab_1"));
     QVERIFY(main->showLyrics());
     QVERIFY(!main->lyricsOverlayShown());
-    click(*window, QStringLiteral("tab_0"));
+    window->click(QStringLiteral("tab_0"));
     QVERIFY(main->lyricsOverlayShown());
 
     // A language change retitles the tabs and keeps the selection and the capsule.
-    click(*window, QStringLiteral("tab_3"));
+    window->click(QStringLiteral("tab_3"));
     window->localization.setLanguage(QStringLiteral("zh-Hans"));
-    QTRY_COMPARE(item(*window, QStringLiteral("tab_0"))->findChildren<QQuickItem *>().value(0)->property("text").toString(),
+    QTRY_COMPARE(window->item(QStringLiteral("tab_0"))->findChildren<QQuickItem *>().value(0)->property("text").toString(),
                  QStringLiteral("歌曲"));
     QCOMPARE(main->selectedTab(), 3);
     QTRY_VERIFY(capsuleOn(3));
@@ -621,7 +592,7 @@ void MainWindowTest::themesAndLanguages()
              true);
 
     QTRY_VERIFY(window->find(QStringLiteral("songRow_0")));
-    click(*window, QStringLiteral("songRow_2"));
+    window->click(QStringLiteral("songRow_2"));
     window->render(QStringLiteral("main-theme-") + window->themeManager.currentTheme().name + QStringLiteral(".png"));
 
     // Choosing a theme, even the current one, saves its name.
