@@ -1,18 +1,8 @@
-#include "AppSettingsManager.h"
-#include "Clock.h"
 #include "ConsoleCapture.h"
-#include "FakeAudioPlayer.h"
 #include "FifoFixture.h"
-#include "MusicPlayerManager.h"
-#include "NowPlayingCenter.h"
 #include "Paths.h"
-#include "PlaybackLogger.h"
-#include "PlaylistStateManager.h"
-#include "RemoteCommandCenter.h"
+#include "PlayerStores.h"
 #include "SilentClip.h"
-#include "StatisticsDatabase.h"
-#include "StatisticsManager.h"
-#include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +15,6 @@
 #include <QTest>
 #include <QSet>
 #include <QThreadPool>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -43,25 +32,10 @@ static QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-struct Fixture
+struct Fixture : PlayerStores
 {
-    TestEnvironment env;
-    SettableClock clock{QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc())};
-    StatisticsDatabase database{env.dataHome() + QStringLiteral("/Quavermill/statistics.sqlite"), clock};
-    StatisticsManager statistics{database, clock};
-    AppSettingsManager settings;
-    PlaylistStateManager playlistState;
-    PlaybackLogger logger;
-    NowPlayingCenter nowPlaying;
-    RemoteCommandCenter commands;
-    FakeAudioPlayerFactory factory;
     std::unique_ptr<MusicPlayerManager> player;
     QList<Song> queue; // A, B, C of 200 s each
-
-    MusicPlayerManager::Services services()
-    {
-        return {factory, settings, playlistState, statistics, logger, nowPlaying, commands};
-    }
 
     void makePlayer() { player = std::make_unique<MusicPlayerManager>(services()); }
 

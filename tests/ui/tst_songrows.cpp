@@ -1,23 +1,13 @@
 // The song rows over the library's one song model and the click on a row, on a real controller
 // with real stores and a fake audio player: the queue a click builds, how often it is announced,
 // which rows learn of a new current song; and the restore of the last song on a library list.
-#include "AppSettingsManager.h"
-#include "Clock.h"
 #include "ConsoleCapture.h"
-#include "FakeAudioPlayer.h"
 #include "LastSongRestorer.h"
 #include "LibraryListModels.h"
-#include "MusicPlayerManager.h"
-#include "NowPlayingCenter.h"
-#include "PlaybackLogger.h"
 #include "PlayerControlModel.h"
-#include "PlaylistStateManager.h"
-#include "RemoteCommandCenter.h"
+#include "PlayerStores.h"
 #include "SongProxyModels.h"
 #include "SongRowsModel.h"
-#include "StatisticsDatabase.h"
-#include "StatisticsManager.h"
-#include "TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
 #include <QMetaMethod>
@@ -27,23 +17,12 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
-#include <QTimeZone>
 
 namespace {
 
-struct Fixture
+struct Fixture : PlayerStores
 {
-    TestEnvironment env;
-    SettableClock clock{QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc())};
-    StatisticsDatabase database{env.dataHome() + QStringLiteral("/Quavermill/statistics.sqlite"), clock};
-    StatisticsManager statistics{database, clock};
-    AppSettingsManager settings;
-    PlaylistStateManager playlistState;
-    PlaybackLogger logger;
-    NowPlayingCenter nowPlaying;
-    RemoteCommandCenter commands;
-    FakeAudioPlayerFactory factory;
-    MusicPlayerManager player{{factory, settings, playlistState, statistics, logger, nowPlaying, commands}};
+    MusicPlayerManager player{services()};
     SongListModel library;
     SongRowsModel rows;
 
