@@ -119,39 +119,39 @@ static QString wrongType(const QString &key, const char *expected)
     return QStringLiteral("The data couldn't be read because \"%1\" is not %2.").arg(key, QLatin1String(expected));
 }
 
+std::optional<QJsonValue> JsonObjectReader::typed(const QString &key, TypeCheck isType, const char *expected,
+                                                  bool isRequired)
+{
+    std::optional<QJsonValue> value;
+    if (isRequired) {
+        value = required(key);
+    } else if (const auto it = m_object.constFind(key); ok() && it != m_object.constEnd() && !it->isNull()) {
+        value = *it;
+    }
+    if (value && !(*value.*isType)()) {
+        fail(wrongType(key, expected));
+        return std::nullopt;
+    }
+    return value;
+}
+
 QString JsonObjectReader::requiredString(const QString &key)
 {
-    const auto value = required(key);
-    if (!value)
-        return {};
-    if (!value->isString()) {
-        fail(wrongType(key, "a string"));
-        return {};
-    }
-    return value->toString();
+    const auto value = typed(key, &QJsonValue::isString, "a string", true);
+    return value ? value->toString() : QString();
 }
 
 double JsonObjectReader::requiredDouble(const QString &key)
 {
-    const auto value = required(key);
-    if (!value)
-        return 0;
-    if (!value->isDouble()) {
-        fail(wrongType(key, "a number"));
-        return 0;
-    }
-    return value->toDouble();
+    const auto value = typed(key, &QJsonValue::isDouble, "a number", true);
+    return value ? value->toDouble() : 0;
 }
 
 qint64 JsonObjectReader::requiredInteger(const QString &key)
 {
-    const auto value = required(key);
+    const auto value = typed(key, &QJsonValue::isDouble, "a number", true);
     if (!value)
         return 0;
-    if (!value->isDouble()) {
-        fail(wrongType(key, "a number"));
-        return 0;
-    }
     // The parser keeps integers exactly; toInteger answers its fallback for a fraction or a value
     // outside qint64, so two different fallbacks tell such a value apart from a real one.
     const qint64 number = value->toInteger(0);
@@ -164,14 +164,8 @@ qint64 JsonObjectReader::requiredInteger(const QString &key)
 
 bool JsonObjectReader::requiredBool(const QString &key)
 {
-    const auto value = required(key);
-    if (!value)
-        return false;
-    if (!value->isBool()) {
-        fail(wrongType(key, "a boolean"));
-        return false;
-    }
-    return value->toBool();
+    const auto value = typed(key, &QJsonValue::isBool, "a boolean", true);
+    return value && value->toBool();
 }
 
 DocumentDate JsonObjectReader::requiredDate(const QString &key)
@@ -212,50 +206,26 @@ QStringList JsonObjectReader::requiredStringArray(const QString &key)
 
 QJsonArray JsonObjectReader::requiredArray(const QString &key)
 {
-    const auto value = required(key);
-    if (!value)
-        return {};
-    if (!value->isArray()) {
-        fail(wrongType(key, "an array"));
-        return {};
-    }
-    return value->toArray();
+    const auto value = typed(key, &QJsonValue::isArray, "an array", true);
+    return value ? value->toArray() : QJsonArray();
 }
 
 QJsonObject JsonObjectReader::requiredObject(const QString &key)
 {
-    const auto value = required(key);
-    if (!value)
-        return {};
-    if (!value->isObject()) {
-        fail(wrongType(key, "an object"));
-        return {};
-    }
-    return value->toObject();
+    const auto value = typed(key, &QJsonValue::isObject, "an object", true);
+    return value ? value->toObject() : QJsonObject();
 }
 
 std::optional<QString> JsonObjectReader::optionalString(const QString &key)
 {
-    const auto it = m_object.constFind(key);
-    if (!ok() || it == m_object.constEnd() || it->isNull())
-        return std::nullopt;
-    if (!it->isString()) {
-        fail(wrongType(key, "a string"));
-        return std::nullopt;
-    }
-    return it->toString();
+    const auto value = typed(key, &QJsonValue::isString, "a string", false);
+    return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
 std::optional<double> JsonObjectReader::optionalDouble(const QString &key)
 {
-    const auto it = m_object.constFind(key);
-    if (!ok() || it == m_object.constEnd() || it->isNull())
-        return std::nullopt;
-    if (!it->isDouble()) {
-        fail(wrongType(key, "a number"));
-        return std::nullopt;
-    }
-    return it->toDouble();
+    const auto value = typed(key, &QJsonValue::isDouble, "a number", false);
+    return value ? std::optional<double>(value->toDouble()) : std::nullopt;
 }
 
 namespace JsonDocumentFile {

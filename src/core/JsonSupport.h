@@ -86,7 +86,12 @@ public:
     void fail(const QString &message);
 
 private:
+    using TypeCheck = bool (QJsonValue::*)() const;
+
     std::optional<QJsonValue> required(const QString &key);
+    // The value when it is present and of the type; a missing key fails only when required, a
+    // value of another type always fails.
+    std::optional<QJsonValue> typed(const QString &key, TypeCheck isType, const char *expected, bool isRequired);
 
     QJsonObject m_object;
     QString m_context;
