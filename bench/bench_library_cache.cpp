@@ -5,6 +5,8 @@
 #include "LibraryCache.h"
 #include "SecurityScopeManager.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -16,10 +18,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -149,11 +149,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    // The app's own console lines go nowhere; the report goes to the real standard output.
-    std::fflush(stdout);
-    const int reportFd = ::dup(STDOUT_FILENO);
-    std::freopen("/dev/null", "w", stdout);
-    std::ofstream report("/proc/self/fd/" + std::to_string(reportFd));
+    std::ofstream report = BenchSupport::silenceAppConsole();
 
     Fixture data;
     fixture = &data;
@@ -163,13 +159,7 @@ int main(int argc, char **argv)
     QDir().mkpath(data.musicFolder);
 
     QCoreApplication app(argc, argv);
-    // Medians of five runs by default: a shared machine makes single runs noisy.
-    std::vector<char *> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-    arguments.insert(arguments.begin() + 1, {repetitions.data(), aggregatesOnly.data()});
-    int argumentCount = int(arguments.size());
-    benchmark::Initialize(&argumentCount, arguments.data());
+    BenchSupport::initializeWithMedians(argc, argv, 5);
     chooseFolder();
     writeLibrary();
 

@@ -20,6 +20,8 @@
 #include "StatisticsDatabase.h"
 #include "StatisticsManager.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -29,10 +31,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -318,11 +318,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    // The app's own console lines go nowhere; the report goes to the real standard output.
-    std::fflush(stdout);
-    const int reportFd = ::dup(STDOUT_FILENO);
-    std::freopen("/dev/null", "w", stdout);
-    std::ofstream report("/proc/self/fd/" + std::to_string(reportFd));
+    std::ofstream report = BenchSupport::silenceAppConsole();
 
     QTemporaryDir dir;
     root = &dir;
@@ -331,13 +327,7 @@ int main(int argc, char **argv)
     QDir().mkpath(musicFolder());
 
     QCoreApplication app(argc, argv);
-    // Medians of three runs by default: a shared machine makes single runs noisy.
-    std::vector<char *> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3";
-    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-    arguments.insert(arguments.begin() + 1, {repetitions.data(), aggregatesOnly.data()});
-    int argumentCount = int(arguments.size());
-    benchmark::Initialize(&argumentCount, arguments.data());
+    BenchSupport::initializeWithMedians(argc, argv, 3);
     chooseFolder();
 
     FlatnessReporter reporter;

@@ -1,6 +1,7 @@
 // The statistics screen's full load (top ten, 42 calendar days, seven daily records) and one
 // flush of a playing session, on databases of 10,000 and 100,000 sessions (half as many completed
 // songs) spread over two years. Prints each time and the ratio between the two sizes.
+#include "BenchSupport.h"
 #include "Clock.h"
 #include "LocalCalendar.h"
 #include "Song.h"
@@ -15,12 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <fcntl.h>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -186,13 +184,8 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The statistics print a line per query: send those to /dev/null and keep the report on the
-    // real standard output.
-    std::cout.flush();
-    const int reportFd = ::dup(STDOUT_FILENO);
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, STDOUT_FILENO);
-    std::ofstream report("/dev/fd/" + std::to_string(reportFd));
+    // The statistics print a line per query.
+    std::ofstream report = BenchSupport::silenceAppConsole();
 
     for (auto *family : {benchmark::RegisterBenchmark("viewModelLoad", viewModelLoad),
                          benchmark::RegisterBenchmark("flushWithScreenShown", flushWithScreenShown),

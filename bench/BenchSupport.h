@@ -1,0 +1,37 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace BenchSupport {
+
+// The app prints console lines on standard output: those go to /dev/null from here on, and the
+// returned stream writes the report to the real standard output.
+inline std::ofstream silenceAppConsole()
+{
+    std::fflush(stdout);
+    const int reportFd = ::dup(STDOUT_FILENO);
+    if (!std::freopen("/dev/null", "w", stdout))
+        std::perror("/dev/null");
+    return std::ofstream("/proc/self/fd/" + std::to_string(reportFd));
+}
+
+// Initialises Google Benchmark with medians of `repetitions` runs unless the command line says
+// otherwise: a shared machine makes single runs noisy.
+inline void initializeWithMedians(int argc, char **argv, int repetitions)
+{
+    static std::string repeat = "--benchmark_repetitions=" + std::to_string(repetitions);
+    static std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+    std::vector<char *> arguments(argv, argv + argc);
+    arguments.insert(arguments.begin() + 1, {repeat.data(), aggregatesOnly.data()});
+    int argumentCount = int(arguments.size());
+    benchmark::Initialize(&argumentCount, arguments.data());
+}
+
+} // namespace BenchSupport
