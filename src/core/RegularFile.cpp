@@ -1,0 +1,117 @@
+#include "RegularFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RegularFile {
+
+namespace {
+
+Status statusForErrno(int error)
+{
+    return error == ENOENT || error == ENOTDIR ? Status::missing : Status::unreadable;
+}
+
+Status fail(Status status, const QString &path, QString *error)
+{
+    if (error)
+        *error = describe(status, path);
+    return status;
+}
+
+// A descriptor of the regular file at the path, or -1 with the reason.
+int openDescriptor(const QByteArray &nativePath, Status *status)
+{
+    struct stat before {};
+    if (::stat(nativePath.constData(), &before) != 0) {
+        *status = statusForErrno(errno);
+        return -1;
+    }
+    // Refused before opening: opening some devices has effects of its own.
+    if (!S_ISREG(before.st_mode)) {
+        *status = Status::notRegular;
+        return -1;
+    }
+    // Non-blocking, so that a FIFO put in place since the check cannot hold the open.
+    const int descriptor = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        *status = statusForErrno(errno);
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(descriptor);
+        *status = Status::notRegular;
+        return -1;
+    }
+    // Reads of a regular file never wait on a writer; blocking mode is what QFile expects.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags != -1)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    *status = Status::ok;
+    return descriptor;
+}
+
+} // namespace
+
+Status open(const QString &path, QFile &file, QString *error)
+{
+    if (path.isEmpty())
+        return fail(Status::missing, path, error);
+    Status status = Status::ok;
+    const int descriptor = openDescriptor(QFile::encodeName(path), &status);
+    if (descriptor < 0)
+        return fail(status, path, error);
+    file.setFileName(path);
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return fail(Status::unreadable, path, error);
+    }
+    return Status::ok;
+}
+
+Contents read(const QString &path, qint64 maxBytes)
+{
+    Contents contents;
+    QFile file;
+    contents.status = open(path, file, &contents.error);
+    if (!contents.ok())
+        return contents;
+    if (file.size() > maxBytes) {
+        contents.status = Status::tooLarge;
+        contents.error = describe(contents.status, path);
+        return contents;
+    }
+    // One byte beyond the limit tells a file that grew since its size was read.
+    contents.bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        contents.status = Status::unreadable;
+    else if (contents.bytes.size() > maxBytes)
+        contents.status = Status::tooLarge;
+    if (!contents.ok()) {
+        contents.bytes.clear();
+        contents.error = describe(contents.status, path);
+    }
+    return contents;
+}
+
+QString describe(Status status, const QString &path)
+{
+    switch (status) {
+    case Status::ok:
+        return {};
+    case Status::missing:
+        return QStringLiteral("The file \"%1\" does not exist.").arg(path);
+    case Status::notRegular:
+        return QStringLiteral("The file \"%1\" is not a regular file.").arg(path);
+    case Status::unreadable:
+        return QStringLiteral("The file \"%1\" cannot be read.").arg(path);
+    case Status::tooLarge:
+        return QStringLiteral("The file \"%1\" is too large to read.").arg(path);
+    }
+    return {};
+}
+
+} // namespace RegularFile
