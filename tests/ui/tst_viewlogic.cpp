@@ -6,6 +6,7 @@
 #include "LastSongRestorer.h"
 #include "LaunchTexts.h"
 #include "PlayModeTab.h"
+#include "ShadowImageProvider.h"
 #include "LibraryTabState.h"
 #include "TestEnvironment.h"
 
@@ -175,6 +176,37 @@ private slots:
         CoverImageProvider::release(url);
         QCOMPARE(CoverImageProvider::heldCount(), held - 1);
         QVERIFY(provider.requestImage(url.path().mid(1), &size, QSize(10, 10)).isNull());
+    }
+
+    // A shadow is its rectangle, full strength inside and fading to nothing at the image's edge,
+    // in the colour asked for; its URL names exactly what the provider draws.
+    void shadowFadesAroundItsRectangle()
+    {
+        const QColor colour(255, 0, 0, 102);
+        const QUrl url = Shadows::url(QSizeF(160, 100), 12, 20, colour);
+        QCOMPARE(url.scheme(), QStringLiteral("image"));
+        ShadowImageProvider provider;
+        QSize size;
+        const QImage shadow = provider.requestImage(url.path().mid(1), &size, QSize());
+        const int reach = Shadows::margin(20);
+        QVERIFY(reach >= 10);
+        QCOMPARE(size, QSize(160 + 2 * reach, 100 + 2 * reach));
+        QCOMPARE(shadow.size(), size);
+
+        const QColor centre = shadow.pixelColor(size.width() / 2, size.height() / 2);
+        QCOMPARE(centre.alpha(), colour.alpha());
+        QCOMPARE(centre.red(), 255);
+        QCOMPARE(shadow.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(shadow.pixelColor(size.width() - 1, size.height() / 2).alpha(), 0);
+        // Soft: the rectangle's own edge is half-way, neither full nor empty.
+        const int edge = shadow.pixelColor(reach, size.height() / 2).alpha();
+        QVERIFY2(edge > colour.alpha() / 5 && edge < colour.alpha() * 4 / 5, qPrintable(QString::number(edge)));
+
+        // Nothing to draw, or nothing sane to draw.
+        QVERIFY(Shadows::url(QSizeF(0, 40), 12, 20, colour).isEmpty());
+        QVERIFY(Shadows::url(QSizeF(60, 40), 12, 20, Qt::transparent).isEmpty());
+        QVERIFY(provider.requestImage(QStringLiteral("99999x10/0/4/ff000000"), &size, QSize()).isNull());
+        QVERIFY(provider.requestImage(QStringLiteral("garbage"), &size, QSize()).isNull());
     }
 
     void launchTexts()

@@ -2,6 +2,7 @@
 
 #include "CoverImageProvider.h"
 #include "IconImageProvider.h"
+#include "ShadowImageProvider.h"
 
 #include <QHash>
 #include <QQmlEngine>
@@ -26,6 +27,7 @@ void UiServices::install(QQmlEngine &engine, UiServices *services)
     QObject::connect(&engine, &QObject::destroyed, [enginePointer = &engine] { installed().remove(enginePointer); });
     engine.addImageProvider(QStringLiteral("icons"), new IconImageProvider);
     engine.addImageProvider(QStringLiteral("covers"), new CoverImageProvider);
+    engine.addImageProvider(QStringLiteral("shadows"), new ShadowImageProvider);
 }
 
 UiServices *UiServices::forEngine(QQmlEngine *engine) { return installed().value(engine); }
