@@ -418,7 +418,7 @@ void AlbumsTest::overlayWithoutCover()
     auto *detail = window->item(QStringLiteral("albumDetail"))->property("detail").value<AlbumDetailState *>();
     QVERIFY(!detail->hasCover());
     QCOMPARE(detail->placeholderLetter(), QStringLiteral("SS"));
-    QCOMPARE(window->item(QStringLiteral("detailSongCount"))->property("text").toString(), QStringLiteral("1 Songs"));
+    QCOMPARE(window->item(QStringLiteral("detailSongCount"))->property("text").toString(), QStringLiteral("1 Song"));
     QTest::qWait(200);
     QVERIFY(!detail->hasCover());
     window->render(QStringLiteral("albums-detail-placeholder.png"));

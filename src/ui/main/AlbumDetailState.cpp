@@ -43,8 +43,9 @@ QString AlbumDetailState::songCountText() const { return songCountText(m_localiz
 
 QString AlbumDetailState::songCountText(const LocalizationManager *localization, qint64 count)
 {
-    static const QString key = QStringLiteral("%lld Songs");
-    return IntegerFormat::apply(localization ? localization->localizedString(key) : key, count);
+    return IntegerFormat::applyCount(
+        [localization](const QString &key) { return localization ? localization->localizedString(key) : key; },
+        QStringLiteral("%lld Songs"), count);
 }
 
 QUrl AlbumDetailState::fittedCoverSource() const

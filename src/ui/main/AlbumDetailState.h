@@ -45,7 +45,7 @@ public:
     QString title() const { return m_album.title(); }
     QString artist() const { return m_album.artist(); }
     QString placeholderLetter() const;
-    // "%lld Songs" from the string tables with the number of the album's songs.
+    // "%lld Songs" from the string tables with the number of the album's songs ("1 Song" for one).
     QString songCountText() const;
     static QString songCountText(const LocalizationManager *localization, qint64 count);
     QUrl coverSource() const { return m_cover; }
