@@ -11,6 +11,7 @@ class LocalizationManager;
 class MprisService;
 class MusicPlayerManager;
 class QQmlEngine;
+class QWindow;
 class ThemeManager;
 class UiServices;
 
@@ -34,9 +35,13 @@ public:
 
     // The menus need the language first; the main window then takes the objects in order:
     // language, player, theme, library. Then loads the window. Answers whether it loaded.
+    // Closing the main window quits the app through the normal path (the event loop ends and
+    // aboutToQuit runs), whatever other windows are still open.
     bool buildScenes(QQmlEngine &engine);
 
 private:
+    void quitWhenClosed(QWindow &mainWindow);
+
     std::unique_ptr<GStreamerAudioPlayerFactory> m_audioPlayers;
     std::unique_ptr<MusicPlayerManager> m_musicPlayer;
     std::unique_ptr<MprisService> m_mpris; // after the player: it goes before the player does
