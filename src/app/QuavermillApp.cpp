@@ -24,6 +24,12 @@
 #include <QQmlEngine>
 #include <QWindow>
 
+void QuavermillApp::prepareRendering()
+{
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 QuavermillApp::QuavermillApp(QObject *parent) : QObject(parent)
 {
     AnalyticsClient::shared().start(AnalyticsClient::configuredIdentifier());

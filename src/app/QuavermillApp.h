@@ -23,6 +23,12 @@ class QuavermillApp : public QObject
 {
     Q_OBJECT
 public:
+    // Before the application object: the windows render one after another on the GUI thread.
+    // The threaded render loop gives every window a render thread and a graphics context of its
+    // own, some 12 MB more for each song-information window (bench_song_info_windows). A render
+    // loop chosen in QSG_RENDER_LOOP still holds.
+    static void prepareRendering();
+
     // Starts the analytics client; makes none of the other objects yet.
     explicit QuavermillApp(QObject *parent = nullptr);
     ~QuavermillApp() override;
