@@ -125,6 +125,10 @@ void SheetsTest::confirmationIsTheAppsOwnAlert()
     const QPointF plate = confirm->mapToScene(QPointF(6, confirm->height() / 2));
     const QColor red = shot.pixelColor((plate * shot.devicePixelRatio()).toPoint());
     QVERIFY2(red.red() > 200 && red.green() < 120 && red.blue() < 120, qPrintable(red.name()));
+    // A dark theme draws the card dark.
+    app.themeManager.setThemeAt(4);
+    QVERIFY(app.themeManager.currentTheme().isDark());
+    app.render(QStringLiteral("laboratory-alert-dark-en.png"));
 
     // Escape answers no: the alert goes, the laboratory stays, nothing is reset.
     QTest::keyClick(app.window(), Qt::Key_Escape);
@@ -144,11 +148,11 @@ void SheetsTest::confirmationIsTheAppsOwnAlert()
     // Confirm resets and closes the laboratory.
     app.click(QStringLiteral("cleanDataRow"));
     QTRY_VERIFY(shown(app, QStringLiteral("confirmationCard")));
-    ConsoleCapture console;
-    app.click(QStringLiteral("confirmationConfirmButton"));
+    const QStringList lines =
+        ConsoleCapture::linesOf([&] { app.click(QStringLiteral("confirmationConfirmButton")); });
     QTRY_VERIFY(!app.controller()->showLaboratory());
     QCOMPARE(app.settings.settings().volume, 0.7f);
-    QVERIFY(console.lines().contains(QStringLiteral("Statistics database reset completed")));
+    QVERIFY(lines.contains(QStringLiteral("Statistics database reset completed")));
 }
 
 void SheetsTest::warningTellsWhatTheResetForgets_data()
@@ -206,17 +210,19 @@ void SheetsTest::busyStatisticsDatabaseShowsOnScreen()
 
     app.click(QStringLiteral("cleanDataRow"));
     QTRY_VERIFY(shown(app, QStringLiteral("confirmationCard")));
-    ConsoleCapture console;
-    app.click(QStringLiteral("confirmationConfirmButton"));
+    const QStringList lines =
+        ConsoleCapture::linesOf([&] { app.click(QStringLiteral("confirmationConfirmButton")); });
     holder.reset();
 
     // The steps before it ran; the statistics kept their rows; the screen stays and says so.
-    QVERIFY(console.lines().contains(QStringLiteral("UserDefaults cleared")));
+    QVERIFY(lines.contains(QStringLiteral("UserDefaults cleared")));
     QVERIFY(!UserDefaults::contains(QStringLiteral("MusicFolderPath")));
     QCOMPARE(app.settings.settings().volume, 0.7f);
-    QVERIFY(std::any_of(console.lines().begin(), console.lines().end(), [](const QString &line) {
-        return line.startsWith(QStringLiteral("Failed to reset statistics database: "));
-    }));
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                         [](const QString &line) {
+                             return line.startsWith(QStringLiteral("Failed to reset statistics database: "));
+                         }),
+             qPrintable(lines.join(u'\n')));
     QCOMPARE(count(databasePath, "appStatistics"), 1);
     QVERIFY(app.controller()->showLaboratory());
     QTRY_VERIFY(shown(app, QStringLiteral("cleanDataFailure")));
