@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Quavermill.Ui
 
 // A button of the app's alerts: a rounded plate with its title, on the theme's card colour, or
 // the system's red with white text for an action that destroys something.
