@@ -103,6 +103,8 @@ private slots:
 
 private:
     std::unique_ptr<MainWindowFixture> openWindow(const QString &language = QStringLiteral("en"));
+    // The window with the library of this many songs, on the albums tab, the first album open.
+    std::unique_ptr<MainWindowFixture> openFirstAlbum(int songCount);
     void showTab(MainWindowFixture &fixture, int tab);
     AlbumGridState *gridState(MainWindowFixture &fixture);
     Album album(MainWindowFixture &fixture, const QString &title);
@@ -363,15 +365,24 @@ void AlbumsTest::overlayOpensWithTheCellCoverAndCloses()
     QVERIFY(grid->selectedCover().isEmpty());
 }
 
-void AlbumsTest::trackListClickRule()
+std::unique_ptr<MainWindowFixture> AlbumsTest::openFirstAlbum(int songCount)
 {
     auto window = openWindow();
-    QVERIFY(window);
-    QVERIFY(window->waitForLibrary(7));
+    if (!window || !window->waitForLibrary(songCount))
+        return nullptr;
     showTab(*window, 1);
-    QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
+    if (!QTest::qWaitFor([&] { return window->find(QStringLiteral("albumCell_0")); }))
+        return nullptr;
     window->click(QStringLiteral("albumCell_0"));
-    QTRY_VERIFY(window->find(QStringLiteral("trackRow_2")));
+    if (!QTest::qWaitFor([&] { return window->find(QStringLiteral("trackRow_2")); }))
+        return nullptr;
+    return window;
+}
+
+void AlbumsTest::trackListClickRule()
+{
+    auto window = openFirstAlbum(7);
+    QVERIFY(window);
     QTest::qWait(800);
 
     // Album order, numbered from 1 whatever the track tags say.
@@ -478,15 +489,10 @@ void AlbumsTest::scrolledCellKeepsItsCachedCover()
 // library now holds it, and an album that is gone closes.
 void AlbumsTest::rescanKeepsHeaderAndListTogether()
 {
-    auto window = openWindow();
+    auto window = openFirstAlbum(4);
     QVERIFY(window);
-    QVERIFY(window->waitForLibrary(4));
-    showTab(*window, 1);
-    QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
-    window->click(QStringLiteral("albumCell_0"));
     AlbumGridState *grid = gridState(*window);
     QCOMPARE(grid->selectedAlbum().title(), QStringLiteral("Coastline"));
-    QTRY_VERIFY(window->find(QStringLiteral("trackRow_2")));
 
     const auto titles = [&] {
         QStringList shown;

@@ -17,16 +17,6 @@
 
 #include <memory>
 
-namespace {
-
-qint64 count(const QString &databasePath, const char *table)
-{
-    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
-    return db.execAndGet(std::string("SELECT COUNT(*) FROM ") + table).getInt64();
-}
-
-} // namespace
-
 class SheetsTest : public QObject
 {
     Q_OBJECT
@@ -223,7 +213,8 @@ void SheetsTest::busyStatisticsDatabaseShowsOnScreen()
                              return line.startsWith(QStringLiteral("Failed to reset statistics database: "));
                          }),
              qPrintable(lines.join(u'\n')));
-    QCOMPARE(count(databasePath, "appStatistics"), 1);
+    SQLite::Database reader(databasePath.toStdString(), SQLite::OPEN_READONLY);
+    QCOMPARE(reader.execAndGet("SELECT COUNT(*) FROM appStatistics").getInt64(), 1);
     QVERIFY(app.controller()->showLaboratory());
     QTRY_VERIFY(shown(app, QStringLiteral("cleanDataFailure")));
     QCOMPARE(app.item(QStringLiteral("cleanDataFailureText"))->property("text").toString(),
