@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -20,6 +22,14 @@ inline std::ofstream silenceAppConsole()
     if (!std::freopen("/dev/null", "w", stdout))
         std::perror("/dev/null");
     return std::ofstream("/proc/self/fd/" + std::to_string(reportFd));
+}
+
+// Points everything the app reads and writes (documents, statistics, user defaults) into the
+// folder, before any store is made.
+inline void useAsHome(const QTemporaryDir &dir)
+{
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
 }
 
 // Initialises Google Benchmark with medians of `repetitions` runs unless the command line says

@@ -322,8 +322,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     root = &dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    BenchSupport::useAsHome(dir);
     QDir().mkpath(musicFolder());
 
     QCoreApplication app(argc, argv);

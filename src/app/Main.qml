@@ -7,6 +7,7 @@ import Quavermill.App
 // The main window with its menus, and the about window, which only the about items open.
 ApplicationWindow {
     id: window
+    objectName: "mainWindow"
     readonly property var theme: Services.themeManager.currentTheme
     width: 1100
     height: 720

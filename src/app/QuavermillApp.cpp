@@ -19,8 +19,16 @@
 #include "ThemeManager.h"
 #include "UiServices.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QWindow>
+
+void QuavermillApp::prepareRendering()
+{
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
+}
 
 QuavermillApp::QuavermillApp(QObject *parent) : QObject(parent)
 {
@@ -67,6 +75,16 @@ DataManager &QuavermillApp::dataManager()
     return *m_dataManager;
 }
 
+void QuavermillApp::quitWhenClosed(QWindow &mainWindow)
+{
+    // Other windows (song information, about) would keep the app running without a way back to
+    // the main window. The quit is queued: it closes every window, this one included.
+    connect(&mainWindow, &QWindow::visibleChanged, this, [](bool visible) {
+        if (!visible)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+}
+
 bool QuavermillApp::buildScenes(QQmlEngine &engine)
 {
     LocalizationManager &localization = localizationManager();
@@ -94,5 +112,7 @@ bool QuavermillApp::buildScenes(QQmlEngine &engine)
     }
     QQmlEngine::setObjectOwnership(window, QQmlEngine::JavaScriptOwnership);
     window->setParent(&engine);
+    if (auto *mainWindow = qobject_cast<QWindow *>(window))
+        quitWhenClosed(*mainWindow);
     return true;
 }

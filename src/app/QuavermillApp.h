@@ -11,6 +11,7 @@ class LocalizationManager;
 class MprisService;
 class MusicPlayerManager;
 class QQmlEngine;
+class QWindow;
 class ThemeManager;
 class UiServices;
 
@@ -22,6 +23,12 @@ class QuavermillApp : public QObject
 {
     Q_OBJECT
 public:
+    // Before the application object: the windows render one after another on the GUI thread.
+    // The threaded render loop gives every window a render thread and a graphics context of its
+    // own, some 12 MB more for each song-information window (bench_song_info_windows). A render
+    // loop chosen in QSG_RENDER_LOOP still holds.
+    static void prepareRendering();
+
     // Starts the analytics client; makes none of the other objects yet.
     explicit QuavermillApp(QObject *parent = nullptr);
     ~QuavermillApp() override;
@@ -34,9 +41,13 @@ public:
 
     // The menus need the language first; the main window then takes the objects in order:
     // language, player, theme, library. Then loads the window. Answers whether it loaded.
+    // Closing the main window quits the app through the normal path (the event loop ends and
+    // aboutToQuit runs), whatever other windows are still open.
     bool buildScenes(QQmlEngine &engine);
 
 private:
+    void quitWhenClosed(QWindow &mainWindow);
+
     std::unique_ptr<GStreamerAudioPlayerFactory> m_audioPlayers;
     std::unique_ptr<MusicPlayerManager> m_musicPlayer;
     std::unique_ptr<MprisService> m_mpris; // after the player: it goes before the player does

@@ -17,6 +17,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(QUAVERMILL_VERSION));
     // The desktop entry's name, which desktop shells and the media-key service match windows by.
     QGuiApplication::setDesktopFileName(QStringLiteral("quavermill"));
+    QuavermillApp::prepareRendering();
     QGuiApplication app(argc, argv);
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Quavermill/App/desktop/quavermill.svg")));
     AboutViewModel::setApplicationIconSource(QUrl(QStringLiteral("qrc:/Quavermill/App/desktop/quavermill.svg")));

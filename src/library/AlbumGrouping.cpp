@@ -6,12 +6,17 @@
 
 #include <algorithm>
 
+QString AlbumGrouping::groupKey(const QString &album, const QString &artist)
+{
+    return UnicodeText::canonicalForm(album + QLatin1Char('-') + artist);
+}
+
 QList<Album> AlbumGrouping::groupSongs(const QList<Song> &songs)
 {
     QList<QList<Song>> groups;
     QHash<QString, qsizetype> groupOfKey;
     for (const Song &song : songs) {
-        const QString key = UnicodeText::canonicalForm(song.album() + QLatin1Char('-') + song.artist());
+        const QString key = groupKey(song.album(), song.artist());
         const auto found = groupOfKey.constFind(key);
         if (found == groupOfKey.constEnd()) {
             groupOfKey.insert(key, groups.size());

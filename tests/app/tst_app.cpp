@@ -7,12 +7,16 @@
 #include "MenuCommands.h"
 #include "MusicPlayerManager.h"
 #include "QuavermillApp.h"
+#include "Song.h"
+#include "SongInfoWindowManager.h"
 #include "TestEnvironment.h"
 #include "ThemeManager.h"
 #include "UserDefaults.h"
 
 #include <QQmlEngine>
+#include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -131,6 +135,32 @@ private slots:
         QVERIFY(m_app->themeManager().currentTheme().isDark());
         QTRY_COMPARE(about->property("color").value<QColor>(), QColor(0x1E, 0x1E, 0x1E));
         QCOMPARE(window->property("color").value<QColor>(), QColor(0x1E, 0x1E, 0x1E));
+    }
+
+    // With a song-information window open, closing the main window still quits through the
+    // normal path (the event loop ends, aboutToQuit runs) and the information window goes too.
+    void closingTheMainWindowQuits()
+    {
+        QQuickWindow *window = qobject_cast<QQuickWindow *>(m_engine->findChild<QWindow *>(QStringLiteral("mainWindow")));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        const Song song(QStringLiteral("Neon Rain"), QStringLiteral("Ada"), QStringLiteral("Night"), 1, 2024, {}, 200.0,
+                        QStringLiteral("/nowhere/song.mp3"), QStringLiteral("default_album"));
+        QPointer<QQuickWindow> info = SongInfoWindowManager::shared().openWindow(*m_engine, song);
+        QVERIFY(info);
+        QVERIFY(QTest::qWaitForWindowExposed(info));
+
+        QSignalSpy aboutToQuit(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(0, window, &QWindow::close);
+        // An app that does not quit is stopped from here, and the test fails.
+        QTimer notQuitting;
+        notQuitting.setSingleShot(true);
+        connect(&notQuitting, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        notQuitting.start(20000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(aboutToQuit.count(), 1);
+        QVERIFY(SongInfoWindowManager::shared().windows().isEmpty());
+        QVERIFY(!info);
     }
 
     void cleanupTestCase()

@@ -8,7 +8,9 @@
 #include "CoverImageLoader.h"
 #include "CoverImageProvider.h"
 #include "FavoriteSongsManager.h"
+#include "IntegerFormat.h"
 #include "LibraryListModels.h"
+#include "LibraryRefreshState.h"
 #include "LibraryTabState.h"
 #include "LocalizationManager.h"
 #include "Paths.h"
@@ -127,15 +129,58 @@ private slots:
         QCOMPARE(AlbumGridState::initialLetter(title), letter);
     }
 
+    void countTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("expected");
+
+        // Every text of the shipped tables that counts songs.
+        QTest::newRow("album: one") << "en" << "%lld Songs" << qint64(1) << "1 Song";
+        QTest::newRow("album: none") << "en" << "%lld Songs" << qint64(0) << "0 Songs";
+        QTest::newRow("album: two") << "en" << "%lld Songs" << qint64(2) << "2 Songs";
+        QTest::newRow("album: twenty-one") << "en" << "%lld Songs" << qint64(21) << "21 Songs";
+        QTest::newRow("album: minus one") << "en" << "%lld Songs" << qint64(-1) << "-1 Songs";
+        QTest::newRow("scan: one") << "en" << "scan_completed" << qint64(1) << "Scan completed: 1 song";
+        QTest::newRow("scan: many") << "en" << "scan_completed" << qint64(1200) << "Scan completed: 1200 songs";
+        // Chinese has no plural: one text for every number.
+        QTest::newRow("album: one, Chinese") << "zh-Hans" << "%lld Songs" << qint64(1) << "1 首歌曲";
+        QTest::newRow("album: many, Chinese") << "zh-Hans" << "%lld Songs" << qint64(3) << "3 首歌曲";
+        QTest::newRow("scan: one, Chinese") << "zh-Hans" << "scan_completed" << qint64(1) << "扫描完成：1 首歌曲";
+    }
+    // The album header and the refresh button's completed text both count through the tables.
+    void countTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(qint64, count);
+        QFETCH(QString, expected);
+        LocalizationManager localization(QStringList{language});
+        localization.setLanguage(language);
+        const auto lookup = [&localization](const QString &k) { return localization.localizedString(k); };
+        if (key == QStringLiteral("%lld Songs"))
+            QCOMPARE(AlbumDetailState::songCountText(&localization, count), expected);
+        else
+            QCOMPARE(LibraryRefreshState::forScan(ScanStatus::Completed, 1.0, count, true).text(lookup), expected);
+        // A table without the form for one uses its only form.
+        const auto withoutSingular = [&](const QString &k) {
+            return k == IntegerFormat::singularKey(key) ? k : localization.localizedString(k);
+        };
+        QCOMPARE(IntegerFormat::applyCount(withoutSingular, key, 1),
+                 IntegerFormat::apply(localization.localizedString(key), 1));
+    }
+
     void countAndNumberTexts()
     {
         LocalizationManager localization(QStringList{QStringLiteral("en")});
         localization.setLanguage(QStringLiteral("en"));
         QCOMPARE(AlbumDetailState::songCountText(&localization, 12), QStringLiteral("12 Songs"));
-        QCOMPARE(AlbumDetailState::songCountText(&localization, 1), QStringLiteral("1 Songs"));
+        QCOMPARE(AlbumDetailState::songCountText(&localization, 1), QStringLiteral("1 Song"));
         QCOMPARE(AlbumTracksModel::numberText(&localization, 3), QStringLiteral("3"));
         localization.setLanguage(QStringLiteral("zh-Hans"));
         QCOMPARE(AlbumDetailState::songCountText(&localization, 12), QStringLiteral("12 首歌曲"));
+        QCOMPARE(AlbumDetailState::songCountText(&localization, 1), QStringLiteral("1 首歌曲"));
         QCOMPARE(AlbumTracksModel::numberText(&localization, 10), QStringLiteral("10"));
         // Without a table the key itself is the format.
         QCOMPARE(AlbumDetailState::songCountText(nullptr, 0), QStringLiteral("0 Songs"));

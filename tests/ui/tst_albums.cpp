@@ -97,11 +97,14 @@ private slots:
     void overlayWithoutCover();
     void wideCoverIsShownWholeInTheDetail();
     void scrolledCellKeepsItsCachedCover();
+    void rescanKeepsHeaderAndListTogether();
     void favoritesListAndEmptyState();
     void themesAndLanguages();
 
 private:
     std::unique_ptr<MainWindowFixture> openWindow(const QString &language = QStringLiteral("en"));
+    // The window with the library of this many songs, on the albums tab, the first album open.
+    std::unique_ptr<MainWindowFixture> openFirstAlbum(int songCount);
     void showTab(MainWindowFixture &fixture, int tab);
     AlbumGridState *gridState(MainWindowFixture &fixture);
     Album album(MainWindowFixture &fixture, const QString &title);
@@ -112,6 +115,7 @@ private:
     QTemporaryDir m_music;
     QTemporaryDir m_emptyFolder;
     QHash<qint64, double> m_durations;
+    QString m_rescanFolder; // a copy of some of the songs, which a test changes
 };
 
 void AlbumsTest::initTestCase()
@@ -139,8 +143,15 @@ void AlbumsTest::init()
     m_environment = std::make_unique<TestEnvironment>();
     UserDefaults::remove(QStringLiteral("AppLanguage"));
     const QByteArray test = QTest::currentTestFunction();
-    if (test == "emptyFolderState")
+    if (test == "emptyFolderState") {
         QVERIFY(MainWindowFixture::useMusicFolder(m_emptyFolder.path()));
+    } else if (test == "rescanKeepsHeaderAndListTogether") {
+        m_rescanFolder = m_environment->root() + QStringLiteral("/rescan-music");
+        QVERIFY(QDir().mkpath(m_rescanFolder));
+        for (const char *name : {"a1.mp3", "a2.mp3", "a3.mp3", "b1.mp3"})
+            QVERIFY(QFile::copy(m_music.path() + u'/' + QLatin1String(name), m_rescanFolder + u'/' + QLatin1String(name)));
+        QVERIFY(MainWindowFixture::useMusicFolder(m_rescanFolder));
+    }
     else if (test != "noFolderStates")
         QVERIFY(MainWindowFixture::useMusicFolder(m_music.path()));
 }
@@ -354,15 +365,24 @@ void AlbumsTest::overlayOpensWithTheCellCoverAndCloses()
     QVERIFY(grid->selectedCover().isEmpty());
 }
 
-void AlbumsTest::trackListClickRule()
+std::unique_ptr<MainWindowFixture> AlbumsTest::openFirstAlbum(int songCount)
 {
     auto window = openWindow();
-    QVERIFY(window);
-    QVERIFY(window->waitForLibrary(7));
+    if (!window || !window->waitForLibrary(songCount))
+        return nullptr;
     showTab(*window, 1);
-    QTRY_VERIFY(window->find(QStringLiteral("albumCell_0")));
+    if (!QTest::qWaitFor([&] { return window->find(QStringLiteral("albumCell_0")); }))
+        return nullptr;
     window->click(QStringLiteral("albumCell_0"));
-    QTRY_VERIFY(window->find(QStringLiteral("trackRow_2")));
+    if (!QTest::qWaitFor([&] { return window->find(QStringLiteral("trackRow_2")); }))
+        return nullptr;
+    return window;
+}
+
+void AlbumsTest::trackListClickRule()
+{
+    auto window = openFirstAlbum(7);
+    QVERIFY(window);
     QTest::qWait(800);
 
     // Album order, numbered from 1 whatever the track tags say.
@@ -418,7 +438,7 @@ void AlbumsTest::overlayWithoutCover()
     auto *detail = window->item(QStringLiteral("albumDetail"))->property("detail").value<AlbumDetailState *>();
     QVERIFY(!detail->hasCover());
     QCOMPARE(detail->placeholderLetter(), QStringLiteral("SS"));
-    QCOMPARE(window->item(QStringLiteral("detailSongCount"))->property("text").toString(), QStringLiteral("1 Songs"));
+    QCOMPARE(window->item(QStringLiteral("detailSongCount"))->property("text").toString(), QStringLiteral("1 Song"));
     QTest::qWait(200);
     QVERIFY(!detail->hasCover());
     window->render(QStringLiteral("albums-detail-placeholder.png"));
@@ -463,6 +483,61 @@ void AlbumsTest::scrolledCellKeepsItsCachedCover()
     // The cached image is there as the cell is made; no read was needed.
     QVERIFY(!window->item(QStringLiteral("albumCell_0"))->property("coverSource").toUrl().isEmpty());
     QTRY_VERIFY(window->item(QStringLiteral("albumCell_0"))->property("hasCover").toBool());
+}
+
+// A rescan while an album is open: the header's count and the track list show the album as the
+// library now holds it, and an album that is gone closes.
+void AlbumsTest::rescanKeepsHeaderAndListTogether()
+{
+    auto window = openFirstAlbum(4);
+    QVERIFY(window);
+    AlbumGridState *grid = gridState(*window);
+    QCOMPARE(grid->selectedAlbum().title(), QStringLiteral("Coastline"));
+
+    const auto titles = [&] {
+        QStringList shown;
+        auto *tracks = window->item(QStringLiteral("trackList"))->property("tracks").value<QAbstractItemModel *>();
+        for (int row = 0; tracks && row < tracks->rowCount(); ++row)
+            shown << tracks->index(row, 0).data(SongListModel::TitleRole).toString();
+        return shown;
+    };
+    const auto headerAndListAgree = [&] {
+        const int rows = window->item(QStringLiteral("trackList"))->property("count").toInt();
+        QCOMPARE(window->item(QStringLiteral("detailSongCount"))->property("text").toString(),
+                 AlbumDetailState::songCountText(&window->localization, rows));
+    };
+    headerAndListAgree();
+    QCOMPARE(titles(), (QStringList{QStringLiteral("Harbour"), QStringLiteral("Tide"), QStringLiteral("Lighthouse")}));
+
+    // A track is deleted and another joins the album.
+    QVERIFY(QFile::remove(m_rescanFolder + QStringLiteral("/a2.mp3")));
+    AudioFixtures::Tags tags;
+    tags.title = QStringLiteral("Undertow");
+    tags.artist = QStringLiteral("Ana Lima");
+    tags.album = QStringLiteral("Coastline");
+    tags.track = QStringLiteral("4");
+    QString error;
+    QVERIFY2(AudioFixtures::makeAudio(m_rescanFolder + QStringLiteral("/a4.mp3"), tags, 1.0, &error), qPrintable(error));
+    DataManager *library = window->dataManager();
+    const auto holds = [library](const QString &title) {
+        const QList<Song> songs = library->loadedSongs();
+        return std::any_of(songs.begin(), songs.end(), [&](const Song &song) { return song.title() == title; });
+    };
+    library->forceRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(holds(QStringLiteral("Undertow")) && !holds(QStringLiteral("Tide")), 20000);
+    QVERIFY(grid->isOpen());
+    QTRY_COMPARE(titles(), (QStringList{QStringLiteral("Harbour"), QStringLiteral("Lighthouse"), QStringLiteral("Undertow")}));
+    headerAndListAgree();
+    window->render(QStringLiteral("albums-detail-after-rescan.png"));
+
+    // The album's files all go: nothing is left to show, and the overlay closes.
+    QTRY_COMPARE(library->scanStatusKind(), ScanStatus::Idle);
+    for (const char *name : {"a1.mp3", "a3.mp3", "a4.mp3"})
+        QVERIFY(QFile::remove(m_rescanFolder + u'/' + QLatin1String(name)));
+    library->forceRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!holds(QStringLiteral("Harbour")), 20000);
+    QTRY_VERIFY(!grid->isOpen());
+    QTRY_VERIFY(!window->find(QStringLiteral("albumDetail")));
 }
 
 void AlbumsTest::favoritesListAndEmptyState()

@@ -377,7 +377,7 @@ void AuxiliaryWindowsTest::auxiliaryScreensRender()
         auto *lab = app.find(QStringLiteral("laboratoryModel"));
         QVERIFY(lab);
         QMetaObject::invokeMethod(lab, "requestCleanData");
-        QTRY_VERIFY(app.find(QStringLiteral("confirmCleanDataButton")));
+        QTRY_VERIFY(app.find(QStringLiteral("confirmationConfirmButton")));
         app.render(QStringLiteral("laboratory-confirm-%1.png").arg(language));
         QMetaObject::invokeMethod(lab, "cancelCleanData");
 

@@ -413,11 +413,14 @@ void SongContextMenuTest::relativePathIsRevealedInTheDocumentsFolder()
 
 void SongContextMenuTest::rightClickOpensTheMenu()
 {
-    // The shared playlist store reads its document on first use: two playlists, one holding the song.
+    // The shared playlist store reads its document on first use: three playlists, the first and
+    // the last holding the song, the last with a name far longer than the menu is wide.
     const QString path = QStringLiteral("/music/a.flac");
+    const QString longName = QStringLiteral("Songs for the long drive home through the mountains after midnight");
     QVERIFY(AudioFixtures::writeFile(documentPath(PlaylistManager::fileName),
                                      Playlist::encodeList({makePlaylist(QStringLiteral("Road Trip"), {path}),
-                                                           makePlaylist(QStringLiteral("Evening Calm"))})));
+                                                           makePlaylist(QStringLiteral("Evening Calm")),
+                                                           makePlaylist(longName, {path})})));
     ViewEngine views(*m_localization, *m_favorites);
     QQmlEngine &engine = views.engine;
 
@@ -461,9 +464,11 @@ void SongContextMenuTest::rightClickOpensTheMenu()
     QCOMPARE(items.at(3)->property("text").toString(), m_localization->localizedString(QStringLiteral("show_in_finder")));
     QCOMPARE(items.at(4)->property("text").toString(), QStringLiteral("Song Info"));
 
-    QCOMPARE(subMenu->property("count").toInt(), 2);
+    QCOMPARE(subMenu->property("count").toInt(), 3);
     QQuickItem *first = itemAt(subMenu, 0);
     QQuickItem *second = itemAt(subMenu, 1);
+    QQuickItem *third = itemAt(subMenu, 2);
+    QCOMPARE(third->property("text").toString(), longName);
     QCOMPARE(first->property("text").toString(), QStringLiteral("Road Trip"));
     QCOMPARE(first->property("enabled").toBool(), false);
     QCOMPARE(second->property("text").toString(), QStringLiteral("Evening Calm"));
@@ -477,8 +482,31 @@ void SongContextMenuTest::rightClickOpensTheMenu()
     QTRY_VERIFY(subMenu->property("opened").toBool());
     QCOMPARE(first->findChild<QQuickItem *>(QStringLiteral("checkmark"))->isVisible(), true);
     QCOMPARE(second->findChild<QQuickItem *>(QStringLiteral("checkmark"))->isVisible(), false);
+    // The long name is cut short with "…"; it and its check mark stay on the submenu's card.
+    const auto stayOnTheCard = [&] {
+        auto *label = third->findChild<QQuickItem *>(QStringLiteral("label"));
+        auto *mark = third->findChild<QQuickItem *>(QStringLiteral("checkmark"));
+        QVERIFY(label && mark && mark->isVisible());
+        QVERIFY(label->property("truncated").toBool());
+        auto *card = subMenu->property("background").value<QQuickItem *>();
+        QVERIFY(card);
+        const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const QRectF labelRect = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        const QRectF markRect = mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height()));
+        QVERIFY2(cardRect.contains(labelRect), qPrintable(QStringLiteral("label reaches x %1 on a card to %2")
+                                                              .arg(labelRect.right()).arg(cardRect.right())));
+        QVERIFY2(cardRect.contains(markRect), qPrintable(QStringLiteral("mark reaches x %1 on a card to %2")
+                                                             .arg(markRect.right()).arg(cardRect.right())));
+        QVERIFY(labelRect.right() <= markRect.left());
+    };
+    stayOnTheCard();
     QTest::qWait(300);
     window.grabWindow().save(TestEnvironment::artifactsFolder() + QStringLiteral("/song_context_menu_playlists.png"));
+    m_localization->setLanguage(QStringLiteral("zh-Hans"));
+    QTest::qWait(300);
+    stayOnTheCard();
+    window.grabWindow().save(TestEnvironment::artifactsFolder() + QStringLiteral("/song_context_menu_playlists_zh-Hans.png"));
+    m_localization->setLanguage(QStringLiteral("en"));
 
     // Choosing the favourite item through the menu marks the song and closes the menu.
     QMetaObject::invokeMethod(subMenu, "close");

@@ -71,6 +71,8 @@ private slots:
     void windowKeepsTheThemeItOpenedWith();
     void unknownSavedThemeGivesTheDefault();
     void rendersAFlacWithItsCoverAndADeletedFile();
+    void longValuesAreCutShortWithAnEllipsis_data();
+    void longValuesAreCutShortWithAnEllipsis();
 
 private:
     QString makeFlac(const QString &name, int rate, int channels, double seconds = 1.0);
@@ -511,6 +513,66 @@ void SongInfoTest::rendersAFlacWithItsCoverAndADeletedFile()
     QVERIFY(flickable);
     flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
     render(window, QStringLiteral("song_info_deleted_end.png"));
+    window->close();
+}
+
+void SongInfoTest::longValuesAreCutShortWithAnEllipsis_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("album");
+    QTest::addRow("en") << "en" << "A Very Long Title That Goes On And On Past The Width Of The Row Itself"
+                        << "The Extraordinarily Long-Named Philharmonic Orchestra of Somewhere"
+                        << "Collected Recordings, Volume Seven: The Later Years and Other Stories";
+    QTest::addRow("zh-Hans") << "zh-Hans" << "一首名字非常非常长的歌曲，长到一行根本放不下它的全部文字，还要继续写下去"
+                             << "一位名字很长很长的歌手和他的乐队以及所有来帮忙的朋友们一起"
+                             << "一张名字很长的专辑：那些年我们一起听过的歌和没有说完的故事";
+}
+
+// A value wider than its row is cut short with "…" rather than in the middle of a letter; the
+// path still wraps, and a value being selected shows whole.
+void SongInfoTest::longValuesAreCutShortWithAnEllipsis()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    QFETCH(QString, album);
+    ConsoleCapture::linesOf([&] { m_localization->setLanguage(language); });
+    const QString longFolder = m_environment->root() + QStringLiteral("/music/") + QString(60, QLatin1Char('d'))
+                               + QStringLiteral("/") + QString(40, QLatin1Char('e'));
+    const Song song(title, artist, album, 1, 2000, QString(), 245.9, longFolder + QStringLiteral("/gone.flac"),
+                    QStringLiteral("default_album"));
+    QPointer<QQuickWindow> window = open(song);
+    QVERIFY(waitForLoad(window));
+
+    for (const char *row : {"titleRow", "artistRow", "albumRow"}) {
+        QQuickItem *rowItem = find(window, row);
+        auto *shown = rowItem->findChild<QQuickItem *>(QStringLiteral("elidedValue"));
+        QVERIFY2(shown, row);
+        QVERIFY2(shown->isVisible(), row);
+        QVERIFY2(shown->property("truncated").toBool(), row);
+        QCOMPARE(shown->property("lineCount").toInt(), 1);
+        // Within its row, which lies within the window.
+        const QRectF area = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+        QVERIFY2(area.right() <= rowItem->mapRectToScene(QRectF(0, 0, rowItem->width(), 1)).right() + 0.5, row);
+        QCOMPARE(rowValue(window, row), QString::fromUtf8(row) == QStringLiteral("titleRow") ? title
+                                        : QString::fromUtf8(row) == QStringLiteral("artistRow") ? artist : album);
+    }
+    // A short value is not cut.
+    QVERIFY(!find(window, "durationRow")->findChild<QQuickItem *>(QStringLiteral("elidedValue"))->property("truncated").toBool());
+    // The path wraps and is never cut.
+    QQuickItem *path = find(window, "filePathRow");
+    QVERIFY(path->findChild<QQuickItem *>(QStringLiteral("value"))->property("lineCount").toInt() > 1);
+    QVERIFY(!path->findChild<QQuickItem *>(QStringLiteral("elidedValue"))->isVisible());
+    render(window, QStringLiteral("song_info_long_values_%1.png").arg(language));
+
+    // Pressing into the title to select it shows the whole value.
+    auto *titleValue = find(window, "titleRow")->findChild<QQuickItem *>(QStringLiteral("value"));
+    const QPointF inside = titleValue->mapToScene(QPointF(20, titleValue->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, inside.toPoint());
+    QTRY_COMPARE(titleValue->opacity(), 1.0);
+    QVERIFY(!find(window, "titleRow")->findChild<QQuickItem *>(QStringLiteral("elidedValue"))->isVisible());
     window->close();
 }
 

@@ -1,5 +1,6 @@
 #include "AlbumDetailState.h"
 
+#include "AlbumGrouping.h"
 #include "AlbumGridState.h"
 #include "CoverImageLoader.h"
 #include "CoverImageProvider.h"
@@ -37,14 +38,57 @@ void AlbumDetailState::setLocalization(LocalizationManager *localization)
     emit songCountTextChanged();
 }
 
+void AlbumDetailState::setAlbums(AlbumListModel *albums)
+{
+    if (albums == m_albums)
+        return;
+    if (m_albums)
+        disconnect(m_albums, nullptr, this, nullptr);
+    m_albums = albums;
+    if (albums) {
+        // The library replaces its albums whole after every load and scan.
+        connect(albums, &QAbstractItemModel::modelReset, this, &AlbumDetailState::followLibrary);
+        connect(albums, &QAbstractItemModel::rowsInserted, this, &AlbumDetailState::followLibrary);
+        connect(albums, &QAbstractItemModel::rowsRemoved, this, &AlbumDetailState::followLibrary);
+        connect(albums, &QAbstractItemModel::dataChanged, this, &AlbumDetailState::followLibrary);
+    }
+    emit albumsChanged();
+}
+
+void AlbumDetailState::followLibrary()
+{
+    if (!m_albums || m_album.id().isNull())
+        return;
+    const QString key = AlbumGrouping::groupKey(m_album.title(), m_album.artist());
+    for (const Album &candidate : m_albums->albums()) {
+        if (AlbumGrouping::groupKey(candidate.title(), candidate.artist()) != key)
+            continue;
+        if (candidate == m_album)
+            return;
+        const bool sameCover = candidate.coverImage() == m_album.coverImage();
+        m_album = candidate;
+        emit albumChanged();
+        emit songCountTextChanged();
+        if (!sameCover) {
+            // The grid's cover was the old album's.
+            m_preloadedCover.clear();
+            emit preloadedCoverChanged();
+            restart();
+        }
+        return;
+    }
+    emit albumGone();
+}
+
 QString AlbumDetailState::placeholderLetter() const { return AlbumGridState::initialLetter(m_album.title()); }
 
 QString AlbumDetailState::songCountText() const { return songCountText(m_localization, m_album.songs().size()); }
 
 QString AlbumDetailState::songCountText(const LocalizationManager *localization, qint64 count)
 {
-    static const QString key = QStringLiteral("%lld Songs");
-    return IntegerFormat::apply(localization ? localization->localizedString(key) : key, count);
+    return IntegerFormat::applyCount(
+        [localization](const QString &key) { return localization ? localization->localizedString(key) : key; },
+        QStringLiteral("%lld Songs"), count);
 }
 
 QUrl AlbumDetailState::fittedCoverSource() const

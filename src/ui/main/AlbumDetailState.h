@@ -8,11 +8,14 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include "LibraryListModels.h"
 #include "LocalizationManager.h"
 
 // What the album detail overlay shows: the album's texts, the placeholder's letter and the cover,
 // which starts as the one handed over by the grid and is read from the cover folder (off the main
-// thread) only when none was handed over.
+// thread) only when none was handed over. The album follows the library's albums: after a rescan
+// it is the album of the same title and artist as it now is (its header and its track list both
+// read it), and when no such album is left the state says so (albumGone) and the overlay closes.
 class AlbumDetailState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -21,6 +24,7 @@ class AlbumDetailState : public QObject, public QQmlParserStatus
     Q_PROPERTY(Album album READ album WRITE setAlbum NOTIFY albumChanged)
     Q_PROPERTY(QUrl preloadedCover READ preloadedCover WRITE setPreloadedCover NOTIFY preloadedCoverChanged)
     Q_PROPERTY(LocalizationManager *localization READ localization WRITE setLocalization NOTIFY localizationChanged)
+    Q_PROPERTY(AlbumListModel *albums READ albums WRITE setAlbums NOTIFY albumsChanged)
     Q_PROPERTY(QString title READ title NOTIFY albumChanged)
     Q_PROPERTY(QString artist READ artist NOTIFY albumChanged)
     Q_PROPERTY(QString placeholderLetter READ placeholderLetter NOTIFY albumChanged)
@@ -41,11 +45,13 @@ public:
     void setPreloadedCover(const QUrl &cover);
     LocalizationManager *localization() const { return m_localization; }
     void setLocalization(LocalizationManager *localization);
+    AlbumListModel *albums() const { return m_albums; }
+    void setAlbums(AlbumListModel *albums);
 
     QString title() const { return m_album.title(); }
     QString artist() const { return m_album.artist(); }
     QString placeholderLetter() const;
-    // "%lld Songs" from the string tables with the number of the album's songs.
+    // "%lld Songs" from the string tables with the number of the album's songs ("1 Song" for one).
     QString songCountText() const;
     static QString songCountText(const LocalizationManager *localization, qint64 count);
     QUrl coverSource() const { return m_cover; }
@@ -64,6 +70,9 @@ signals:
     void albumChanged();
     void preloadedCoverChanged();
     void localizationChanged();
+    void albumsChanged();
+    // The library no longer holds the album.
+    void albumGone();
     void songCountTextChanged();
     void coverSourceChanged();
 
@@ -71,10 +80,13 @@ private:
     // Starts again from the handed-over cover (or none) and reads the file when there is none.
     void restart();
     void setCover(const QUrl &cover);
+    // Takes the library's album of the same title and artist, or says that there is none.
+    void followLibrary();
 
     Album m_album;
     QUrl m_preloadedCover;
     QPointer<LocalizationManager> m_localization;
+    QPointer<AlbumListModel> m_albums;
     QUrl m_cover; // a key of our own in the cover provider
     quint64 m_generation = 0;
     bool m_complete = false;

@@ -2,7 +2,9 @@ import QtQuick
 import Quavermill.Ui
 
 // One album over the whole albums tab: cover, titles and song count beside the track list, a
-// breathing close handle at the bottom, all on the blurred-cover backdrop.
+// breathing close handle at the bottom, all on the blurred-cover backdrop. The album shown is the
+// library's as it now is: a rescan changes header and list together, and closes the overlay when
+// the album is gone.
 Item {
     id: root
     property var album
@@ -10,6 +12,8 @@ Item {
     property url preloadedCover
     // The library's song model, which the track list filters.
     property SongListModel songs
+    // The library's albums, which the shown album follows through rescans.
+    property AlbumListModel albums: Services.dataManager ? Services.dataManager.albums : null
     property var theme
 
     signal closeRequested()
@@ -21,6 +25,9 @@ Item {
         album: root.album
         preloadedCover: root.preloadedCover
         localization: Services.localization
+        albums: root.albums
+        // Gone from the library after a rescan: there is nothing left to show.
+        onAlbumGone: root.closeRequested()
     }
 
     PanelBackdrop {
@@ -128,7 +135,8 @@ Item {
             width: Math.max(400, Math.min(600, root.width - 60 - 280 - 60 - 60))
             coverHeight: 280
             songs: root.songs
-            album: root.album
+            // The header's album as it now is, so that the list and the count always agree.
+            album: detail.album
             theme: root.theme
         }
     }

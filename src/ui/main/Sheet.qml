@@ -15,6 +15,8 @@ Popup {
     height: 500
     modal: true
     padding: 0
+    // Takes the keyboard when it opens, so that Escape closes it (the top one of nested sheets).
+    focus: true
     closePolicy: Popup.CloseOnEscape
     // The theme's backgrounds are translucent: an opaque base keeps the window behind from
     // showing through the sheet.
@@ -28,8 +30,10 @@ Popup {
             border.color: sheet.theme.borderColor
         }
     }
+    // The view is made once the sheet has opened and taken the keyboard, so that a sheet the view
+    // opens at once (the laboratory over the settings) comes after it and takes the keyboard.
     contentItem: Loader {
-        active: sheet.visible
+        active: sheet.opened
         sourceComponent: sheet.content
     }
 }

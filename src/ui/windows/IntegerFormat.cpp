@@ -51,3 +51,18 @@ QString IntegerFormat::apply(const QString &format, qint64 value)
     }
     return result;
 }
+
+QString IntegerFormat::singularKey(const QString &key) { return key + QStringLiteral(".one"); }
+
+QString IntegerFormat::applyCount(const std::function<QString(const QString &key)> &localizedString,
+                                  const QString &key, qint64 count)
+{
+    if (count == 1) {
+        // A key missing from the table comes back as itself.
+        const QString one = singularKey(key);
+        const QString singular = localizedString(one);
+        if (singular != one)
+            return apply(singular, count);
+    }
+    return apply(localizedString(key), count);
+}

@@ -14,7 +14,7 @@ LabManager::LabManager(AppSettingsManager &settings, StatisticsDatabase &databas
 {
 }
 
-void LabManager::resetAllData()
+LabManager::Result LabManager::resetAllData()
 {
     UserDefaults::clearDomain();
     UserDefaults::sync();
@@ -22,14 +22,16 @@ void LabManager::resetAllData()
 
     m_settings.resetToDefaults();
 
-    resetStatistics();
+    return resetStatistics();
 }
 
-void LabManager::resetStatistics()
+LabManager::Result LabManager::resetStatistics()
 {
+    Result result;
     if (!m_database.dbQueue()) {
-        Console::printLine(QStringLiteral("Statistics database is not open; statistics reset skipped"));
-        return;
+        result.statisticsError = QStringLiteral("Statistics database is not open; statistics reset skipped");
+        Console::printLine(result.statisticsError);
+        return result;
     }
 
     // The open session's row is about to go: fold it in and close it first, so that no later flush
@@ -40,13 +42,16 @@ void LabManager::resetStatistics()
 
     try {
         m_database.resetDatabase();
+        result.statisticsReset = true;
         Console::printLine(QStringLiteral("Statistics database reset completed"));
     } catch (const std::exception &e) {
-        Console::printLine(QStringLiteral("Failed to reset statistics database: ") + StatisticsLines::describe(e));
+        result.statisticsError = StatisticsLines::describe(e);
+        Console::printLine(QStringLiteral("Failed to reset statistics database: ") + result.statisticsError);
     }
 
     // A song that goes on playing is recorded from here on in a session of its own; a paused one
     // starts its session when it resumes.
     if (hadSession && m_player.isPlaying() && m_player.currentSong())
         m_statistics.startPlayingSession(*m_player.currentSong());
+    return result;
 }

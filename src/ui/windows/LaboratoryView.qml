@@ -116,6 +116,42 @@ Item {
                     }
                 }
 
+                // Shown when the last reset could not empty the statistics.
+                Rectangle {
+                    objectName: "cleanDataFailure"
+                    visible: lab.statisticsResetFailed
+                    width: parent.width
+                    height: visible ? failureColumn.implicitHeight + 24 : 0
+                    radius: 8
+                    color: Qt.rgba(1, 0.23, 0.19, 0.14)
+                    border.color: Qt.rgba(1, 0.23, 0.19, 0.6)
+
+                    Column {
+                        id: failureColumn
+                        x: 12
+                        y: 12
+                        width: parent.width - 24
+                        spacing: 4
+                        Text {
+                            objectName: "cleanDataFailureText"
+                            width: parent.width
+                            text: lab.failureText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: root.theme.primaryTextColor
+                        }
+                        Text {
+                            objectName: "cleanDataFailureDetail"
+                            width: parent.width
+                            text: lab.failureDetail
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 11
+                            color: root.theme.secondaryTextColor
+                        }
+                    }
+                }
+
                 Text {
                     objectName: "laboratoryCaption"
                     width: parent.width
@@ -166,45 +202,18 @@ Item {
         onActivated: root.dismissRequested()
     }
 
-    Dialog {
+    ConfirmationDialog {
         id: confirmation
         objectName: "cleanDataConfirmation"
         parent: root
-        anchors.centerIn: parent
-        width: 360
-        modal: true
+        theme: root.theme
         title: lab.warningTitle
-        closePolicy: Popup.CloseOnEscape
-        onRejected: lab.cancelCleanData()
-
-        Connections {
-            target: lab
-            function onShowConfirmationChanged() {
-                if (lab.showConfirmation)
-                    confirmation.open()
-                else
-                    confirmation.close()
-            }
-        }
-
-        contentItem: Text {
-            text: lab.confirmationMessage
-            wrapMode: Text.WordWrap
-            font.pixelSize: 13
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "confirmCleanDataButton"
-                text: lab.confirmTitle
-                DialogButtonBox.buttonRole: Dialog.DestructiveRole
-                onClicked: lab.confirmCleanData()
-            }
-            Button {
-                objectName: "cancelCleanDataButton"
-                text: lab.cancelTitle
-                DialogButtonBox.buttonRole: Dialog.RejectRole
-                onClicked: lab.cancelCleanData()
-            }
-        }
+        message: lab.confirmationMessage
+        confirmTitle: lab.confirmTitle
+        cancelTitle: lab.cancelTitle
+        destructive: true
+        visible: lab.showConfirmation
+        onConfirmed: lab.confirmCleanData()
+        onCancelled: lab.cancelCleanData()
     }
 }

@@ -4,7 +4,11 @@
 #include "LanguageFollower.h"
 #include "UiServices.h"
 
-LaboratoryViewModel::LaboratoryViewModel(QObject *parent) : QObject(parent) {}
+LaboratoryViewModel::LaboratoryViewModel(QObject *parent) : QObject(parent)
+{
+    // The failure's text follows the language.
+    connect(this, &LaboratoryViewModel::textsChanged, this, &LaboratoryViewModel::failureChanged);
+}
 
 void LaboratoryViewModel::setServices(UiServices *services)
 {
@@ -14,6 +18,7 @@ void LaboratoryViewModel::setServices(UiServices *services)
     followLanguage(m_localization, services ? services->localization : nullptr, this, &LaboratoryViewModel::textsChanged);
     emit servicesChanged();
     emit textsChanged();
+    emit failureChanged();
 }
 
 QString LaboratoryViewModel::lookup(const QString &key) const
@@ -28,6 +33,11 @@ QString LaboratoryViewModel::confirmationMessage() const { return lookup(QString
 QString LaboratoryViewModel::confirmTitle() const { return lookup(QStringLiteral("confirm")); }
 QString LaboratoryViewModel::cancelTitle() const { return lookup(QStringLiteral("cancel")); }
 QString LaboratoryViewModel::doneTitle() const { return lookup(QStringLiteral("done")); }
+QString LaboratoryViewModel::failureText() const
+{
+    return m_statisticsResetFailed ? lookup(QStringLiteral("clean_data_statistics_failed")) : QString();
+}
+
 QString LaboratoryViewModel::sectionTitle() const { return QStringLiteral("Debug Actions"); }
 
 QString LaboratoryViewModel::caption() const
@@ -44,6 +54,15 @@ void LaboratoryViewModel::setShowConfirmation(bool show)
     emit showConfirmationChanged();
 }
 
+void LaboratoryViewModel::setFailure(bool failed, const QString &detail)
+{
+    if (m_statisticsResetFailed == failed && m_failureDetail == detail)
+        return;
+    m_statisticsResetFailed = failed;
+    m_failureDetail = detail;
+    emit failureChanged();
+}
+
 void LaboratoryViewModel::requestCleanData() { setShowConfirmation(true); }
 
 void LaboratoryViewModel::cancelCleanData() { setShowConfirmation(false); }
@@ -51,9 +70,16 @@ void LaboratoryViewModel::cancelCleanData() { setShowConfirmation(false); }
 void LaboratoryViewModel::confirmCleanData()
 {
     setShowConfirmation(false);
+    setFailure(false, {});
     if (m_services && m_services->settings && m_services->statisticsDatabase && m_services->statistics && m_services->player) {
-        LabManager(*m_services->settings, *m_services->statisticsDatabase, *m_services->statistics, *m_services->player)
-            .resetAllData();
+        const LabManager::Result result = LabManager(*m_services->settings, *m_services->statisticsDatabase,
+                                                     *m_services->statistics, *m_services->player)
+                                              .resetAllData();
+        if (!result.statisticsReset) {
+            // The screen stays so that the user sees it; the other steps have run all the same.
+            setFailure(true, result.statisticsError);
+            return;
+        }
     }
     emit dismissRequested();
 }

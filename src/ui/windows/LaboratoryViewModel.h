@@ -11,7 +11,8 @@ class UiServices;
 Q_MOC_INCLUDE("UiServices.h")
 
 // The laboratory screen: its texts in the interface language, the confirmation before the data
-// reset, and the reset itself, after which the screen asks to be dismissed.
+// reset, and the reset itself, after which the screen asks to be dismissed; when the statistics
+// could not be emptied it stays and says so instead.
 class LaboratoryViewModel : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,11 @@ class LaboratoryViewModel : public QObject
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY textsChanged)
     Q_PROPERTY(QString cancelTitle READ cancelTitle NOTIFY textsChanged)
     Q_PROPERTY(QString doneTitle READ doneTitle NOTIFY textsChanged)
+    // After a reset whose statistics step failed: what failed, in the interface language, and
+    // the error as printed. Both empty otherwise.
+    Q_PROPERTY(bool statisticsResetFailed READ statisticsResetFailed NOTIFY failureChanged)
+    Q_PROPERTY(QString failureText READ failureText NOTIFY failureChanged)
+    Q_PROPERTY(QString failureDetail READ failureDetail NOTIFY failureChanged)
     // Never translated.
     Q_PROPERTY(QString sectionTitle READ sectionTitle CONSTANT)
     // Translated at launch.
@@ -45,12 +51,16 @@ public:
     QString confirmTitle() const;
     QString cancelTitle() const;
     QString doneTitle() const;
+    bool statisticsResetFailed() const { return m_statisticsResetFailed; }
+    QString failureText() const;
+    QString failureDetail() const { return m_failureDetail; }
     QString sectionTitle() const;
     QString caption() const;
 
     // The clean-data row: asks for confirmation first.
     Q_INVOKABLE void requestCleanData();
-    // The alert's destructive button: resets everything, then asks to close the screen.
+    // The alert's destructive button: resets everything, then asks to close the screen, unless
+    // the statistics could not be emptied.
     Q_INVOKABLE void confirmCleanData();
     // The alert's cancel button: nothing happens.
     Q_INVOKABLE void cancelCleanData();
@@ -60,12 +70,16 @@ signals:
     void showConfirmationChanged();
     void textsChanged();
     void dismissRequested();
+    void failureChanged();
 
 private:
     QString lookup(const QString &key) const;
     void setShowConfirmation(bool show);
+    void setFailure(bool failed, const QString &detail);
 
     QPointer<UiServices> m_services;
     QPointer<LocalizationManager> m_localization;
     bool m_showConfirmation = false;
+    bool m_statisticsResetFailed = false;
+    QString m_failureDetail;
 };

@@ -57,7 +57,7 @@ QString LibraryRefreshState::text(const std::function<QString(const QString &key
     case Label::Scanning:
         return IntegerFormat::apply(localizedString(QStringLiteral("scanning")), figure);
     case Label::Completed:
-        return IntegerFormat::apply(localizedString(QStringLiteral("scan_completed")), figure);
+        return IntegerFormat::applyCount(localizedString, QStringLiteral("scan_completed"), figure);
     case Label::Refresh:
         break;
     }

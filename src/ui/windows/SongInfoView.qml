@@ -98,6 +98,8 @@ Item {
                         id: cover
                         coverImagePath: info.coverImagePath
                         printsFailures: false
+                        // Windows of one cover (and the album grid) share its decoded picture.
+                        cached: true
                         cornerFraction: 12 / 200
                     }
                     // A soft shadow under a loaded cover: rings of fading black around its edge.

@@ -17,6 +17,8 @@ set(QUAVERMILL_WINDOWS_QML_FILES
   windows/AboutView.qml
   windows/SocialMediaRow.qml
   windows/LaboratoryView.qml
+  windows/ConfirmationDialog.qml
+  windows/DialogButton.qml
   windows/LogViewerView.qml
 )
 
