@@ -321,6 +321,8 @@ void GStreamerAudioPlayer::pause()
 void GStreamerAudioPlayer::stop()
 {
     pause();
+    m_loopsLeft = m_numberOfLoops;
+    setCurrentTime(0.0);
 }
 
 double GStreamerAudioPlayer::duration() const

@@ -187,6 +187,43 @@ private slots:
         QCOMPARE(finished.last().first().toBool(), true);
     }
 
+    // Stopped, the sound starts over at the next play: from its start, with every repeat ahead.
+    void stopGoesBackToTheStart_data()
+    {
+        QTest::addColumn<bool>("silentClip");
+        QTest::newRow("a song") << false;
+        QTest::newRow("the silent clip, looping") << true;
+    }
+    void stopGoesBackToTheStart()
+    {
+        QFETCH(bool, silentClip);
+        QString error;
+        const auto player = silentClip ? m_factory.createFromData(SilentClip::wave(), AudioTypeHint::wave, &error)
+                                       : open(QStringLiteral("flac"), true, &error);
+        QVERIFY2(player, qPrintable(error));
+        if (silentClip)
+            player->setNumberOfLoops(2);
+        QSignalSpy finished(player.get(), &AudioPlayer::finishedPlaying);
+        QElapsedTimer clock;
+        clock.start();
+        player->play();
+        if (silentClip)
+            QTest::qWait(150); // a repeat or more is used up
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(player->currentTime() >= 0.2, 10000);
+        player->stop();
+        QCOMPARE(player->currentTime(), 0.0);
+        QVERIFY(finished.isEmpty());
+
+        // The whole sound again: three clip lengths, or the song's 0.4 s.
+        clock.restart();
+        player->play();
+        QVERIFY(finished.wait(10000));
+        QVERIFY2(clock.elapsed() >= (silentClip ? 250 : 350), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+    }
+
     void unplayableInputFailsAtOnce_data()
     {
         QTest::addColumn<QByteArray>("bytes"); // written to a file named like an mp3

@@ -372,14 +372,19 @@ private slots:
             QVERIFY(m_player->isPlaying());
             QCOMPARE(mpris.playbackStatus(), QStringLiteral("Playing"));
 
-            // playerctl stop: paused, so that play goes on from there.
+            // playerctl stop: stopped at the start of the song, so that play starts it over.
+            QTRY_VERIFY_WITH_TIMEOUT((m_player->updateProgress(), m_player->currentTime() >= 0.8), 10000);
             QCOMPARE(call(QStringLiteral("Stop")), QDBusMessage::ReplyMessage);
             QVERIFY(!m_player->isPlaying());
             QVERIFY(m_player->hasAudioPlayer());
-            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Paused"));
+            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Stopped"));
+            QCOMPARE(playerProperty(client, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
             QCOMPARE(playerProperty(client, QStringLiteral("CanPlay")).toBool(), true);
             QCOMPARE(call(QStringLiteral("Play")), QDBusMessage::ReplyMessage);
             QVERIFY(m_player->isPlaying());
+            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Playing"));
+            m_player->updateProgress(); // the sound's own position, just after the start
+            QVERIFY2(m_player->currentTime() < 0.5, qPrintable(QString::number(m_player->currentTime())));
 
             // playerctl volume: read, and set through the player, which keeps it within 0 to 1.
             m_player->setVolume(0.7f);
