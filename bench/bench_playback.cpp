@@ -4,18 +4,10 @@
 // settings and opens a statistics session, as in the app. Memory should stay flat: the growth per
 // change at 2,000 changes should be no larger than at 200, and both close to nothing.
 
-#include "AppSettingsManager.h"
 #include "AudioFixtures.h"
-#include "Clock.h"
 #include "GStreamerAudioPlayer.h"
-#include "MusicPlayerManager.h"
-#include "NowPlayingCenter.h"
-#include "PlaybackLogger.h"
-#include "PlaylistStateManager.h"
-#include "RemoteCommandCenter.h"
-#include "StatisticsDatabase.h"
-#include "StatisticsManager.h"
 
+#include "BenchPlayer.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -48,20 +40,12 @@ double residentBytes()
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
-// The controller with the real audio player, the real stores and statistics in the temporary
-// folder, and a queue of songs of several formats, each long enough never to end by itself.
-struct Player
+// The controller with the real audio player (a synchronised fakesink, so time passes as in
+// playback), the real stores and statistics in the temporary folder, and a queue of songs of
+// several formats, each long enough never to end by itself.
+struct Player : BenchPlayer<GStreamerAudioPlayerFactory>
 {
-    GStreamerAudioPlayerFactory audio{GStreamerAudioPlayerFactory::silentOutput};
-    StatisticsDatabase database{root->filePath(QStringLiteral("data/Quavermill/statistics.sqlite")),
-                                SystemClock::instance()};
-    StatisticsManager statistics{database, SystemClock::instance()};
-    AppSettingsManager settings;
-    PlaylistStateManager playlistState;
-    PlaybackLogger logger;
-    NowPlayingCenter nowPlaying;
-    RemoteCommandCenter commands;
-    MusicPlayerManager player{{audio, settings, playlistState, statistics, logger, nowPlaying, commands}};
+    Player() : BenchPlayer(GStreamerAudioPlayerFactory::silentOutput) {}
 
     bool start(QString *error)
     {
@@ -124,12 +108,7 @@ BENCHMARK(BM_SongChanges)->Arg(200)->Arg(2000)->Iterations(1)->Unit(benchmark::k
 int main(int argc, char **argv)
 {
     std::ofstream report = BenchSupport::silenceAppConsole();
-
-    QTemporaryDir dir;
-    root = &dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-
+    root = &BenchSupport::temporaryAppData();
     QCoreApplication app(argc, argv);
     QString error;
     if (!GStreamerAudioPlayerFactory::initialize(&error)) {

@@ -11,8 +11,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -57,18 +55,6 @@ struct Controller
         : player({stores.factory, stores.settings, stores.playlistState, stores.statistics, stores.logger, nowPlaying,
                   commands})
     {
-    }
-
-    // A song of 200 s (see FakeAudioPlayerFactory).
-    Song song(const QString &title)
-    {
-        const QString folder = stores.env.root() + QStringLiteral("/music");
-        QDir().mkpath(folder);
-        QFile file(folder + QLatin1Char('/') + title + QStringLiteral(".flac"));
-        file.open(QIODevice::WriteOnly);
-        file.write("FAKE 200");
-        return Song(title, QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2020, QStringLiteral("Pop"), 200.0,
-                    file.fileName(), Song::defaultCover);
     }
 
     AppStatistics totals() { return stores.statistics.getAppStatistics().value_or(AppStatistics()); }
@@ -406,8 +392,8 @@ private slots:
         QFETCH(bool, pausedFirst);
         const QString player = MprisService::playerInterface;
         Controller controller(*m_nowPlaying, *m_commands);
-        const Song song = controller.song(QStringLiteral("A"));
-        controller.player.playSong(song, {song, controller.song(QStringLiteral("B"))});
+        const Song song = controller.stores.song(QStringLiteral("A"));
+        controller.player.playSong(song, {song, controller.stores.song(QStringLiteral("B"))});
         QPointer<FakeAudioPlayer> audio = controller.stores.factory.last();
         controller.stores.clock.advance(4000);
         audio->position = 42.0;
@@ -482,8 +468,8 @@ private slots:
         QFETCH(qlonglong, microseconds);
         QFETCH(double, expected);
         Controller controller(*m_nowPlaying, *m_commands);
-        const Song song = controller.song(QStringLiteral("A"));
-        controller.player.playSong(song, {song, controller.song(QStringLiteral("B"))});
+        const Song song = controller.stores.song(QStringLiteral("A"));
+        controller.player.playSong(song, {song, controller.stores.song(QStringLiteral("B"))});
         controller.player.seek(30.0);
         const QUuid track = currentTrack ? song.id() : QUuid::createUuid();
         QCOMPARE(call(MprisService::playerInterface, QStringLiteral("SetPosition"),
