@@ -24,12 +24,23 @@ inline std::ofstream silenceAppConsole()
     return std::ofstream("/proc/self/fd/" + std::to_string(reportFd));
 }
 
-// Points everything the app reads and writes (documents, statistics, user defaults) into the
-// folder, before any store is made.
-inline void useAsHome(const QTemporaryDir &dir)
+// Points the app's data and user defaults ($XDG_DATA_HOME, $XDG_CONFIG_HOME) into the folder, so
+// that a run neither reads nor changes the user's own. Call before the first store is made.
+inline void keepAppDataIn(const QTemporaryDir &folder)
 {
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
+}
+
+// A temporary folder that holds the app's data and user defaults for the whole run.
+inline QTemporaryDir &temporaryAppData()
+{
+    static QTemporaryDir *const folder = [] {
+        static QTemporaryDir created;
+        keepAppDataIn(created);
+        return &created;
+    }();
+    return *folder;
 }
 
 // Initialises Google Benchmark with medians of `repetitions` runs unless the command line says

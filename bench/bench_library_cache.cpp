@@ -153,8 +153,7 @@ int main(int argc, char **argv)
 
     Fixture data;
     fixture = &data;
-    qputenv("XDG_DATA_HOME", data.root.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", data.root.filePath(QStringLiteral("config")).toUtf8());
+    BenchSupport::keepAppDataIn(data.root);
     data.musicFolder = data.root.filePath(QStringLiteral("music"));
     QDir().mkpath(data.musicFolder);
 

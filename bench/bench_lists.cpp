@@ -20,6 +20,7 @@
 #include "StatisticsDatabase.h"
 #include "StatisticsManager.h"
 
+#include "BenchPlayer.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -97,19 +98,7 @@ QList<Song> library(int count)
 }
 
 // The controller with the real stores and statistics in the temporary folder.
-struct Player
-{
-    SilentPlayers audio;
-    StatisticsDatabase database{root->filePath(QStringLiteral("data/Quavermill/statistics.sqlite")),
-                                SystemClock::instance()};
-    StatisticsManager statistics{database, SystemClock::instance()};
-    AppSettingsManager settings;
-    PlaylistStateManager playlistState;
-    PlaybackLogger logger;
-    NowPlayingCenter nowPlaying;
-    RemoteCommandCenter commands;
-    MusicPlayerManager player{{audio, settings, playlistState, statistics, logger, nowPlaying, commands}};
-};
+using Player = BenchPlayer<SilentPlayers>;
 
 void perSong(benchmark::State &state)
 {
@@ -320,9 +309,7 @@ int main(int argc, char **argv)
 {
     std::ofstream report = BenchSupport::silenceAppConsole();
 
-    QTemporaryDir dir;
-    root = &dir;
-    BenchSupport::useAsHome(dir);
+    root = &BenchSupport::temporaryAppData();
     QDir().mkpath(musicFolder());
 
     QCoreApplication app(argc, argv);

@@ -182,9 +182,7 @@ int main(int argc, char **argv)
 {
     std::ofstream report = BenchSupport::silenceAppConsole();
 
-    QTemporaryDir dir;
-    root = &dir;
-    BenchSupport::useAsHome(dir);
+    root = &BenchSupport::temporaryAppData();
 
     QuavermillApp::prepareRendering(); // as the app renders (QSG_RENDER_LOOP=threaded to compare)
     QGuiApplication app(argc, argv);

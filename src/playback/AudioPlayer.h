@@ -24,6 +24,7 @@ public:
     virtual void play() = 0;
     // Keeps the position.
     virtual void pause() = 0;
+    // Stops the sound and goes back to its start, every repeat ahead again: play() starts it over.
     virtual void stop() = 0;
 
     // Seconds of the loaded audio; 0 when the stream does not tell its length.

@@ -15,9 +15,11 @@
 namespace {
 
 // playbin's GstPlayFlags: decode audio only (a cover picture in a tag must not open a video
-// branch) and keep volume in software so every sink honours it.
+// branch). The volume is not playbin's soft volume: in GStreamer 1.22 the volume element that
+// playsink makes for it is never released, one per pipeline. A volume element of the player's
+// own, in front of the output, keeps the volume in software instead, so every sink honours it.
 constexpr guint playFlagAudio = 1u << 1;
-constexpr guint playFlagSoftVolume = 1u << 4;
+constexpr const char *volumeElementName = "quavermill-volume";
 // A preroll or seek that takes longer than this is treated as a failure instead of a hang.
 constexpr GstClockTime stateChangeTimeout = 10 * GST_SECOND;
 constexpr GstClockTime stateChangeSlice = 20 * GST_MSECOND;
@@ -106,6 +108,8 @@ GStreamerAudioPlayer::~GStreamerAudioPlayer()
     GstBus *bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
+    if (m_volumeElement)
+        gst_object_unref(m_volumeElement);
     gst_object_unref(m_pipeline);
 }
 
@@ -142,21 +146,26 @@ bool GStreamerAudioPlayer::open(const QString &uri, const QString &sinkDescripti
     gst_object_ref_sink(m_pipeline);
 
     GError *parseError = nullptr;
-    GstElement *sink = gst_parse_bin_from_description(sinkDescription.toUtf8().constData(), TRUE, &parseError);
+    const QString output = QStringLiteral("volume name=%1 ! %2").arg(QLatin1String(volumeElementName), sinkDescription);
+    GstElement *sink = gst_parse_bin_from_description(output.toUtf8().constData(), TRUE, &parseError);
     if (!sink) {
         *error = QStringLiteral("Cannot create the audio output \"%1\": %2").arg(sinkDescription, errorText(parseError));
         g_clear_error(&parseError);
         return false;
     }
-    g_object_set(m_pipeline, "uri", uri.toUtf8().constData(), "audio-sink", sink, "flags",
-                 playFlagAudio | playFlagSoftVolume, "volume", double(m_volume), nullptr);
+    m_volumeElement = gst_bin_get_by_name(GST_BIN(sink), volumeElementName);
+    g_object_set(m_volumeElement, "volume", double(m_volume), nullptr);
+    g_object_set(m_pipeline, "uri", uri.toUtf8().constData(), "audio-sink", sink, "flags", playFlagAudio, nullptr);
     if (m_memory)
         g_signal_connect(m_pipeline, "source-setup", G_CALLBACK(&MemorySource::sourceSetup), m_memory.get());
 
     GstBus *bus = gst_element_get_bus(m_pipeline);
     const GstBusSyncHandler handler = [](GstBus *, GstMessage *message, gpointer self) -> GstBusSyncReply {
         static_cast<GStreamerAudioPlayer *>(self)->onBusMessage(message);
-        // Everything of interest has been handed on; nothing needs the bus queue.
+        // Everything of interest has been handed on; nothing needs the bus queue. A handler that
+        // drops a message owns it and must release it: a message kept alive holds its source
+        // element, and through the state changes it reports, the whole pipeline.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     };
     gst_bus_set_sync_handler(bus, handler, this, nullptr);
@@ -312,6 +321,8 @@ void GStreamerAudioPlayer::pause()
 void GStreamerAudioPlayer::stop()
 {
     pause();
+    m_loopsLeft = m_numberOfLoops;
+    setCurrentTime(0.0);
 }
 
 double GStreamerAudioPlayer::duration() const
@@ -358,7 +369,7 @@ void GStreamerAudioPlayer::seekTo(double seconds)
 void GStreamerAudioPlayer::setVolume(float volume)
 {
     m_volume = usableVolume(volume, m_volume);
-    g_object_set(m_pipeline, "volume", double(m_volume), nullptr);
+    g_object_set(m_volumeElement, "volume", double(m_volume), nullptr);
 }
 
 void GStreamerAudioPlayer::setNumberOfLoops(int loops)

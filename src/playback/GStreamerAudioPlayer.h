@@ -57,6 +57,7 @@ private:
     void onBusMessage(GstMessage *message);
 
     GstElement *m_pipeline = nullptr;
+    GstElement *m_volumeElement = nullptr; // in front of the output
     std::shared_ptr<MemorySource> m_memory;
     std::atomic<int> m_errorsPosted{0}; // errors the pipeline posted so far
     mutable QMutex m_errorMutex; // guards m_prerolled and m_firstError

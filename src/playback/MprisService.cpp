@@ -65,9 +65,12 @@ void MprisPlayerAdaptor::Seek(qlonglong offset)
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong position)
 {
-    // A request for another track than the current one is stale and ignored.
+    // A request for another track than the current one is stale and ignored, and so is a position
+    // outside the track: before its start or after its end.
     const auto info = m_service->nowPlaying()->nowPlayingInfo();
     if (!info || info->isEmpty() || trackId.path() != MprisService::trackIdFor(info->songId))
+        return;
+    if (position < 0 || position > toMicroseconds(info->duration))
         return;
     emit m_service->commands()->changePlaybackPositionCommand(double(position) / microsecondsPerSecond);
 }
@@ -140,7 +143,7 @@ QString MprisService::trackIdFor(const QUuid &songId)
 QString MprisService::playbackStatus() const
 {
     const auto info = m_nowPlaying->nowPlayingInfo();
-    if (!info || info->isEmpty())
+    if (!info || info->isEmpty() || info->stopped)
         return QStringLiteral("Stopped");
     return info->playbackRate > 0 ? QStringLiteral("Playing") : QStringLiteral("Paused");
 }

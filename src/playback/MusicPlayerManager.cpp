@@ -45,8 +45,7 @@ MusicPlayerManager::~MusicPlayerManager()
     // Only the sound stops here. The statistics fold the running session on quit by themselves,
     // and nothing else is recorded or saved at exit. The command connections end with this object.
     m_progressTimer.stop();
-    if (m_player)
-        m_player->stop();
+    m_player.reset();
 }
 
 // ---- State written from outside --------------------------------------------------------------
@@ -90,9 +89,8 @@ void MusicPlayerManager::setupRemoteCommands()
     connect(commands, &RemoteCommandCenter::nextTrackCommand, this, [this] { nextSong(false); });
     connect(commands, &RemoteCommandCenter::previousTrackCommand, this, &MusicPlayerManager::previousSong);
     connect(commands, &RemoteCommandCenter::changePlaybackPositionCommand, this, &MusicPlayerManager::seek);
-    // A stop from outside pauses: a real stop would drop the song and close its session, and no
-    // media key could start it again.
-    connect(commands, &RemoteCommandCenter::stopCommand, this, &MusicPlayerManager::pause);
+    // A stop from outside keeps the song loaded at its start, so that play starts it over.
+    connect(commands, &RemoteCommandCenter::stopCommand, this, &MusicPlayerManager::stopAndRewind);
     connect(commands, &RemoteCommandCenter::changeVolumeCommand, this,
             [this](double volume) { setVolume(float(volume)); });
 }
@@ -229,7 +227,8 @@ void MusicPlayerManager::audioPlayerDidFinishPlaying(quint64 generation, bool su
     QMetaObject::invokeMethod(
         this,
         [this, generation, successfully] {
-            if (m_player && generation == m_playerGeneration)
+            // An end that was on its way when the song was stopped at its start is no end.
+            if (m_player && generation == m_playerGeneration && !m_isStopped)
                 songDidFinishPlaying(successfully);
         },
         Qt::QueuedConnection);
@@ -375,6 +374,7 @@ void MusicPlayerManager::installPlayer(std::unique_ptr<AudioPlayer> player)
             [this, generation](const QString &error) { audioPlayerDecodeErrorDidOccur(generation, error); });
     // The previous player is let go of here; it falls silent and sends nothing more.
     m_player = std::move(player);
+    m_isStopped = false;
     emit playerChanged();
 }
 
@@ -382,8 +382,9 @@ void MusicPlayerManager::releasePlayer()
 {
     if (!m_player)
         return;
-    m_player->stop();
+    // Let go of, it falls silent; a stop first would only rewind what goes away.
     m_player.reset();
+    m_isStopped = false;
     emit playerChanged();
 }
 
@@ -394,6 +395,7 @@ void MusicPlayerManager::resume()
     // Already playing: nothing to do, and the running session keeps its clock.
     if (!m_player || m_isPlaying)
         return;
+    m_isStopped = false;
     m_player->play();
     setIsPlaying(true);
     startTimer();
@@ -404,7 +406,8 @@ void MusicPlayerManager::resume()
 
 void MusicPlayerManager::pause()
 {
-    if (!m_player)
+    // Stopped, there is nothing to pause.
+    if (!m_player || m_isStopped)
         return;
     m_player->pause();
     setIsPlaying(false);
@@ -436,8 +439,26 @@ void MusicPlayerManager::stop()
     m_services.nowPlaying.clearNowPlayingInfo();
 }
 
+void MusicPlayerManager::stopAndRewind()
+{
+    if (!m_player || m_isStopped)
+        return;
+    m_player->stop();
+    m_isStopped = true;
+    setIsPlaying(false);
+    setCurrentTime(0.0);
+    stopTimer();
+    updateNowPlayingInfo();
+    m_services.nowPlaying.announceSeek(0.0);
+    // Restored at the next start, the song starts where play would start it now.
+    if (m_currentSong)
+        saveLastPlayed(m_currentSong->filePath(), 0.0);
+    m_services.statistics.savePartialSession();
+}
+
 void MusicPlayerManager::seek(double position)
 {
+    m_isStopped = false;
     const double target = clampedPosition(position);
     setCurrentTime(target);
     if (m_player)
@@ -522,6 +543,7 @@ void MusicPlayerManager::updateNowPlayingInfo()
         info.duration = m_duration;
         info.elapsedTime = m_currentTime;
         info.playbackRate = m_isPlaying ? 1.0 : 0.0;
+        info.stopped = m_isStopped;
         CoverArtLoader::load(song, this, [this, song, info](std::optional<QString> coverFile) {
             // A cover read for an earlier song is dropped.
             if (!m_currentSong || m_currentSong->id() != song.id())

@@ -97,6 +97,12 @@ public:
     Q_INVOKABLE void resume();
     Q_INVOKABLE void pause();
     Q_INVOKABLE void stop();
+    // The remote Stop: the sound stops and goes back to the start of the song, which stays current
+    // and loaded; its playing session closes as partial, as at a stop. Nothing happens without an
+    // audio player or when already stopped. Resume then plays the song from its start in a new
+    // session; a seek or a new song ends the stop.
+    void stopAndRewind();
+    bool isStopped() const { return m_isStopped; }
     Q_INVOKABLE void togglePlayPause();
     Q_INVOKABLE void seek(double position);
     Q_INVOKABLE void setVolume(float volume);
@@ -151,6 +157,7 @@ private:
     Services m_services;
     std::optional<Song> m_currentSong;
     bool m_isPlaying = false;
+    bool m_isStopped = false; // by stopAndRewind, with the audio player at the start
     double m_currentTime = 0.0;
     double m_duration = 0.0;
     PlayQueue m_queue;

@@ -16,7 +16,8 @@ struct NowPlayingInfo
     QString album;
     double duration = 0.0;     // seconds
     double elapsedTime = 0.0;  // seconds
-    double playbackRate = 0.0; // 1.0 playing, 0.0 paused
+    double playbackRate = 0.0; // 1.0 playing, 0.0 paused or stopped
+    bool stopped = false;      // at rest at the start of the song: play starts it over
     QString artworkPath;       // the cover file, once it has been read as an image; else empty
 
     bool isEmpty() const { return songId.isNull(); }

@@ -17,7 +17,12 @@ public:
     void prepareToPlay() override { calls.append(QStringLiteral("prepareToPlay")); }
     void play() override { calls.append(QStringLiteral("play")); playing = true; }
     void pause() override { calls.append(QStringLiteral("pause")); playing = false; }
-    void stop() override { calls.append(QStringLiteral("stop")); playing = false; }
+    void stop() override
+    {
+        calls.append(QStringLiteral("stop"));
+        playing = false;
+        position = 0.0;
+    }
     double duration() const override { return m_duration; }
     double currentTime() const override { return position; }
     void setCurrentTime(double seconds) override { position = seconds; }

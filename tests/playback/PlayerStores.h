@@ -12,6 +12,8 @@
 #include "StatisticsManager.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTimeZone>
 
 // Everything a player works with: real stores and a real statistics database in a temporary
@@ -32,5 +34,17 @@ struct PlayerStores
     MusicPlayerManager::Services services()
     {
         return {factory, settings, playlistState, statistics, logger, nowPlaying, commands};
+    }
+
+    // A playable song of 200 s (the fake player reads the file's "FAKE 200").
+    Song song(const QString &title)
+    {
+        const QString folder = env.root() + QStringLiteral("/music");
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + title + QStringLiteral(".flac"));
+        file.open(QIODevice::WriteOnly);
+        file.write("FAKE 200");
+        return Song(title, QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2020, QStringLiteral("Pop"), 200.0,
+                    file.fileName(), Song::defaultCover);
     }
 };

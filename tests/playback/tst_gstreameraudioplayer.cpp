@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 #include "GStreamerAudioPlayer.h"
+#include "GStreamerLiveObjects.h"
 #include "SilentClip.h"
 #include "TestEnvironment.h"
 
@@ -84,6 +85,7 @@ private slots:
     void initTestCase()
     {
         m_env = std::make_unique<TestEnvironment>();
+        GStreamerLiveObjects::trackFromStart();
         QString error;
         QVERIFY2(GStreamerAudioPlayerFactory::initialize(&error), qPrintable(error));
         for (const QString &format : AudioFixtures::formats()) {
@@ -185,6 +187,43 @@ private slots:
         QCOMPARE(finished.last().first().toBool(), true);
     }
 
+    // Stopped, the sound starts over at the next play: from its start, with every repeat ahead.
+    void stopGoesBackToTheStart_data()
+    {
+        QTest::addColumn<bool>("silentClip");
+        QTest::newRow("a song") << false;
+        QTest::newRow("the silent clip, looping") << true;
+    }
+    void stopGoesBackToTheStart()
+    {
+        QFETCH(bool, silentClip);
+        QString error;
+        const auto player = silentClip ? m_factory.createFromData(SilentClip::wave(), AudioTypeHint::wave, &error)
+                                       : open(QStringLiteral("flac"), true, &error);
+        QVERIFY2(player, qPrintable(error));
+        if (silentClip)
+            player->setNumberOfLoops(2);
+        QSignalSpy finished(player.get(), &AudioPlayer::finishedPlaying);
+        QElapsedTimer clock;
+        clock.start();
+        player->play();
+        if (silentClip)
+            QTest::qWait(150); // a repeat or more is used up
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(player->currentTime() >= 0.2, 10000);
+        player->stop();
+        QCOMPARE(player->currentTime(), 0.0);
+        QVERIFY(finished.isEmpty());
+
+        // The whole sound again: three clip lengths, or the song's 0.4 s.
+        clock.restart();
+        player->play();
+        QVERIFY(finished.wait(10000));
+        QVERIFY2(clock.elapsed() >= (silentClip ? 250 : 350), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+    }
+
     void unplayableInputFailsAtOnce_data()
     {
         QTest::addColumn<QByteArray>("bytes"); // written to a file named like an mp3
@@ -255,6 +294,68 @@ private slots:
             player.reset();
         QCoreApplication::processEvents();
         QCOMPARE(callbacks, release ? 0 : 1);
+    }
+
+    // However a player is used and let go of, nothing of its pipeline stays alive: no element, no
+    // bus, no message (a message that nobody releases holds its source, and so the pipeline).
+    void aReleasedPlayerLeavesNothingAlive_data()
+    {
+        QTest::addColumn<QString>("format"); // "silence": the silent clip
+        QTest::addColumn<bool>("inMemory");
+        QTest::addColumn<QString>("use");
+        for (const QString &format : AudioFixtures::formats()) {
+            QTest::newRow(qPrintable(format + QStringLiteral(" in memory, playing"))) << format << true << "playing";
+            QTest::newRow(qPrintable(format + QStringLiteral(" streamed, playing"))) << format << false << "playing";
+        }
+        QTest::newRow("opened only") << "mp3" << true << "opened";
+        QTest::newRow("paused after a seek") << "flac" << false << "paused";
+        QTest::newRow("played to its end") << "ogg" << true << "ended";
+        QTest::newRow("silent clip looped to its end") << "silence" << true << "ended";
+        QTest::newRow("broken data ended it") << "broken" << true << "ended";
+        QTest::newRow("failed to open") << "noise" << true << "opened";
+    }
+    void aReleasedPlayerLeavesNothingAlive()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, inMemory);
+        QFETCH(QString, use);
+        QString error;
+        const std::optional<GStreamerLiveObjects::Counts> before = GStreamerLiveObjects::count(&error);
+        QVERIFY2(before, qPrintable(error));
+        {
+            std::unique_ptr<AudioPlayer> player;
+            if (format == QLatin1String("silence")) {
+                player = m_factory.createFromData(SilentClip::wave(), AudioTypeHint::wave, &error);
+            } else if (format == QLatin1String("noise")) {
+                QVERIFY(!m_factory.createFromData(QByteArray(4096, '\x5a'), QStringLiteral("mp3"), &error));
+            } else if (format == QLatin1String("broken")) {
+                const QString path = m_env->root() + QStringLiteral("/broken-released.ogg");
+                QVERIFY2(AudioFixtures::makeBrokenAfter(path, 1.5, &error), qPrintable(error));
+                player = m_factory.createFromData(contents(path), QStringLiteral("ogg"), &error);
+            } else {
+                player = open(format, inMemory, &error);
+            }
+            if (format != QLatin1String("noise"))
+                QVERIFY2(player, qPrintable(error));
+            if (format == QLatin1String("silence"))
+                player->setNumberOfLoops(2);
+            if (use == QLatin1String("playing")) {
+                player->play();
+                QTRY_VERIFY_WITH_TIMEOUT(player->currentTime() > 0.1, 10000);
+            } else if (use == QLatin1String("paused")) {
+                player->setCurrentTime(0.2);
+                player->play();
+                player->pause();
+            } else if (use == QLatin1String("ended")) {
+                QSignalSpy finished(player.get(), &AudioPlayer::finishedPlaying);
+                player->play();
+                QVERIFY(finished.wait(10000));
+            }
+        }
+        QCoreApplication::processEvents();
+        const std::optional<GStreamerLiveObjects::Counts> after = GStreamerLiveObjects::count(&error);
+        QVERIFY2(after, qPrintable(error));
+        QCOMPARE(after->toString(), before->toString());
     }
 
     // What reaches the output, in a raw file instead of a sound card: no volume amplifies.

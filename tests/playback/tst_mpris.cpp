@@ -1,6 +1,7 @@
 #include "ConsoleCapture.h"
 #include "MprisService.h"
 #include "NowPlayingCenter.h"
+#include "PlayerStores.h"
 #include "PrivateSessionBus.h"
 #include "RemoteCommandCenter.h"
 #include "TestEnvironment.h"
@@ -10,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,6 +42,22 @@ public slots:
         seeks.append(position);
         emit received();
     }
+};
+
+// The app's controller behind the service: real stores and statistics in a temporary folder, a
+// fake audio output, and the service's now-playing centre and command centre.
+struct Controller
+{
+    PlayerStores stores;
+    MusicPlayerManager player;
+
+    Controller(NowPlayingCenter &nowPlaying, RemoteCommandCenter &commands)
+        : player({stores.factory, stores.settings, stores.playlistState, stores.statistics, stores.logger, nowPlaying,
+                  commands})
+    {
+    }
+
+    AppStatistics totals() { return stores.statistics.getAppStatistics().value_or(AppStatistics()); }
 };
 
 class MprisTest : public QObject
@@ -190,8 +208,9 @@ private slots:
         QTest::addColumn<qlonglong>("microseconds");
         QTest::addColumn<double>("expected"); // -1: no command
         QTest::newRow("SetPosition") << "SetPosition" << true << qlonglong(12500000) << 12.5;
-        QTest::newRow("SetPosition beyond the end is the player's to clamp")
-            << "SetPosition" << true << qlonglong(500000000) << 500.0;
+        QTest::newRow("SetPosition at the very end") << "SetPosition" << true << qlonglong(200000000) << 200.0;
+        QTest::newRow("SetPosition beyond the end is ignored") << "SetPosition" << true << qlonglong(200000001) << -1.0;
+        QTest::newRow("SetPosition before the start is ignored") << "SetPosition" << true << qlonglong(-1) << -1.0;
         QTest::newRow("SetPosition for another track") << "SetPosition" << false << qlonglong(1000000) << -1.0;
         QTest::newRow("Seek forward from the position") << "Seek" << true << qlonglong(2000000) << 12.0;
         QTest::newRow("Seek backward") << "Seek" << true << qlonglong(-13000000) << -3.0;
@@ -358,6 +377,110 @@ private slots:
         QCOMPARE(m_recorder->propertyChanges.at(2).value(QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Paused"));
         QCOMPARE(m_recorder->seeks, QList<qlonglong>{42250000});
+    }
+
+    // Stop leaves the song current and loaded, silent at its start, and closes its playing session
+    // as partial; Play then starts it over in a new session. Stopped, Stop and Pause change nothing.
+    void stopRewindsAndPlayStartsTheSongOver_data()
+    {
+        QTest::addColumn<bool>("pausedFirst");
+        QTest::newRow("while playing") << false;
+        QTest::newRow("while paused") << true;
+    }
+    void stopRewindsAndPlayStartsTheSongOver()
+    {
+        QFETCH(bool, pausedFirst);
+        const QString player = MprisService::playerInterface;
+        Controller controller(*m_nowPlaying, *m_commands);
+        const Song song = controller.stores.song(QStringLiteral("A"));
+        controller.player.playSong(song, {song, controller.stores.song(QStringLiteral("B"))});
+        QPointer<FakeAudioPlayer> audio = controller.stores.factory.last();
+        controller.stores.clock.advance(4000);
+        audio->position = 42.0;
+        controller.player.updateProgress();
+        if (pausedFirst) {
+            QCOMPARE(call(player, QStringLiteral("Pause")).type(), QDBusMessage::ReplyMessage);
+            QCOMPARE(property(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+            QCOMPARE(controller.stores.settings.settings().lastPlayedPosition, 42.0);
+        }
+        m_recorder->propertyChanges.clear();
+        m_recorder->seeks.clear();
+
+        QCOMPARE(call(player, QStringLiteral("Stop")).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(property(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+        QCOMPARE(property(player, QStringLiteral("Position")).toLongLong(), 0);
+        QCOMPARE(metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                 MprisService::trackIdFor(song.id()));
+        QCOMPARE(property(player, QStringLiteral("CanPlay")).toBool(), true);
+        waitForSignals(2);
+        QCOMPARE(m_recorder->propertyChanges.last().value(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+        QCOMPARE(m_recorder->seeks, QList<qlonglong>{0});
+        // The player bar shows the song at its start, not playing.
+        QVERIFY(!controller.player.isPlaying());
+        QCOMPARE(controller.player.currentTime(), 0.0);
+        QCOMPARE(controller.player.currentSong()->id(), song.id());
+        QVERIFY(!audio.isNull());
+        QVERIFY(!audio->playing);
+        QCOMPARE(audio->position, 0.0);
+        // The session is closed with its 4 s; a restore would start the song at its beginning.
+        QVERIFY(!controller.stores.statistics.currentSession().has_value());
+        QCOMPARE(controller.totals().totalDuration, 4);
+        QCOMPARE(controller.totals().totalPlayCount, 1);
+        QCOMPARE(controller.stores.settings.settings().lastPlayedPosition, 0.0);
+
+        const QStringList callsWhenStopped = audio->calls;
+        QCOMPARE(call(player, QStringLiteral("Stop")).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(call(player, QStringLiteral("Pause")).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(property(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+        QCOMPARE(audio->calls, callsWhenStopped);
+
+        controller.stores.clock.advance(3000); // stopped time is no listening time
+        QCOMPARE(call(player, QStringLiteral("Play")).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(property(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+        QVERIFY(controller.player.isPlaying());
+        QCOMPARE(controller.stores.factory.last(), audio.data()); // the same audio, not loaded again
+        QVERIFY(audio->playing);
+        QCOMPARE(audio->position, 0.0);
+        QVERIFY(controller.stores.statistics.currentSession().has_value());
+        QCOMPARE(controller.totals().totalPlayCount, 2);
+        controller.stores.clock.advance(2000);
+        controller.player.pause();
+        QCOMPARE(controller.totals().totalDuration, 6);
+        m_nowPlaying->setAudioLoaded(false);
+    }
+
+    // SetPosition outside the song, or for another track, reaches no player: the song stays where
+    // it is (at its end it would move on to the next one).
+    void setPositionOutsideTheSongLeavesThePlayerAlone_data()
+    {
+        QTest::addColumn<bool>("currentTrack");
+        QTest::addColumn<qlonglong>("microseconds");
+        QTest::addColumn<double>("expected"); // the position afterwards
+        QTest::newRow("inside") << true << qlonglong(120000000) << 120.0;
+        QTest::newRow("beyond the end") << true << qlonglong(500000000) << 30.0;
+        QTest::newRow("before the start") << true << qlonglong(-3000000) << 30.0;
+        QTest::newRow("another track") << false << qlonglong(120000000) << 30.0;
+    }
+    void setPositionOutsideTheSongLeavesThePlayerAlone()
+    {
+        QFETCH(bool, currentTrack);
+        QFETCH(qlonglong, microseconds);
+        QFETCH(double, expected);
+        Controller controller(*m_nowPlaying, *m_commands);
+        const Song song = controller.stores.song(QStringLiteral("A"));
+        controller.player.playSong(song, {song, controller.stores.song(QStringLiteral("B"))});
+        controller.player.seek(30.0);
+        const QUuid track = currentTrack ? song.id() : QUuid::createUuid();
+        QCOMPARE(call(MprisService::playerInterface, QStringLiteral("SetPosition"),
+                      {QVariant::fromValue(QDBusObjectPath(MprisService::trackIdFor(track))), microseconds})
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+        QCOMPARE(controller.player.currentTime(), expected);
+        QCOMPARE(controller.stores.factory.last()->position, expected);
+        QCOMPARE(controller.player.currentSong()->id(), song.id());
+        QVERIFY(controller.player.isPlaying());
+        m_nowPlaying->setAudioLoaded(false);
     }
 
     void withoutABusItPrintsOneLineAndCarriesOn_data()

@@ -166,6 +166,14 @@ private:
             QCoreApplication::processEvents();
         } else if (action == QLatin1String("stop")) {
             p.stop();
+        } else if (action.startsWith(QLatin1String("remote stop"))) {
+            emit f->commands.stopCommand();
+            if (action.endsWith(QLatin1String("play")))
+                emit f->commands.playCommand();
+            if (action.endsWith(QLatin1String("end"))) {
+                f->factory.last()->finish(true);
+                QCoreApplication::processEvents();
+            }
         } else if (action == QLatin1String("decode error")) {
             f->factory.last()->failDecoding(QStringLiteral("boom"));
             QCoreApplication::processEvents();
@@ -240,6 +248,19 @@ private slots:
         QTest::newRow("unsuccessful end of file") << true << "failed end" << endOfFileLines(false);
         QTest::newRow("stop") << true << "stop"
                               << QStringList{QStringLiteral("[Statistics] savePartialSession called"), flushedFive};
+        QTest::newRow("remote stop")
+            << true << "remote stop"
+            << QStringList{QStringLiteral("Successfully saved settings"), QStringLiteral("[Statistics] savePartialSession called"),
+                           flushedFive};
+        QTest::newRow("remote stop, then play: a new session")
+            << true << "remote stop, then play"
+            << QStringList{QStringLiteral("Successfully saved settings"), QStringLiteral("[Statistics] savePartialSession called"),
+                           flushedFive, QStringLiteral("[Statistics] Starting new session for restored song: A"),
+                           QStringLiteral("[Statistics] startPlayingSession called for: A")};
+        QTest::newRow("end of file that was on its way at a remote stop")
+            << true << "remote stop, then end"
+            << QStringList{QStringLiteral("Successfully saved settings"), QStringLiteral("[Statistics] savePartialSession called"),
+                           flushedFive, QStringLiteral("[Player] audioPlayerDidFinishPlaying delegate called. Flag: true")};
         QTest::newRow("decode error pauses the session")
             << true << "decode error" << QStringList{QStringLiteral("Audio player decode error: boom"), flushedFive};
         QTest::newRow("seek saves nothing") << true << "seek" << QStringList{};
@@ -1015,7 +1036,8 @@ private slots:
         QCOMPARE(f->nowPlaying.nowPlayingInfo()->songId, f->queue[1].id());
     }
 
-    // Stop from outside pauses (play can go on from there); the volume goes through setVolume.
+    // Stop from outside rewinds and closes the session, play starts the song over; the volume
+    // goes through setVolume.
     void stopAndVolumeFromOutside()
     {
         QVERIFY(!f->nowPlaying.isAudioLoaded());
@@ -1023,16 +1045,29 @@ private slots:
         f->player->playSong(f->queue[0], f->queue);
         QVERIFY(f->nowPlaying.isAudioLoaded());
         f->clock.advance(4000);
+        f->factory.last()->position = 4.0;
+        f->player->updateProgress();
 
         emit f->commands.stopCommand();
         QVERIFY(!f->player->isPlaying());
+        QVERIFY(f->player->isStopped());
         QVERIFY(f->player->hasAudioPlayer());
-        QVERIFY(f->statistics.currentSession().has_value()); // paused, not closed
+        QVERIFY(f->nowPlaying.isAudioLoaded());
+        QCOMPARE(f->player->currentTime(), 0.0);
+        QCOMPARE(f->factory.last()->position, 0.0);
+        QVERIFY(!f->player->isProgressTimerActive());
+        QVERIFY(f->nowPlaying.nowPlayingInfo()->stopped);
+        QCOMPARE(f->nowPlaying.nowPlayingInfo()->elapsedTime, 0.0);
+        QVERIFY(!f->statistics.currentSession().has_value()); // closed, as at a stop
         QCOMPARE(f->totals().totalDuration, 4);
         emit f->commands.playCommand();
         QVERIFY(f->player->isPlaying());
+        QVERIFY(!f->player->isStopped());
+        QVERIFY(!f->nowPlaying.nowPlayingInfo()->stopped);
+        QVERIFY(f->statistics.currentSession().has_value());
+        QCOMPARE(f->totals().totalPlayCount, 2);
         QCOMPARE(f->factory.last()->calls, (QStringList{QStringLiteral("prepareToPlay"), QStringLiteral("play"),
-                                                        QStringLiteral("pause"), QStringLiteral("play")}));
+                                                        QStringLiteral("stop"), QStringLiteral("play")}));
 
         emit f->commands.changeVolumeCommand(0.25);
         QCOMPARE(f->player->volume(), 0.25f);

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "FifoFixture.h"
 #include "GStreamerAudioPlayer.h"
+#include "GStreamerLiveObjects.h"
 #include "MprisService.h"
 #include "MusicPlayerManager.h"
 #include "NowPlayingCenter.h"
@@ -118,6 +119,7 @@ private slots:
     void initTestCase()
     {
         m_env = std::make_unique<TestEnvironment>();
+        GStreamerLiveObjects::trackFromStart();
         QString error;
         QVERIFY2(GStreamerAudioPlayerFactory::initialize(&error), qPrintable(error));
         m_database = std::make_unique<StatisticsDatabase>(StatisticsDatabase::defaultFilePath(), SystemClock::instance());
@@ -246,6 +248,72 @@ private slots:
         m_player->stop();
     }
 
+    // A hundred song changes of every kind (media keys, a restore, an unplayable song's silence,
+    // songs that end by themselves, one whose data breaks): after each, the current song's
+    // pipeline is the only one alive, and after the stop nothing of any song is left.
+    void songChangesLeaveNothingOfTheSongsLeft()
+    {
+        m_player->stop();
+        QString error;
+        const std::optional<GStreamerLiveObjects::Counts> before = GStreamerLiveObjects::count(&error);
+        QVERIFY2(before, qPrintable(error));
+        QCOMPARE(before->pipelines, 0);
+        QStringList problems; // a change after which more than the current song's pipeline is alive
+        const auto checkAfterChange = [&](int change) {
+            const std::optional<GStreamerLiveObjects::Counts> now = GStreamerLiveObjects::count(&error);
+            if (!now)
+                problems.append(error);
+            else if (now->pipelines != (m_player->hasAudioPlayer() ? 1 : 0))
+                problems.append(QStringLiteral("after change %1: %2").arg(change).arg(now->toString()));
+        };
+
+        QList<Song> skipped;
+        for (const QString &format : {QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("flac"),
+                                      QStringLiteral("ogg"), QStringLiteral("m4a")})
+            skipped.append(tone(QStringLiteral("Skip-") + format, format, 5.0));
+        skipped.append(corrupt(QStringLiteral("Skip-unplayable"), 5.0)); // plays as silence
+        int change = 0;
+        m_player->playSong(skipped.first(), skipped);
+        checkAfterChange(++change);
+        while (change < 90) {
+            if (change % 10 == 3) {
+                const Song &restored = skipped.at((change / 10) % skipped.size());
+                m_player->setCurrentSong(restored);
+                m_player->prepareSong(restored, 1.0);
+            } else if (change % 10 == 7) {
+                emit m_commands.previousTrackCommand();
+            } else {
+                emit m_commands.nextTrackCommand();
+            }
+            checkAfterChange(++change);
+        }
+
+        // Songs that end by themselves, one of them unsuccessfully, and the silence of an
+        // unplayable one, which ends like a file.
+        const QString brokenPath = m_env->root() + QStringLiteral("/music/Ends-broken.ogg");
+        QVERIFY2(AudioFixtures::makeBrokenAfter(brokenPath, 1.5, &error), qPrintable(error));
+        QList<Song> ending;
+        for (int i = 0; i < 8; ++i)
+            ending.append(tone(QStringLiteral("Ends-%1").arg(i), i % 2 ? QStringLiteral("mp3") : QStringLiteral("wav"), 0.2));
+        ending.insert(3, Song(QStringLiteral("Ends-broken"), QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2024,
+                              QStringLiteral("Test"), 1.7, brokenPath, Song::defaultCover));
+        ending.insert(6, corrupt(QStringLiteral("Ends-unplayable"), 0.2));
+        m_player->playSong(ending.first(), ending);
+        checkAfterChange(++change);
+        for (qsizetype next = 1; next < ending.size(); ++next) {
+            QVERIFY(waitUntilCurrent(ending.at(next)));
+            checkAfterChange(++change);
+        }
+        QCOMPARE(change, 100);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 5).join(QLatin1Char('\n'))));
+
+        m_player->stop();
+        QCoreApplication::processEvents();
+        const std::optional<GStreamerLiveObjects::Counts> after = GStreamerLiveObjects::count(&error);
+        QVERIFY2(after, qPrintable(error));
+        QCOMPARE(after->toString(), before->toString());
+    }
+
     // A song that starts over in single loop keeps its track id: only Seeked tells listeners that
     // the position went back to the start.
     void singleLoopReplayIsAnnouncedAsASeek()
@@ -304,14 +372,19 @@ private slots:
             QVERIFY(m_player->isPlaying());
             QCOMPARE(mpris.playbackStatus(), QStringLiteral("Playing"));
 
-            // playerctl stop: paused, so that play goes on from there.
+            // playerctl stop: stopped at the start of the song, so that play starts it over.
+            QTRY_VERIFY_WITH_TIMEOUT((m_player->updateProgress(), m_player->currentTime() >= 0.8), 10000);
             QCOMPARE(call(QStringLiteral("Stop")), QDBusMessage::ReplyMessage);
             QVERIFY(!m_player->isPlaying());
             QVERIFY(m_player->hasAudioPlayer());
-            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Paused"));
+            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Stopped"));
+            QCOMPARE(playerProperty(client, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
             QCOMPARE(playerProperty(client, QStringLiteral("CanPlay")).toBool(), true);
             QCOMPARE(call(QStringLiteral("Play")), QDBusMessage::ReplyMessage);
             QVERIFY(m_player->isPlaying());
+            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Playing"));
+            m_player->updateProgress(); // the sound's own position, just after the start
+            QVERIFY2(m_player->currentTime() < 0.5, qPrintable(QString::number(m_player->currentTime())));
 
             // playerctl volume: read, and set through the player, which keeps it within 0 to 1.
             m_player->setVolume(0.7f);

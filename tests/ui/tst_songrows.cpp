@@ -11,8 +11,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QMetaMethod>
-#include <QDir>
-#include <QFile>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -30,18 +28,6 @@ struct Fixture : PlayerStores
     {
         rows.setSongs(&library);
         rows.setPlayer(&player);
-    }
-
-    // A playable song of 200 s (the fake player reads the file's "FAKE 200").
-    Song song(const QString &title)
-    {
-        const QString folder = env.root() + QStringLiteral("/music");
-        QDir().mkpath(folder);
-        QFile file(folder + QLatin1Char('/') + title + QStringLiteral(".flac"));
-        file.open(QIODevice::WriteOnly);
-        file.write("FAKE 200");
-        return Song(title, QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2020, QStringLiteral("Pop"), 200.0,
-                    file.fileName(), Song::defaultCover);
     }
 
     QList<Song> songs(const QStringList &titles)
