@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,6 +78,9 @@ private:
 void StatisticsScreenTest::init()
 {
     m_environment = std::make_unique<TestEnvironment>();
+    // The user's locale decides the order of a date's fields and the first day of the week; the
+    // expectations below are an American user's, whatever the host's locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     UserDefaults::remove(QStringLiteral("AppLanguage"));
     // A real cover in the cover folder, as the scanner leaves them.
     QDir().mkpath(Paths::coversFolder());
@@ -85,7 +89,11 @@ void StatisticsScreenTest::init()
     cover.write(AudioFixtures::jpegImage(QColor(40, 90, 200), 64));
 }
 
-void StatisticsScreenTest::cleanup() { m_environment.reset(); }
+void StatisticsScreenTest::cleanup()
+{
+    m_environment.reset();
+    QLocale::setDefault(QLocale::system());
+}
 
 std::unique_ptr<MainWindowFixture> StatisticsScreenTest::openWindow(const QString &language)
 {
