@@ -23,3 +23,8 @@ if [ -x scripts/fuzz.sh ]; then
 fi
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
+# Once more as a user elsewhere, so that no test leans on the build machine's settings: a locale
+# that hosts seldom generate (programs fall back to ASCII under it) and a zone whose clocks move
+# by half an hour.
+LANG=en_GB.UTF-8 LC_ALL=en_GB.UTF-8 TZ=Australia/Lord_Howe \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"

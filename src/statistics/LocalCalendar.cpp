@@ -27,16 +27,31 @@ QList<QDate> monthGrid(int year, int month, Qt::DayOfWeek firstDayOfWeek)
     return days;
 }
 
+QDateTime at(QDate date, QTime time, const QTimeZone &zone)
+{
+    QDateTime local(date, time, zone);
+    if (local.isValid() || !date.isValid() || !time.isValid() || !zone.isValid())
+        return local;
+    // Qt leaves a time in the gap invalid. Read it with the offset in force before the jump: no
+    // offset lies beyond 14 hours, so the jump is the first transition after the wall time less that.
+    const QDateTime wall(date, time, QTimeZone::utc());
+    const QTimeZone::OffsetData jump = zone.nextTransition(wall.addSecs(-14 * 3600));
+    if (!jump.atUtc.isValid())
+        return local;
+    const int offsetBefore = zone.offsetFromUtc(jump.atUtc.addMSecs(-1));
+    return wall.addSecs(-offsetBefore).toTimeZone(zone);
+}
+
 QDateTime addDays(const QDateTime &instant, qint64 days, const QTimeZone &zone)
 {
     const QDateTime local = instant.toTimeZone(zone);
-    return QDateTime(local.date().addDays(days), local.time(), zone);
+    return at(local.date().addDays(days), local.time(), zone);
 }
 
 QDateTime addMonths(const QDateTime &instant, int months, const QTimeZone &zone)
 {
     const QDateTime local = instant.toTimeZone(zone);
-    return QDateTime(local.date().addMonths(months), local.time(), zone);
+    return at(local.date().addMonths(months), local.time(), zone);
 }
 
 } // namespace LocalCalendar

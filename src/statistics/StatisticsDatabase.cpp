@@ -24,6 +24,9 @@ const char *const schemaStatements[] = {
 
 void configureConnection(SQLite::Database &db)
 {
+    // Another process may hold the file for a moment (a backup, a shell in a transaction): each
+    // statement waits for it rather than failing at once and losing what it was to record.
+    db.setBusyTimeout(StatisticsDatabase::busyTimeoutMilliseconds);
     db.exec("PRAGMA journal_mode = WAL");
     db.exec("PRAGMA synchronous = NORMAL");
 }

@@ -10,12 +10,16 @@
 class Clock;
 
 // Owns "statistics.sqlite": opens it in WAL mode with synchronous NORMAL, creates the tables
-// and indexes, and keeps the all-time totals row (id 1) in place. When opening fails the
+// and indexes, and keeps the all-time totals row (id 1) in place. A statement finding the file
+// locked by another connection waits for it up to busyTimeoutMilliseconds. When opening fails the
 // connection stays absent for the whole run and every use of it fails with
 // DatabaseUnavailableError.
 class StatisticsDatabase
 {
 public:
+    // How long a statement waits while another connection holds the file locked.
+    static constexpr int busyTimeoutMilliseconds = 5000;
+
     // Runs the set-up at once; a failure is printed, not thrown.
     StatisticsDatabase(const QString &filePath, const Clock &clock);
     ~StatisticsDatabase();

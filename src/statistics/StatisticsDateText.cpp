@@ -1,7 +1,5 @@
 #include "StatisticsDateText.h"
 
-#include "LocalCalendar.h"
-
 #include <QList>
 
 namespace StatisticsDateText {
@@ -162,11 +160,12 @@ QString yearMonth(const QDateTime &instant, const QTimeZone &zone, const QLocale
 
 DayMark dayMark(const QDateTime &instant, const QDateTime &now, const QTimeZone &zone)
 {
+    // By dates alone: yesterday's date exists even where this time of day did not.
     const QDate day = instant.toTimeZone(zone).date();
-    if (day == now.toTimeZone(zone).date())
+    const QDate today = now.toTimeZone(zone).date();
+    if (day == today)
         return DayMark::today;
-    const QDateTime yesterday = LocalCalendar::addDays(now, -1, zone);
-    if (yesterday.isValid() && day == yesterday.toTimeZone(zone).date())
+    if (day == today.addDays(-1))
         return DayMark::yesterday;
     return DayMark::none;
 }

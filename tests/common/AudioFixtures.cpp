@@ -198,6 +198,12 @@ bool run(const QString &program, const QStringList &arguments, QString *error)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The tools read their arguments in the charset of their locale; one that the host has not
+    // generated leaves them in ASCII, and every other character of a tag becomes '#'. C.UTF-8
+    // always exists.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     process.closeWriteChannel(); // tools that read tags from standard input see its end
     if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {

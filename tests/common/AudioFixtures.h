@@ -21,7 +21,8 @@ struct Tags
     QByteArray picture; // PNG or JPEG bytes
 };
 
-// Runs a program to its end; false (with its output in *error) when it fails or cannot start.
+// Runs a program to its end under a UTF-8 locale; false (with its output in *error) when it fails or
+// cannot start.
 bool run(const QString &program, const QStringList &arguments, QString *error = nullptr);
 
 // A plain square picture.

@@ -106,3 +106,14 @@ QDateTime localTime(const QTimeZone &zone, int year, int month, int day, int hou
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), zone);
 }
+
+QList<ClockJump> forwardClockJumps()
+{
+    return {
+        {"Europe/Berlin", QDate(2026, 3, 29), QTime(2, 30), QTime(3, 30)},
+        {"America/New_York", QDate(2026, 3, 8), QTime(2, 30), QTime(3, 30)},
+        {"Australia/Lord_Howe", QDate(2026, 10, 4), QTime(2, 15), QTime(2, 45)},
+        {"America/Santiago", QDate(2026, 9, 6), QTime(0, 30), QTime(1, 30)},
+        {"Asia/Beirut", QDate(2026, 3, 29), QTime(0, 30), QTime(1, 30)},
+    };
+}

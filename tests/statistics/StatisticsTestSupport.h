@@ -5,6 +5,7 @@
 #include "StatisticsManager.h"
 #include "StatisticsRecords.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QTemporaryDir>
@@ -51,3 +52,15 @@ Song makeSong(const QString &title, const QString &artist = QStringLiteral("Arti
 
 // An instant given as local wall time in a zone.
 QDateTime localTime(const QTimeZone &zone, int year, int month, int day, int hour, int minute = 0, int second = 0);
+
+// A day on which a zone's clocks jump forward, and a time of day that the jump skips on it.
+struct ClockJump
+{
+    QByteArray zone;
+    QDate day;
+    QTime skipped; // no such local time on `day`
+    QTime landed;  // where a calendar puts it: as far past the jump as it lay past the jump's start
+};
+// An hour at 02:00 (Berlin, New York), half an hour at 02:00 (Lord Howe) and the hour from
+// midnight, so that the day itself begins at 01:00 (Santiago, Beirut).
+QList<ClockJump> forwardClockJumps();

@@ -134,6 +134,32 @@ private slots:
                  expected);
     }
 
+    // In the hour after the clocks jumped, the day of the jump is still yesterday.
+    void yesterdayAcrossAClockJump_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("skipped");
+        for (const ClockJump &jump : forwardClockJumps())
+            QTest::addRow("%s", jump.zone.constData()) << jump.zone << jump.day << jump.skipped;
+    }
+    void yesterdayAcrossAClockJump()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, skipped);
+        const QTimeZone local(zone);
+        const QDateTime now(day.addDays(1), skipped, local);
+        QVERIFY(now.isValid());
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(StatisticsDateText::dayMark(QDateTime(day, QTime(12, 0), local), now, local), StatisticsDateText::DayMark::yesterday);
+        QCOMPARE(StatisticsDateText::dayMark(day.startOfDay(local), now, local), StatisticsDateText::DayMark::yesterday);
+        QCOMPARE(StatisticsDateText::dayMark(day.addDays(-1).startOfDay(local), now, local), StatisticsDateText::DayMark::none);
+        QCOMPARE(StatisticsDateText::dailyLabel(QDateTime(day, QTime(12, 0), local), now, local, english, QStringLiteral("Today"),
+                                                QStringLiteral("Yesterday")),
+                 english.toString(day, QStringLiteral("MMM d")) + QStringLiteral(" (Yesterday)"));
+    }
+
     void rankingDurationText_data()
     {
         QTest::addColumn<qint64>("seconds");

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -49,6 +53,30 @@ struct ObservedValues
 };
 
 void deliverQueued() { QCoreApplication::sendPostedEvents(); }
+
+// Another connection to the file (a backup, a shell) that takes the write lock and keeps it for a
+// while, on a thread of its own; the constructor returns once the lock is held.
+class WriteLockHolder
+{
+public:
+    WriteLockHolder(const QString &path, std::chrono::milliseconds hold)
+    {
+        std::promise<void> locked;
+        std::future<void> isLocked = locked.get_future();
+        m_thread = std::thread([path, hold, &locked] {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("BEGIN IMMEDIATE");
+            locked.set_value();
+            std::this_thread::sleep_for(hold);
+            db.exec("COMMIT");
+        });
+        isLocked.wait();
+    }
+    ~WriteLockHolder() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -321,6 +349,78 @@ private slots:
         QCOMPARE(fixture.totals()->totalPlayCount, 1);
         QCOMPARE(fixture.completedSongs().size(), 1);
         QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM dailyStatistics")).toLongLong(), 1);
+    }
+
+    // While another connection holds the write lock for half a second, every write waits for it
+    // and is stored; none fails with "database is locked".
+    void writesWaitWhileAnotherConnectionHoldsTheLock_data()
+    {
+        QTest::addColumn<QString>("write");
+        for (const char *write : {"set-up", "session start", "flush", "completion", "reset"})
+            QTest::addRow("%s", write) << QString::fromLatin1(write);
+    }
+    void writesWaitWhileAnotherConnectionHoldsTheLock()
+    {
+        QFETCH(QString, write);
+        StatisticsFixture fixture(startOfTest);
+        StatisticsManager *manager = nullptr;
+        const QStringList before = ConsoleCapture::linesOf([&] {
+            fixture.open();
+            manager = fixture.manager.get();
+            if (write == QLatin1String("flush") || write == QLatin1String("completion") || write == QLatin1String("reset"))
+                manager->startPlayingSession(makeSong(QStringLiteral("Held")));
+            if (write == QLatin1String("reset"))
+                manager->markSongAsCompleted();
+            fixture.clock.advance(10000);
+            if (write == QLatin1String("set-up")) {
+                fixture.manager.reset();
+                fixture.database.reset();
+            }
+        });
+        QVERIFY(!before.join(QLatin1Char('\n')).contains(QStringLiteral("ailed")));
+
+        QString thrown; // the reset throws its failure to its caller
+        const QStringList lines = ConsoleCapture::linesOf([&] {
+            const WriteLockHolder lock(fixture.databasePath(), std::chrono::milliseconds(500));
+            try {
+                if (write == QLatin1String("set-up"))
+                    fixture.open();
+                else if (write == QLatin1String("session start"))
+                    manager->startPlayingSession(makeSong(QStringLiteral("Held")));
+                else if (write == QLatin1String("flush"))
+                    manager->updatePlayingDuration();
+                else if (write == QLatin1String("completion"))
+                    manager->markSongAsCompleted();
+                else
+                    fixture.database->resetDatabase();
+            } catch (const std::exception &e) {
+                thrown = QString::fromUtf8(e.what());
+            }
+        });
+        QCOMPARE(thrown, QString());
+        QCOMPARE(lines.filter(QStringLiteral("locked")), QStringList());
+        QCOMPARE(lines.filter(QStringLiteral("ailed")), QStringList());
+
+        const std::optional<AppStatistics> totals = fixture.totals();
+        QVERIFY(totals);
+        if (write == QLatin1String("set-up")) {
+            QVERIFY(fixture.database->dbQueue());
+        } else if (write == QLatin1String("session start")) {
+            QCOMPARE(fixture.sessions().size(), 1);
+            QVERIFY(fixture.manager->currentSession()->id);
+            QCOMPARE(totals->totalPlayCount, 1);
+        } else if (write == QLatin1String("flush")) {
+            QCOMPARE(fixture.sessions().first().accumulatedDuration, 10);
+            QCOMPARE(totals->totalDuration, 10);
+        } else if (write == QLatin1String("completion")) {
+            QCOMPARE(fixture.completedSongs().size(), 1);
+            QVERIFY(fixture.sessions().first().isCompleted);
+            QCOMPARE(totals->totalCompletedCount, 1);
+        } else {
+            QCOMPARE(fixture.completedSongs().size(), 0);
+            QCOMPARE(fixture.sessions().size(), 0);
+            QCOMPARE(totals->totalPlayCount, 0);
+        }
     }
 
     void observationDeliversFirstValueDuringStart()

@@ -3,6 +3,7 @@
 #include "CoreTestSupport.h"
 #include "LocalCalendar.h"
 #include "LocalizationManager.h"
+#include "StatisticsDateText.h"
 #include "StatisticsTestSupport.h"
 #include "StatisticsViewModel.h"
 #include "TestEnvironment.h"
@@ -163,6 +164,101 @@ private slots:
         ConsoleCapture::linesOf([&] { model->loadData(); });
         const QDate middle = model->calendarDays().at(20).date.toTimeZone(berlin).date();
         QCOMPARE(middle.month(), expected.month());
+    }
+
+    // Opened at a time of day that the clocks skip one month away: the calendar still moves there.
+    void monthStepsIntoTheMonthOfAClockJump_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("skipped");
+        QTest::addColumn<QTime>("landed");
+        QTest::addColumn<int>("months");
+        for (const ClockJump &jump : forwardClockJumps()) {
+            QTest::addRow("%s, back", jump.zone.constData()) << jump.zone << jump.day << jump.skipped << jump.landed << -1;
+            // Forward only where the month before has the same day.
+            if (jump.day.addMonths(-1).addMonths(1) == jump.day)
+                QTest::addRow("%s, forward", jump.zone.constData()) << jump.zone << jump.day << jump.skipped << jump.landed << 1;
+        }
+    }
+    void monthStepsIntoTheMonthOfAClockJump()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, skipped);
+        QFETCH(QTime, landed);
+        QFETCH(int, months);
+        const QTimeZone local(zone);
+        const QDate opened = day.addMonths(-months);
+        QVERIFY(!QDateTime(day, skipped, local).isValid());
+        StatisticsFixture fixture(QDateTime(opened, skipped, local), local);
+        QVERIFY(fixture.clock.now().isValid());
+        fixture.open();
+        const auto model = makeModel(fixture);
+        QSignalSpy month(model.get(), &StatisticsViewModel::selectedMonthChanged);
+        QSignalSpy calendar(model.get(), &StatisticsViewModel::calendarDaysChanged);
+
+        ConsoleCapture::linesOf([&] { model->changeMonth(months); });
+        QCOMPARE(month.count(), 1);
+        QCOMPARE(calendar.count(), 1);
+        QCOMPARE(model->selectedMonth().toTimeZone(local).date(), day);
+        QCOMPARE(model->selectedMonth().toTimeZone(local).time(), landed);
+        const QList<DayItem> &cells = model->calendarDays();
+        QCOMPARE(cells.size(), 42);
+        const auto jumpCell = std::find_if(cells.begin(), cells.end(),
+                                           [&](const DayItem &cell) { return cell.date.toTimeZone(local).date() == day; });
+        QVERIFY(jumpCell != cells.end());
+        QCOMPARE(jumpCell->date, day.startOfDay(local));
+
+        ConsoleCapture::linesOf([&] { model->changeMonth(-months); });
+        QCOMPARE(model->selectedMonth().toTimeZone(local).date(), opened);
+    }
+
+    // Seven days back from a time of day that the clocks skipped on one of them: every day is
+    // listed with its songs, and the day of the jump is still yesterday the day after.
+    void lastSevenDaysAcrossAClockJump_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("skipped");
+        QTest::addColumn<int>("daysAfter");
+        for (const ClockJump &jump : forwardClockJumps()) {
+            for (int daysAfter : {1, 4})
+                QTest::addRow("%s, %d days after", jump.zone.constData(), daysAfter) << jump.zone << jump.day << jump.skipped << daysAfter;
+        }
+    }
+    void lastSevenDaysAcrossAClockJump()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, skipped);
+        QFETCH(int, daysAfter);
+        const QTimeZone local(zone);
+        StatisticsFixture fixture(QDateTime(day, QTime(12, 0), local), local);
+        fixture.open();
+        ConsoleCapture::linesOf([&] {
+            fixture.manager->startPlayingSession(makeSong(QStringLiteral("Heard on the day of the jump")));
+            fixture.clock.advance(30000);
+            fixture.manager->savePartialSession();
+        });
+        const QDateTime now(day.addDays(daysAfter), skipped, local);
+        QVERIFY(now.isValid());
+        fixture.clock.setWallTime(now);
+        const auto model = makeModel(fixture);
+
+        const QList<DailyRecord> &records = model->dailyRecords();
+        QCOMPARE(records.size(), 7);
+        for (int i = 0; i < records.size(); ++i) {
+            QVERIFY(records.at(i).date.isValid());
+            QCOMPARE(records.at(i).date.toTimeZone(local).date(), now.date().addDays(-i));
+        }
+        const DailyRecord &jumpDay = records.at(daysAfter);
+        QCOMPARE(jumpDay.topSongs.size(), 1);
+        QCOMPARE(jumpDay.topSongs.first().totalDuration, 30);
+        const QString label = StatisticsDateText::dailyLabel(jumpDay.date, now, local, QLocale(QLocale::English, QLocale::UnitedStates),
+                                                             QStringLiteral("Today"), QStringLiteral("Yesterday"));
+        const QString date = QLocale::c().toString(day, QStringLiteral("MMM d"));
+        QCOMPARE(label, daysAfter == 1 ? date + QStringLiteral(" (Yesterday)") : date);
     }
 
     void emptyDatabaseFigures()

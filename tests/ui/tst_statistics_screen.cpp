@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +60,7 @@ private slots:
     void hoverHighlightsRankingRowsAndDays();
     void eachVisitMakesANewViewModel();
     void monthNavigationCrossesTheYearEnd();
+    void clockJumpKeepsYesterdayAndMonthSteps();
     void chineseTextsAndDates();
     void rendersInBothLanguages();
 
@@ -77,6 +79,9 @@ private:
 void StatisticsScreenTest::init()
 {
     m_environment = std::make_unique<TestEnvironment>();
+    // The user's locale decides the order of a date's fields and the first day of the week; the
+    // expectations below are an American user's, whatever the host's locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     UserDefaults::remove(QStringLiteral("AppLanguage"));
     // A real cover in the cover folder, as the scanner leaves them.
     QDir().mkpath(Paths::coversFolder());
@@ -85,7 +90,11 @@ void StatisticsScreenTest::init()
     cover.write(AudioFixtures::jpegImage(QColor(40, 90, 200), 64));
 }
 
-void StatisticsScreenTest::cleanup() { m_environment.reset(); }
+void StatisticsScreenTest::cleanup()
+{
+    m_environment.reset();
+    QLocale::setDefault(QLocale::system());
+}
 
 std::unique_ptr<MainWindowFixture> StatisticsScreenTest::openWindow(const QString &language)
 {
@@ -362,6 +371,45 @@ void StatisticsScreenTest::monthNavigationCrossesTheYearEnd()
     QCOMPARE(today->property("dayNumber").toString(), QStringLiteral("20"));
     QVERIFY(today->property("isToday").toBool());
     QVERIFY(today->property("showsCover").toBool());
+}
+
+// Berlin's clocks went from 02:00 to 03:00 on 29 March 2026, so that day had no 02:30.
+void StatisticsScreenTest::clockJumpKeepsYesterdayAndMonthSteps()
+{
+    const auto window = openWindow(QStringLiteral("en"));
+    QVERIFY(window);
+    const QTimeZone berlin("Europe/Berlin");
+    window->clock.setTimeZone(berlin);
+    window->clock.setWallTime(QDateTime(QDate(2026, 3, 29), QTime(12, 0), berlin));
+    complete(*window, QStringLiteral("Spring"), coverName, 1, 30);
+
+    // The next day at 02:30: the day of the jump is yesterday, with its song.
+    window->clock.setWallTime(QDateTime(QDate(2026, 3, 30), QTime(2, 30), berlin));
+    QPointer<StatisticsScreenController> first = showStatistics(*window);
+    QVERIFY(first);
+    const QList<QQuickItem *> labels = itemsNamed(window->window()->contentItem(), QStringLiteral("dailyDateLabel"));
+    QCOMPARE(labels.size(), 7);
+    QCOMPARE(labels.at(0)->property("text").toString(), QStringLiteral("Mar 30 (Today)"));
+    QCOMPARE(labels.at(1)->property("text").toString(), QStringLiteral("Mar 29 (Yesterday)"));
+    QCOMPARE(itemsNamed(window->window()->contentItem(), QStringLiteral("songCardTitle")).size(), 1);
+
+    // A month later at 02:30, the previous-month button still reaches March.
+    ConsoleCapture::linesOf([&] {
+        window->controller()->setSelectedTab(int(PlayModeTab::Songs));
+        (void)QTest::qWaitFor([&] { return first.isNull(); }, 3000);
+    });
+    QVERIFY(first.isNull());
+    window->clock.setWallTime(QDateTime(QDate(2026, 4, 29), QTime(2, 30), berlin));
+    QVERIFY(showStatistics(*window));
+    auto *title = window->find(QStringLiteral("monthTitle"));
+    QCOMPARE(title->property("text").toString(), QStringLiteral("04/2026"));
+    click(*window, QStringLiteral("previousMonthButton"));
+    QCOMPARE(title->property("text").toString(), QStringLiteral("03/2026"));
+    // 1 March 2026 is a Sunday, so the 29th is the twenty-ninth cell.
+    const QList<QQuickItem *> cells = delegatesOf(qobject_cast<QQuickItem *>(window->find(QStringLiteral("dayGrid"))));
+    QCOMPARE(cells.size(), 42);
+    QCOMPARE(cells.at(28)->property("dayNumber").toString(), QStringLiteral("29"));
+    QVERIFY(cells.at(28)->property("showsCover").toBool());
 }
 
 void StatisticsScreenTest::chineseTextsAndDates()
