@@ -35,6 +35,7 @@ class LyricsViewModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QUrl coverSource READ coverSource NOTIFY coverChanged)
     Q_PROPERTY(QUrl backdropSource READ backdropSource NOTIFY coverChanged)
     Q_PROPERTY(int backdropDownscale READ backdropDownscale CONSTANT)
+    Q_PROPERTY(int lineSpacing READ lineSpacing CONSTANT)
     Q_PROPERTY(QString noLyricsText READ noLyricsText NOTIFY textsChanged)
 
 public:
@@ -45,6 +46,10 @@ public:
     // The backdrop is blurred at a fraction of the panel's size: the result looks the same and
     // costs a sixty-fourth of the work.
     static constexpr int backdropDownscaleFactor = 8;
+    // Between two lyric rows.
+    static constexpr int lineSpacingPixels = 24;
+    // The blank block before the first row and after the last.
+    static constexpr int endBlockHeight = 200;
 
     explicit LyricsViewModel(QObject *parent = nullptr);
     ~LyricsViewModel() override;
@@ -70,6 +75,7 @@ public:
     QUrl coverSource() const;
     QUrl backdropSource() const;
     int backdropDownscale() const { return backdropDownscaleFactor; }
+    int lineSpacing() const { return lineSpacingPixels; }
 
     QString noLyricsText() const;
 
@@ -79,8 +85,14 @@ public:
     // only when the line changes.
     Q_INVOKABLE void updateCurrentLyricIndex();
 
-    // The scroll position that puts a row's centre at the view's centre, kept inside the content.
-    Q_INVOKABLE static double centredOffset(double rowY, double rowHeight, double viewHeight, double contentHeight);
+    // The scroll position that puts a row's centre at the view's centre, kept inside the content,
+    // whose top lies at contentTop.
+    Q_INVOKABLE static double centredOffset(double rowY, double rowHeight, double viewHeight, double contentHeight,
+                                            double contentTop = 0);
+    // The space above the first row and below the last: the blank block and the row spacing, or
+    // half the list's height when that is more, so the first and last rows can reach the middle
+    // however tall the list is.
+    Q_INVOKABLE static double endSpace(double viewHeight);
 
     void classBegin() override {}
     void componentComplete() override;
