@@ -140,6 +140,8 @@ private slots:
     void longLyricsBuildOnlyTheRowsOnScreen_data();
     void longLyricsBuildOnlyTheRowsOnScreen();
     void panelClosesByHandleAndDoubleClick();
+    // Last: it chooses a music folder, which the windows of later tests would load.
+    void panelTakesEveryButtonAndTheWheel();
 
 private:
     std::unique_ptr<MainWindowFixture> makeFixture(const QString &language = QStringLiteral("en"));
@@ -628,7 +630,7 @@ void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
     QVERIFY(!fixture->item(QStringLiteral("lyricsEmptyState"))->isVisible());
     QTRY_VERIFY(fixture->item(QStringLiteral("lyricsCover"))->isVisible());
     QVERIFY(!fixture->item(QStringLiteral("lyricsCoverPlaceholder"))->isVisible());
-    QTRY_VERIFY(fixture->item(QStringLiteral("lyricsBackdropCover"))->isVisible());
+    QTRY_VERIFY(fixture->item(QStringLiteral("backdropCover"))->isVisible());
     QCOMPARE(fixture->item(QStringLiteral("lyricLine_2"))->property("text").toString(), QStringLiteral("♪"));
 
     // Opening and loading do not scroll: the list shows its top.
@@ -692,7 +694,7 @@ void LyricsViewTest::panelEmptyState()
     QCOMPARE(fixture->item(QStringLiteral("lyricsSongTitle"))->property("text").toString(), title);
     // No cover for this song: the placeholder square.
     QVERIFY(fixture->item(QStringLiteral("lyricsCoverPlaceholder"))->isVisible());
-    QVERIFY(!fixture->item(QStringLiteral("lyricsBackdropCover"))->isVisible());
+    QVERIFY(!fixture->item(QStringLiteral("backdropCover"))->isVisible());
     fixture->render(QStringLiteral("lyrics-empty-%1-%2.png").arg(name, language));
 }
 
@@ -771,6 +773,67 @@ void LyricsViewTest::panelClosesByHandleAndDoubleClick()
                       handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint());
     QTRY_VERIFY(!main->showLyrics());
     QTRY_VERIFY(!fixture->find(QStringLiteral("lyricsView")));
+}
+
+void LyricsViewTest::panelTakesEveryButtonAndTheWheel()
+{
+    // A library long enough to scroll, its rows all under the panel.
+    QTemporaryDir library;
+    QVERIFY(library.isValid());
+    constexpr int songCount = 30;
+    for (int i = 0; i < songCount; ++i)
+        QVERIFY(QFile::copy(song(QStringLiteral("quiet")).filePath(), library.filePath(QStringLiteral("%1.ogg").arg(i))));
+    QVERIFY(MainWindowFixture::useMusicFolder(library.path()));
+    auto fixture = makeFixture();
+    QVERIFY(fixture->load());
+    QVERIFY(fixture->waitForLibrary(songCount));
+    QQuickItem *songs = fixture->item(QStringLiteral("songsView"));
+    QTRY_VERIFY(songs->property("contentHeight").toDouble() > songs->height());
+
+    // Without the panel, a right click on a row opens its menu.
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = qobject_cast<QQuickItem *>(fixture->find(QStringLiteral("songRow_4")))));
+    QTest::mouseClick(fixture->window(), Qt::RightButton, {},
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    QTRY_VERIFY(fixture->anyPopupOpen());
+    QTest::keyClick(fixture->window(), Qt::Key_Escape);
+    QTRY_VERIFY(!fixture->anyPopupOpen());
+
+    fixture->player.playSong(song(QStringLiteral("morning")));
+    openPanel(*fixture);
+    MainViewController *main = fixture->controller();
+    QQuickItem *lyrics = fixture->item(QStringLiteral("lyricsList"));
+    QTRY_VERIFY(lyrics->isVisible());
+
+    // Bare backdrop, the cover, the lyric lines and the close handle: every one lies over rows.
+    const auto centreOf = [&](const QString &name) {
+        QQuickItem *item = fixture->item(name);
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    };
+    QQuickItem *panel = fixture->item(QStringLiteral("lyricsView"));
+    const QList<std::pair<QString, QPointF>> spots = {
+        {QStringLiteral("backdrop"), panel->mapToScene(QPointF(20, panel->height() / 2))},
+        {QStringLiteral("cover"), centreOf(QStringLiteral("lyricsCover"))},
+        {QStringLiteral("lyric lines"), centreOf(QStringLiteral("lyricsList"))},
+        {QStringLiteral("close handle"), centreOf(QStringLiteral("lyricsCloseHandle"))},
+    };
+    for (const auto &[name, at] : spots) {
+        QVERIFY2(songs->contains(songs->mapFromScene(at)), qPrintable(name));
+        QCOMPARE(fixture->inputReachingBeneath(at, songs), QString());
+        QVERIFY(main->showLyrics());
+    }
+    // The lyric lines still scroll with the wheel themselves.
+    const double lyricsAt = lyrics->property("contentY").toDouble();
+    const double songsAt = songs->property("contentY").toDouble();
+    fixture->wheel(centreOf(QStringLiteral("lyricsList")), -240);
+    QTRY_VERIFY(lyrics->property("contentY").toDouble() > lyricsAt);
+    QCOMPARE(songs->property("contentY").toDouble(), songsAt);
+    // A single left click does nothing either, on the panel or beneath it.
+    const QString current = fixture->player.currentSong()->filePath();
+    QTest::mouseClick(fixture->window(), Qt::LeftButton, {}, spots.first().second.toPoint());
+    QTest::qWait(400);
+    QVERIFY(main->showLyrics());
+    QCOMPARE(fixture->player.currentSong()->filePath(), current);
 }
 
 QTEST_MAIN(LyricsViewTest)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Quavermill.Ui
 
 // The full-window lyrics panel: the current song's cover and texts on the left, its lyrics on the
@@ -22,53 +21,14 @@ Item {
         preloadedCover: panel.preloadedCover
     }
 
-    // The backdrop: a translucent base, the theme's gradient, the blurred cover, and the layer that
-    // takes the double click.
-    Item {
-        id: backdrop
+    // Takes every button and wheel turn that nothing of the panel uses, so nothing beneath it
+    // reacts; a double click on it closes the panel.
+    PanelBackdrop {
+        objectName: "lyricsBackdrop"
         anchors.fill: parent
-
-        Rectangle {
-            anchors.fill: parent
-            // Nothing is blurred behind the panel here, so its base is opaque: the tab below
-            // would otherwise read through the lyrics.
-            color: Services.windowBackground(panel.theme.isDark)
-        }
-        Shape {
-            anchors.fill: parent
-            ShapePath {
-                strokeWidth: -1
-                fillGradient: LinearGradient {
-                    x1: 0; y1: 0
-                    x2: backdrop.width; y2: backdrop.height
-                    GradientStop { position: 0; color: panel.theme.mainBackgroundStart }
-                    GradientStop { position: 1; color: panel.theme.mainBackgroundEnd }
-                }
-                startX: 0; startY: 0
-                PathLine { x: backdrop.width; y: 0 }
-                PathLine { x: backdrop.width; y: backdrop.height }
-                PathLine { x: 0; y: backdrop.height }
-                PathLine { x: 0; y: 0 }
-            }
-        }
-        Image {
-            objectName: "lyricsBackdropCover"
-            anchors.fill: parent
-            source: viewModel.backdropSource
-            sourceSize.width: Math.max(1, Math.ceil(width / viewModel.backdropDownscale))
-            sourceSize.height: Math.max(1, Math.ceil(height / viewModel.backdropDownscale))
-            fillMode: Image.Stretch
-            smooth: true
-            asynchronous: true
-            cache: false
-            opacity: 0.4
-            visible: status === Image.Ready
-        }
-        MouseArea {
-            objectName: "lyricsBackdrop"
-            anchors.fill: parent
-            onDoubleClicked: panel.closeLyrics()
-        }
+        theme: panel.theme
+        blurredCoverSource: viewModel.backdropSource
+        onDoubleClicked: panel.closeLyrics()
     }
 
     // The cover column, at mid-height on the leading side.

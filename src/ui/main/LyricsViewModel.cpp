@@ -140,7 +140,7 @@ QUrl LyricsViewModel::coverSource() const
 
 QUrl LyricsViewModel::backdropSource() const
 {
-    return CoverImageProvider::variant(shownCover(), 0, backdropBlurRadius / backdropDownscaleFactor);
+    return CoverImageProvider::variant(shownCover(), 0, QStringLiteral("blur"));
 }
 
 QString LyricsViewModel::noLyricsText() const

@@ -34,7 +34,6 @@ class LyricsViewModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QUrl preloadedCover READ preloadedCover WRITE setPreloadedCover NOTIFY preloadedCoverChanged)
     Q_PROPERTY(QUrl coverSource READ coverSource NOTIFY coverChanged)
     Q_PROPERTY(QUrl backdropSource READ backdropSource NOTIFY coverChanged)
-    Q_PROPERTY(int backdropDownscale READ backdropDownscale CONSTANT)
     Q_PROPERTY(int lineSpacing READ lineSpacing CONSTANT)
     Q_PROPERTY(QString noLyricsText READ noLyricsText NOTIFY textsChanged)
 
@@ -42,10 +41,6 @@ public:
     static constexpr int highlightIntervalMilliseconds = 500;
     static constexpr int coverSide = 280;
     static constexpr int coverCornerRadius = 12;
-    static constexpr int backdropBlurRadius = 80;
-    // The backdrop is blurred at a fraction of the panel's size: the result looks the same and
-    // costs a sixty-fourth of the work.
-    static constexpr int backdropDownscaleFactor = 8;
     // Between two lyric rows.
     static constexpr int lineSpacingPixels = 24;
     // The blank block before the first row and after the last.
@@ -74,7 +69,6 @@ public:
     // while there is none.
     QUrl coverSource() const;
     QUrl backdropSource() const;
-    int backdropDownscale() const { return backdropDownscaleFactor; }
     int lineSpacing() const { return lineSpacingPixels; }
 
     QString noLyricsText() const;
