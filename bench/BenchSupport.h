@@ -2,8 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
+#include <QString>
+
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,24 @@ inline void initializeWithMedians(int argc, char **argv, int repetitions)
     arguments.insert(arguments.begin() + 1, {repeat.data(), aggregatesOnly.data()});
     int argumentCount = int(arguments.size());
     benchmark::Initialize(&argumentCount, arguments.data());
+}
+
+// Points the app's data and settings folders (XDG_DATA_HOME, XDG_CONFIG_HOME) into `folder`.
+inline void useFoldersIn(const QString &folder)
+{
+    qputenv("XDG_DATA_HOME", (folder + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (folder + QStringLiteral("/config")).toUtf8());
+}
+
+// What a reporter kept of a benchmark: its median when it was repeated, else its single run; the
+// fallback when neither was kept.
+template <typename Value>
+Value medianOrRun(const std::map<std::string, Value> &kept, const std::string &name, const Value &fallback)
+{
+    auto it = kept.find(name + "_median");
+    if (it == kept.end())
+        it = kept.find(name);
+    return it == kept.end() ? fallback : it->second;
 }
 
 } // namespace BenchSupport

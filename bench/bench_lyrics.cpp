@@ -4,22 +4,14 @@
 // Besides the time, each run reports the rows the panel built and the heap it held while open.
 // Only the parse may grow with the file, and it is measured on its own as well.
 
-#include "AppSettingsManager.h"
-#include "Clock.h"
 #include "LaunchTexts.h"
 #include "LocalizationManager.h"
 #include "LyricParser.h"
-#include "MusicPlayerManager.h"
-#include "NowPlayingCenter.h"
-#include "PlaybackLogger.h"
-#include "PlaylistStateManager.h"
-#include "RemoteCommandCenter.h"
-#include "StatisticsDatabase.h"
-#include "StatisticsManager.h"
 #include "ThemeManager.h"
 #include "UiServices.h"
 
 #include "BenchSupport.h"
+#include "SilentPlayback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,42 +35,10 @@ Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
 
 namespace {
 
-// Plays nothing: the benchmark measures the panel, not the audio.
-class SilentPlayer final : public AudioPlayer
-{
-public:
-    void prepareToPlay() override {}
-    void play() override {}
-    void pause() override {}
-    void stop() override {}
-    double duration() const override { return 6000.0; }
-    double currentTime() const override { return m_position; }
-    void setCurrentTime(double seconds) override { m_position = seconds; }
-    float volume() const override { return 1.0f; }
-    void setVolume(float) override {}
-    int numberOfLoops() const override { return 0; }
-    void setNumberOfLoops(int) override {}
-
-private:
-    double m_position = 0;
-};
-
-class SilentPlayers final : public AudioPlayerFactory
-{
-public:
-    std::unique_ptr<AudioPlayer> createFromData(const QByteArray &, const QString &, QString *) override
-    {
-        return std::make_unique<SilentPlayer>();
-    }
-    std::unique_ptr<AudioPlayer> createFromFile(const QString &, QString *) override
-    {
-        return std::make_unique<SilentPlayer>();
-    }
-};
-
 QTemporaryDir *root = nullptr;
 
-// A song whose lyric file has `count` lines, one every quarter second, of a typical length.
+// A song whose lyric file has `count` lines, one every quarter second, of a typical length (about
+// 40 bytes: 20,000 of them stay below the size a lyric file may have).
 Song songWithLyrics(int count)
 {
     const QString folder = root->filePath(QStringLiteral("music"));
@@ -92,7 +52,7 @@ Song songWithLyrics(int count)
         QByteArray text = "[ti:Long Song]\n[ar:Bench]\n";
         for (int i = 0; i < count; ++i) {
             const int centiseconds = i * 25;
-            text += QStringLiteral("[%1:%2.%3]Line %4 of the song, with words of a usual length 歌词\n")
+            text += QStringLiteral("[%1:%2.%3]Line %4 of the song 歌词\n")
                         .arg(centiseconds / 6000 % 100, 2, 10, QLatin1Char('0'))
                         .arg(centiseconds / 100 % 60, 2, 10, QLatin1Char('0'))
                         .arg(centiseconds % 100, 2, 10, QLatin1Char('0'))
@@ -109,18 +69,8 @@ Song songWithLyrics(int count)
 
 // The player controller with the real stores and statistics in the temporary folder, and the
 // services one QML engine needs to show the panel.
-struct Stage
+struct Stage : BenchSupport::SilentPlayback
 {
-    SilentPlayers audio;
-    StatisticsDatabase database{root->filePath(QStringLiteral("data/Quavermill/statistics.sqlite")),
-                                SystemClock::instance()};
-    StatisticsManager statistics{database, SystemClock::instance()};
-    AppSettingsManager settings;
-    PlaylistStateManager playlistState;
-    PlaybackLogger logger;
-    NowPlayingCenter nowPlaying;
-    RemoteCommandCenter commands;
-    MusicPlayerManager player{{audio, settings, playlistState, statistics, logger, nowPlaying, commands}};
     ThemeManager themeManager{settings};
     LocalizationManager localization{QStringList{QStringLiteral("en")}};
     LaunchTexts launchTexts{QStringLiteral("en")};
@@ -128,7 +78,7 @@ struct Stage
     QQuickView view;
     std::unique_ptr<QQmlComponent> panel;
 
-    Stage()
+    Stage() : SilentPlayback(root->filePath(QStringLiteral("data/Quavermill/statistics.sqlite")), 6000.0)
     {
         services.localization = &localization;
         services.themeManager = &themeManager;
@@ -256,13 +206,7 @@ private:
         QMap<std::string, double> counters;
     };
 
-    Figures figures(const std::string &name) const
-    {
-        auto it = m_figures.find(name + "_median");
-        if (it == m_figures.end())
-            it = m_figures.find(name);
-        return it == m_figures.end() ? Figures() : it->second;
-    }
+    Figures figures(const std::string &name) const { return BenchSupport::medianOrRun(m_figures, name, Figures()); }
 
     std::map<std::string, Figures> m_figures;
 };
@@ -275,8 +219,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     root = &dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    BenchSupport::useFoldersIn(dir.path());
     QDir().mkpath(dir.filePath(QStringLiteral("data/Quavermill")));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
