@@ -46,7 +46,7 @@ QByteArray longLyrics()
     QByteArray text = "[ti:Long]\n";
     for (int index = 0; index < longLineCount; ++index) {
         const int centiseconds = index * 25;
-        text += QStringLiteral("[%1:%2.%3]Line %4\n")
+        text += QStringLiteral("[%1:%2.%3]Line %4 · 第 %4 行\n")
                     .arg(centiseconds / 6000, 2, 10, QLatin1Char('0'))
                     .arg(centiseconds / 100 % 60, 2, 10, QLatin1Char('0'))
                     .arg(centiseconds % 100, 2, 10, QLatin1Char('0'))
@@ -72,7 +72,8 @@ int builtRows(QQuickItem *item)
     return rows;
 }
 
-// How far a row's centre lies below the centre of the list (negative: above).
+// How far a row's centre lies below the centre of the list (negative: above). The list places
+// rows on whole pixels, so a centred row lies less than a pixel from the centre.
 double offsetFromCentre(QQuickItem *list, QQuickItem *row)
 {
     return row->mapToItem(list, QPointF(0, row->height() / 2)).y() - list->height() / 2;
@@ -646,7 +647,7 @@ void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
     QTest::qWait(600);
     QQuickItem *line = fixture->item(QStringLiteral("lyricLine_3"));
     QVERIFY(list->property("contentY").toDouble() > top);
-    QTRY_VERIFY2(qAbs(offsetFromCentre(list, line)) < 0.5, qPrintable(QString::number(offsetFromCentre(list, line))));
+    QTRY_VERIFY2(qAbs(offsetFromCentre(list, line)) < 1, qPrintable(QString::number(offsetFromCentre(list, line))));
     fixture->render(QStringLiteral("lyrics-highlight.png"));
 
     // Another song while the panel is open: new texts, new lines, its own cover.
@@ -729,7 +730,7 @@ void LyricsViewTest::longLyricsBuildOnlyTheRowsOnScreen()
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = qobject_cast<QQuickItem *>(fixture->find(QStringLiteral("lyricLine_%1").arg(index))))
                     && row->property("isCurrentLine").toBool());
-        QTRY_VERIFY2(qAbs(offsetFromCentre(list, row)) < 0.5,
+        QTRY_VERIFY2(qAbs(offsetFromCentre(list, row)) < 1,
                      qPrintable(QStringLiteral("line %1 lies %2 from the centre")
                                     .arg(index)
                                     .arg(offsetFromCentre(list, row))));
