@@ -2,10 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,17 @@ inline void initializeWithMedians(int argc, char **argv, int repetitions)
     arguments.insert(arguments.begin() + 1, {repeat.data(), aggregatesOnly.data()});
     int argumentCount = int(arguments.size());
     benchmark::Initialize(&argumentCount, arguments.data());
+}
+
+// What a reporter kept of a benchmark: its median when it was repeated, else its single run; the
+// fallback when neither was kept.
+template <typename Value>
+Value medianOrRun(const std::map<std::string, Value> &kept, const std::string &name, const Value &fallback)
+{
+    auto it = kept.find(name + "_median");
+    if (it == kept.end())
+        it = kept.find(name);
+    return it == kept.end() ? fallback : it->second;
 }
 
 } // namespace BenchSupport

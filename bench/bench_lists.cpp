@@ -4,24 +4,16 @@
 // the cached start into the published model.
 // Each reports items per second; the per-song cost at 20,000 should stay close to that at 200.
 
-#include "AppSettingsManager.h"
-#include "Clock.h"
 #include "DataManager.h"
 #include "LastSongRestorer.h"
 #include "LibraryCache.h"
 #include "LibraryListModels.h"
-#include "MusicPlayerManager.h"
-#include "NowPlayingCenter.h"
-#include "PlaybackLogger.h"
-#include "PlaylistStateManager.h"
-#include "RemoteCommandCenter.h"
 #include "SecurityScopeManager.h"
 #include "SongRowsModel.h"
-#include "StatisticsDatabase.h"
-#include "StatisticsManager.h"
 
 #include "BenchPlayer.h"
 #include "BenchSupport.h"
+#include "SilentPlayback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,39 +28,6 @@
 #include <map>
 
 namespace {
-
-// Plays nothing and costs nothing: the benchmarks measure the lists, not the audio.
-class SilentPlayer final : public AudioPlayer
-{
-public:
-    void prepareToPlay() override {}
-    void play() override {}
-    void pause() override {}
-    void stop() override {}
-    double duration() const override { return 200.0; }
-    double currentTime() const override { return m_position; }
-    void setCurrentTime(double seconds) override { m_position = seconds; }
-    float volume() const override { return 1.0f; }
-    void setVolume(float) override {}
-    int numberOfLoops() const override { return 0; }
-    void setNumberOfLoops(int) override {}
-
-private:
-    double m_position = 0;
-};
-
-class SilentPlayers final : public AudioPlayerFactory
-{
-public:
-    std::unique_ptr<AudioPlayer> createFromData(const QByteArray &, const QString &, QString *) override
-    {
-        return std::make_unique<SilentPlayer>();
-    }
-    std::unique_ptr<AudioPlayer> createFromFile(const QString &, QString *) override
-    {
-        return std::make_unique<SilentPlayer>();
-    }
-};
 
 QTemporaryDir *root = nullptr;
 
@@ -98,7 +57,10 @@ QList<Song> library(int count)
 }
 
 // The controller with the real stores and statistics in the temporary folder.
-using Player = BenchPlayer<SilentPlayers>;
+struct Player : BenchPlayer<BenchSupport::SilentPlayers>
+{
+    Player() : BenchPlayer(200.0) {}
+};
 
 void perSong(benchmark::State &state)
 {
@@ -292,13 +254,7 @@ public:
     }
 
 private:
-    double perSong(const std::string &name) const
-    {
-        auto it = m_microsPerSong.find(name + "_median");
-        if (it == m_microsPerSong.end())
-            it = m_microsPerSong.find(name);
-        return it == m_microsPerSong.end() ? 0 : it->second;
-    }
+    double perSong(const std::string &name) const { return BenchSupport::medianOrRun(m_microsPerSong, name, 0.0); }
 
     std::map<std::string, double> m_microsPerSong;
 };

@@ -1,6 +1,7 @@
 // LRC lyric text: the parse and the lookup of the line to highlight.
 #include "LyricParser.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <cmath>
@@ -48,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString content = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QList<LyricLine> lines = LyricParser::parse(content);
 
-    // Times are [mm:ss.fff] with two-digit minutes and seconds, sorted; texts are single lines.
+    // Times are [mm:ss.fff] with two-digit minutes and seconds, sorted; texts are single lines
+    // and never hold a time tag (each tag gives a line of its own).
+    static const QRegularExpression timeTag(QStringLiteral(R"(\[\d{2}:\d{2}(?:\.\d{2,3})?\])"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     constexpr double latest = 99 * 60 + 99 + 0.999;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LyricLine &line = lines[i];
@@ -60,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (isLineBreak(c))
                 __builtin_trap();
         }
+        if (timeTag.match(line.text).hasMatch())
+            __builtin_trap();
     }
     checkLookup(lines, time);
     for (const LyricLine &line : lines)

@@ -2,8 +2,8 @@
 
 #include "Console.h"
 #include "Paths.h"
+#include "RegularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -14,9 +14,9 @@ namespace LyricParser {
 
 namespace {
 
-// A timed line: [mm:ss], [mm:ss.xx] or [mm:ss.xxx], then the words. Not anchored at the start,
-// so the first time tag anywhere in the line opens the match.
-const QString timedLinePattern = QStringLiteral(R"(\[(\d{2}):(\d{2})(?:\.(\d{2,3}))?\](.*)$)");
+// A time tag: [mm:ss], [mm:ss.xx] or [mm:ss.xxx]. The first one anywhere in a line opens its
+// timed part; the words before it are dropped.
+const QString timeTagPattern = QStringLiteral(R"(\[(\d{2}):(\d{2})(?:\.(\d{2,3}))?\])");
 
 bool isLineBreak(QChar c)
 {
@@ -33,7 +33,7 @@ bool isHorizontalSpace(QChar c)
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
-QString trimmedHorizontally(QStringView text)
+QStringView trimmedHorizontally(QStringView text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -41,7 +41,7 @@ QString trimmedHorizontally(QStringView text)
         ++start;
     while (end > start && isHorizontalSpace(text[end - 1]))
         --end;
-    return text.mid(start, end - start).toString();
+    return text.mid(start, end - start);
 }
 
 QList<QStringView> splitLines(QStringView content)
@@ -67,12 +67,12 @@ char32_t firstCodePoint(QStringView text)
 
 // Metadata lines such as [ar:Someone] or [offset:+500]: a bracket whose text holds a colon and
 // does not begin with a number. The whole line goes, even when a time tag follows.
-bool isTagLine(const QString &line)
+bool isTagLine(QStringView line)
 {
     if (!line.startsWith(QLatin1Char('[')) || !line.contains(QLatin1Char(':')))
         return false;
     const qsizetype close = line.indexOf(QLatin1Char(']'), 1);
-    const QStringView bracket = QStringView(line).mid(1, close < 0 ? -1 : close - 1);
+    const QStringView bracket = line.mid(1, close < 0 ? -1 : close - 1);
     return bracket.contains(QLatin1Char(':')) && !QChar::isNumber(firstCodePoint(bracket));
 }
 
@@ -94,6 +94,41 @@ double fractionInMilliseconds(QStringView fraction)
         return 0.0;
     const int value = asciiNumber(fraction);
     return fraction.size() == 2 ? value * 10.0 : double(value);
+}
+
+double timestampOf(const QRegularExpressionMatch &tag)
+{
+    const int minutes = asciiNumber(tag.capturedView(1));
+    const int seconds = asciiNumber(tag.capturedView(2));
+    return double(minutes * 60 + seconds) + fractionInMilliseconds(tag.capturedView(3)) / 1000.0;
+}
+
+// Appends the timed lines of one trimmed line. Tags in a run (blanks between them allowed) each
+// give a line with the words after the run, up to the next tag or the end of the line.
+void appendTimedLines(QStringView line, const QRegularExpression &timeTag, QList<LyricLine> &lines)
+{
+    QList<double> runTimes;
+    qsizetype wordsStart = 0;
+    const auto endRun = [&](qsizetype wordsEnd) {
+        const QString words = trimmedHorizontally(line.sliced(wordsStart, wordsEnd - wordsStart)).toString();
+        for (double time : std::as_const(runTimes)) {
+            LyricLine lyric;
+            lyric.timestamp = time;
+            lyric.text = words;
+            lines.append(lyric);
+        }
+        runTimes.clear();
+    };
+    for (QRegularExpressionMatchIterator tags = timeTag.globalMatch(line); tags.hasNext();) {
+        const QRegularExpressionMatch tag = tags.next();
+        const QStringView gap = line.sliced(wordsStart, tag.capturedStart() - wordsStart);
+        if (!runTimes.isEmpty() && !trimmedHorizontally(gap).isEmpty())
+            endRun(tag.capturedStart());
+        runTimes.append(timestampOf(tag));
+        wordsStart = tag.capturedEnd();
+    }
+    if (!runTimes.isEmpty())
+        endRun(line.size());
 }
 
 } // namespace
@@ -121,17 +156,16 @@ std::optional<QString> findLyricFile(const QString &songFilePath)
 
 QList<LyricLine> loadLyrics(const QString &lyricFilePath)
 {
-    QFile file(lyricFilePath);
-    QString content;
-    // A FIFO would block the caller until something writes to it: only regular files are read.
-    bool readable = QFileInfo(lyricFilePath).isFile() && file.open(QIODevice::ReadOnly);
-    if (readable) {
-        const QByteArray bytes = file.readAll();
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        content = decoder.decode(bytes);
-        readable = file.error() == QFileDevice::NoError && !decoder.hasError();
+    // Only a regular file is read (a FIFO would block the window until something writes to it),
+    // and only up to a size that lyrics never reach.
+    const RegularFile::Contents contents = RegularFile::read(lyricFilePath, maximumFileBytes);
+    if (contents.status == RegularFile::Status::tooLarge) {
+        Console::printLine(QStringLiteral("歌词文件过大，未加载: ") + lyricFilePath);
+        return {};
     }
-    if (!readable) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString content = contents.ok() ? QString(decoder.decode(contents.bytes)) : QString();
+    if (!contents.ok() || decoder.hasError()) {
         Console::printLine(QStringLiteral("无法读取歌词文件: ") + lyricFilePath);
         return {};
     }
@@ -141,28 +175,21 @@ QList<LyricLine> loadLyrics(const QString &lyricFilePath)
 QList<LyricLine> parse(const QString &content)
 {
     // \d must accept any decimal digit, as the format's readers do.
-    const QRegularExpression expression(timedLinePattern, QRegularExpression::UseUnicodePropertiesOption);
-    if (!expression.isValid())
+    const QRegularExpression timeTag(timeTagPattern, QRegularExpression::UseUnicodePropertiesOption);
+    if (!timeTag.isValid())
         return {};
 
     QList<LyricLine> lines;
     for (QStringView rawLine : splitLines(content)) {
-        const QString line = trimmedHorizontally(rawLine);
+        const QStringView line = trimmedHorizontally(rawLine);
         if (line.isEmpty() || isTagLine(line))
             continue;
-        QRegularExpressionMatchIterator matches = expression.globalMatch(line);
-        while (matches.hasNext()) {
-            const QRegularExpressionMatch match = matches.next();
-            const int minutes = asciiNumber(match.capturedView(1));
-            const int seconds = asciiNumber(match.capturedView(2));
-            LyricLine lyric;
-            lyric.timestamp = double(minutes * 60 + seconds) + fractionInMilliseconds(match.capturedView(3)) / 1000.0;
-            lyric.text = trimmedHorizontally(match.capturedView(4));
-            lines.append(lyric);
-        }
+        appendTimedLines(line, timeTag, lines);
     }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const LyricLine &a, const LyricLine &b) { return a.timestamp < b.timestamp; });
+    // Files are written in time order but for repeated lines; those alone need the sort.
+    const auto earlier = [](const LyricLine &a, const LyricLine &b) { return a.timestamp < b.timestamp; };
+    if (!std::is_sorted(lines.cbegin(), lines.cend(), earlier))
+        std::stable_sort(lines.begin(), lines.end(), earlier);
     return lines;
 }
 

@@ -57,8 +57,6 @@ private slots:
         QTest::newRow("one-digit minutes") << "[1:02.00]Hello" << Times{} << QStringList{};
         QTest::newRow("tag lines, offset ignored")
             << "[ar:Someone]\n[ti:Title]\n[offset:+500]\n[00:01.00]a" << Times{1.0} << QStringList{QStringLiteral("a")};
-        QTest::newRow("second time tag is text")
-            << "[00:01.00][00:05.00]Hi" << Times{1.0} << QStringList{QStringLiteral("[00:05.00]Hi")};
         QTest::newRow("tag after leading words")
             << "Intro [00:03.00] go" << Times{3.0} << QStringList{QStringLiteral("go")};
         QTest::newRow("tag line swallows time") << "[ar:X][00:01.00]text" << Times{} << QStringList{};
@@ -82,6 +80,36 @@ private slots:
             << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
                            QStringLiteral("e")};
         QTest::newRow("plain text lines dropped") << "just words\n\n[xx:yy]no" << Times{} << QStringList{};
+
+        // Several time tags in a row: the words once at each time, never a tag as words.
+        const QString chorus = QStringLiteral("chorus");
+        QTest::newRow("two tags, one line each") << "[00:10.50][00:30.00]chorus" << Times{10.5, 30.0}
+                                                 << QStringList{chorus, chorus};
+        QTest::newRow("three tags out of order") << "[00:30.00][00:10.00][00:20.000]chorus" << Times{10.0, 20.0, 30.0}
+                                                 << QStringList{chorus, chorus, chorus};
+        QTest::newRow("repeats sorted among the other lines, equal times in file order")
+            << "[00:05.00]verse\n[00:01.00][00:07.00]chorus\n[00:07.00]after"
+            << Times{1.0, 5.0, 7.0, 7.0}
+            << QStringList{chorus, QStringLiteral("verse"), chorus, QStringLiteral("after")};
+        QTest::newRow("blanks between the tags") << QString::fromUtf8("[00:01.00] [00:02]\t\u3000[00:03.00]  Hi ")
+                                                 << Times{1.0, 2.0, 3.0}
+                                                 << QStringList{QStringLiteral("Hi"), QStringLiteral("Hi"), QStringLiteral("Hi")};
+        QTest::newRow("repeated tags without words") << "[00:01.00][00:02.00]" << Times{1.0, 2.0}
+                                                     << QStringList{QString(), QString()};
+        QTest::newRow("after leading words") << "Intro [00:03.00][00:04.00] go" << Times{3.0, 4.0}
+                                             << QStringList{QStringLiteral("go"), QStringLiteral("go")};
+        QTest::newRow("a tag after words starts its own line") << "[00:10]a [00:20]b" << Times{10.0, 20.0}
+                                                                << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("full-width digits in the second tag") << QString::fromUtf8("[00:01.00][０１:０２]x")
+                                                             << Times{0.0, 1.0}
+                                                             << QStringList{QStringLiteral("x"), QStringLiteral("x")};
+        QTest::newRow("brackets later in the words stay") << "[00:10]a [b] c" << Times{10.0}
+                                                          << QStringList{QStringLiteral("a [b] c")};
+        QTest::newRow("a bracket that is no time tag stays")
+            << "[00:10][0:20]x\n[00:11][00:20.5]y\n[00:12][00:20.1234]z" << Times{10.0, 11.0, 12.0}
+            << QStringList{QStringLiteral("[0:20]x"), QStringLiteral("[00:20.5]y"), QStringLiteral("[00:20.1234]z")};
+        QTest::newRow("a tag line before repeated tags") << "[ar:X][00:01.00][00:02.00]text" << Times{}
+                                                         << QStringList{};
     }
     void parse()
     {
@@ -170,17 +198,29 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes"); // "folder" or "fifo": the path is one
         QTest::addColumn<int>("lineCount");
+        QTest::addColumn<QString>("message"); // the console line before the path; empty for none
 
-        QTest::newRow("UTF-8 text") << QByteArray("[ti:T]\n[00:01.00]a\n[00:02.00]b\n") << 2;
-        QTest::newRow("not UTF-8") << QByteArray("[00:01.00]\xff\xfe bad") << -1;
-        QTest::newRow("a folder") << QByteArray("folder") << -1;
+        const QString unreadable = QStringLiteral("无法读取歌词文件: ");
+        QTest::newRow("UTF-8 text") << QByteArray("[ti:T]\n[00:01.00]a\n[00:02.00]b\n") << 2 << QString();
+        QTest::newRow("not UTF-8") << QByteArray("[00:01.00]\xff\xfe bad") << 0 << unreadable;
+        QTest::newRow("a folder") << QByteArray("folder") << 0 << unreadable;
         // Opening a FIFO would block until something writes to it.
-        QTest::newRow("a FIFO") << QByteArray("fifo") << -1;
+        QTest::newRow("a FIFO") << QByteArray("fifo") << 0 << unreadable;
+
+        // Valid lines of 12 bytes up to the limit; blanks fill the rest.
+        const QByteArray line = "[00:01.00]a\n";
+        const qsizetype lines = LyricParser::maximumFileBytes / line.size();
+        QByteArray atLimit = line.repeated(lines);
+        atLimit.append(QByteArray(LyricParser::maximumFileBytes - atLimit.size(), ' '));
+        QTest::newRow("at the size limit") << atLimit << int(lines) << QString();
+        QTest::newRow("one byte above the size limit")
+            << atLimit + "\n" << 0 << QStringLiteral("歌词文件过大，未加载: ");
     }
     void loadLyrics()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, lineCount);
+        QFETCH(QString, message);
         const QString path = m_env->root() + QStringLiteral("/load/") + QString::fromUtf8(QTest::currentDataTag())
                              + QStringLiteral(".lrc");
         std::optional<FifoFixture> fifo;
@@ -195,15 +235,11 @@ private slots:
 
         ConsoleCapture console;
         const QList<LyricLine> lines = LyricParser::loadLyrics(path);
+        const QStringList printed = console.finish();
         if (fifo)
             QVERIFY2(!fifo->releasedAReader(), "the FIFO was opened");
-        if (lineCount < 0) {
-            QVERIFY(lines.isEmpty());
-            QCOMPARE(console.lines(), QStringList{QStringLiteral("无法读取歌词文件: ") + path});
-        } else {
-            QCOMPARE(lines.size(), lineCount);
-            QVERIFY(console.lines().isEmpty());
-        }
+        QCOMPARE(lines.size(), lineCount);
+        QCOMPARE(printed, message.isEmpty() ? QStringList() : QStringList{message + path});
     }
 };
 

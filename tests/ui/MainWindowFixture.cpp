@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QWheelEvent>
 #include <QtTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
 
@@ -154,6 +157,52 @@ void MainWindowFixture::click(const QString &objectName) const
     QQuickItem *target = item(objectName);
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void MainWindowFixture::wheel(const QPointF &scenePoint, int angleDelta) const
+{
+    QWheelEvent event(scenePoint, m_window->mapToGlobal(scenePoint), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Each turn half a second after the one before: a list ignores turns that come at the same time.
+    static ulong timestamp = 1'000'000'000;
+    timestamp += 500;
+    event.setTimestamp(timestamp);
+    QCoreApplication::sendEvent(m_window, &event);
+}
+
+namespace {
+
+// Popups hang below the item that declares them (or its loader) as plain objects.
+bool holdsOpenPopup(QQuickItem *item)
+{
+    for (QObject *child : item->children()) {
+        if (child->inherits("QQuickPopup") && child->property("visible").toBool())
+            return true;
+    }
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), holdsOpenPopup);
+}
+
+} // namespace
+
+bool MainWindowFixture::anyPopupOpen() const { return m_window && holdsOpenPopup(m_window->contentItem()); }
+
+QString MainWindowFixture::inputReachingBeneath(const QPointF &scenePoint, QQuickItem *beneath) const
+{
+    const QVariant before = beneath->property("contentY");
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(m_window, button, {}, scenePoint.toPoint());
+        QTest::qWait(300);
+        if (anyPopupOpen())
+            return QStringLiteral("a menu opened");
+    }
+    for (int turn : {-360, 360}) {
+        wheel(scenePoint, turn);
+        QTest::qWait(300);
+        if (beneath->property("contentY") != before)
+            return QStringLiteral("the view beneath scrolled");
+    }
+    return {};
 }
 
 bool MainWindowFixture::useMusicFolder(const QString &path)

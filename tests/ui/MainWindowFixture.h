@@ -72,6 +72,14 @@ public:
     QQuickItem *item(const QString &objectName) const;
     // A left click at the centre of the named item.
     void click(const QString &objectName) const;
+    // Turns the mouse wheel at a point of the window: 120 per notch, negative scrolls down.
+    void wheel(const QPointF &scenePoint, int angleDelta) const;
+    // Whether a popup (a menu, a dialog) is open anywhere in the window.
+    bool anyPopupOpen() const;
+    // Clicks the right and the middle button and turns the wheel both ways at a point above the
+    // scrolling view `beneath`; says what of it got through ("a menu opened", "the view beneath
+    // scrolled"), or nothing when nothing did.
+    QString inputReachingBeneath(const QPointF &scenePoint, QQuickItem *beneath) const;
     MainViewController *controller() const;
     DataManager *dataManager() const;
 

@@ -98,6 +98,7 @@ private slots:
     void wideCoverIsShownWholeInTheDetail();
     void scrolledCellKeepsItsCachedCover();
     void rescanKeepsHeaderAndListTogether();
+    void overlayTakesEveryButtonAndTheWheel();
     void favoritesListAndEmptyState();
     void themesAndLanguages();
 
@@ -538,6 +539,58 @@ void AlbumsTest::rescanKeepsHeaderAndListTogether()
     QTRY_VERIFY_WITH_TIMEOUT(!holds(QStringLiteral("Harbour")), 20000);
     QTRY_VERIFY(!grid->isOpen());
     QTRY_VERIFY(!window->find(QStringLiteral("albumDetail")));
+}
+
+void AlbumsTest::overlayTakesEveryButtonAndTheWheel()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(7));
+    // Two columns in a low window: the grid is taller than the tab and scrolls.
+    window->window()->resize(400, 600);
+    showTab(*window, 1);
+    auto *grid = qobject_cast<QQuickItem *>(window->find(QStringLiteral("albumGrid")));
+    QVERIFY(grid);
+    QTRY_VERIFY(grid->property("contentHeight").toDouble() > grid->height() + 40);
+    const double top = grid->property("contentY").toDouble();
+    const QPointF middle = grid->mapToScene(QPointF(grid->width() / 2, grid->height() / 2));
+    // Without the overlay the wheel scrolls the grid.
+    window->wheel(middle, -120);
+    QTRY_VERIFY(grid->property("contentY").toDouble() > top);
+    QTRY_VERIFY(!grid->property("moving").toBool());
+    const double rest = grid->property("contentY").toDouble();
+
+    window->click(QStringLiteral("albumCell_0"));
+    AlbumGridState *state = gridState(*window);
+    QVERIFY(state->isOpen());
+    QTRY_VERIFY(window->find(QStringLiteral("albumDetail")));
+    QQuickItem *slot = window->item(QStringLiteral("albumOverlay"));
+    QTRY_VERIFY(qAbs(slot->y()) < 0.5 && slot->opacity() == 1.0);
+
+    // Bare backdrop, the cover, the track list and the close handle, all over the grid.
+    QQuickItem *overlay = window->item(QStringLiteral("albumDetail"));
+    const auto inside = [&](const QString &name, qreal x, qreal y) {
+        QQuickItem *item = window->item(name);
+        return item->mapToScene(QPointF(x, y));
+    };
+    QQuickItem *handle = window->item(QStringLiteral("closeHandle"));
+    const QList<std::pair<QString, QPointF>> spots = {
+        // Above the album's row, at the middle of the grid.
+        {QStringLiteral("backdrop"), QPointF(middle.x(), overlay->mapToScene(QPointF(0, 30)).y())},
+        {QStringLiteral("cover"), inside(QStringLiteral("detailCover"), 240, 140)},
+        {QStringLiteral("close handle"), inside(QStringLiteral("closeHandle"), handle->width() / 2, handle->height() / 2)},
+    };
+    for (const auto &[name, at] : spots) {
+        QVERIFY2(grid->contains(grid->mapFromScene(at)), qPrintable(name));
+        QCOMPARE(window->inputReachingBeneath(at, grid), QString());
+        QVERIFY(state->isOpen());
+        QCOMPARE(state->selectedAlbum().title(), QStringLiteral("Coastline"));
+    }
+    // The track list's rows take the wheel for themselves; nothing reaches the grid.
+    window->wheel(inside(QStringLiteral("trackRow_1"), 40, 10), -360);
+    QTest::qWait(300);
+    QCOMPARE(grid->property("contentY").toDouble(), rest);
+    QVERIFY(state->isOpen());
 }
 
 void AlbumsTest::favoritesListAndEmptyState()

@@ -5,6 +5,7 @@
 #include "ConsoleCapture.h"
 #include "CoverImageProvider.h"
 #include "LyricLineListModel.h"
+#include "LyricParser.h"
 #include "LyricsViewModel.h"
 #include "MainViewController.h"
 #include "MainWindowFixture.h"
@@ -35,6 +36,48 @@ const QByteArray nightLyrics = "[00:01.00]Neon\n[00:02.00]City\n[00:03.00]Lights
 
 // Valid timed lines, but a byte that is never UTF-8.
 const QByteArray brokenLyrics = "[00:01.00]caf\xe9\n[00:02.00]ok\n";
+
+// A line every quarter second: [mm:ss.cc] for line `index` of a long file.
+constexpr int longLineCount = 20000;
+double longLineTime(int index) { return index * 0.25; }
+
+QByteArray longLyrics()
+{
+    QByteArray text = "[ti:Long]\n";
+    for (int index = 0; index < longLineCount; ++index) {
+        const int centiseconds = index * 25;
+        text += QStringLiteral("[%1:%2.%3]Line %4 · 第 %4 行\n")
+                    .arg(centiseconds / 6000, 2, 10, QLatin1Char('0'))
+                    .arg(centiseconds / 100 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(centiseconds % 100, 2, 10, QLatin1Char('0'))
+                    .arg(index)
+                    .toUtf8();
+    }
+    return text;
+}
+
+// Timed lines, but more bytes than a lyric file may have.
+QByteArray oversizedLyrics()
+{
+    const QByteArray line = "[00:01.00]far too much\n";
+    return line.repeated(LyricParser::maximumFileBytes / line.size() + 1);
+}
+
+// The rows a list has built: those on screen and the view's cache margins around them.
+int builtRows(QQuickItem *item)
+{
+    int rows = item->objectName().startsWith(QLatin1String("lyricLine_")) ? 1 : 0;
+    for (QQuickItem *child : item->childItems())
+        rows += builtRows(child);
+    return rows;
+}
+
+// How far a row's centre lies below the centre of the list (negative: above). The list places
+// rows on whole pixels, so a centred row lies less than a pixel from the centre.
+double offsetFromCentre(QQuickItem *list, QQuickItem *row)
+{
+    return row->mapToItem(list, QPointF(0, row->height() / 2)).y() - list->height() / 2;
+}
 
 QStringList panelLines(const QStringList &lines)
 {
@@ -87,13 +130,19 @@ private slots:
     void ownCoverAndStaleReads();
     void centredOffset_data();
     void centredOffset();
+    void endSpaceLetsTheEndsReachTheMiddle_data();
+    void endSpaceLetsTheEndsReachTheMiddle();
     void blurKeepsColoursAndSoftensEdges();
 
     // The panel in the main window.
     void panelShowsLyricsAndCentresTheLine();
     void panelEmptyState_data();
     void panelEmptyState();
+    void longLyricsBuildOnlyTheRowsOnScreen_data();
+    void longLyricsBuildOnlyTheRowsOnScreen();
     void panelClosesByHandleAndDoubleClick();
+    // Last: it chooses a music folder, which the windows of later tests would load.
+    void panelTakesEveryButtonAndTheWheel();
 
 private:
     std::unique_ptr<MainWindowFixture> makeFixture(const QString &language = QStringLiteral("en"));
@@ -130,6 +179,10 @@ void LyricsViewTest::initTestCase()
          QStringLiteral("Bytes"), QStringLiteral("default_album"), "[ar:Nobody]\n[ti:Tags]\nplain words\n"},
         {QStringLiteral("folder"), QStringLiteral("06 folder.mp3"), QStringLiteral("Folder"), QStringLiteral("Nobody"),
          QStringLiteral("Bytes"), QStringLiteral("default_album"), {}, true},
+        {QStringLiteral("long"), QStringLiteral("07 long.mp3"), QStringLiteral("Long"), QStringLiteral("Nobody"),
+         QStringLiteral("Lines"), QStringLiteral("default_album"), longLyrics()},
+        {QStringLiteral("huge"), QStringLiteral("08 huge.mp3"), QStringLiteral("Huge"), QStringLiteral("Nobody"),
+         QStringLiteral("Bytes"), QStringLiteral("default_album"), oversizedLyrics()},
     };
     for (const Made &m : made) {
         const QString path = m_music.path() + QLatin1Char('/') + m.file;
@@ -381,26 +434,27 @@ void LyricsViewTest::reloadsWhenAnotherSongBecomesCurrent()
 void LyricsViewTest::filesWithoutLines_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("unreadable");
-    QTest::addRow("not UTF-8") << "broken" << true;
-    QTest::addRow("a folder named like the lyric file") << "folder" << true;
-    QTest::addRow("no timed line") << "tagsonly" << false;
+    QTest::addColumn<QString>("message"); // the parser's line before the file's path; empty for none
+    const QString unreadable = QStringLiteral("无法读取歌词文件: ");
+    QTest::addRow("not UTF-8") << "broken" << unreadable;
+    QTest::addRow("a folder named like the lyric file") << "folder" << unreadable;
+    QTest::addRow("no timed line") << "tagsonly" << QString();
+    QTest::addRow("above the size limit") << "huge" << QStringLiteral("歌词文件过大，未加载: ");
 }
 
 void LyricsViewTest::filesWithoutLines()
 {
     QFETCH(QString, name);
-    QFETCH(bool, unreadable);
+    QFETCH(QString, message);
     auto fixture = makeFixture();
     fixture->player.playSong(song(name));
     LyricsViewModel model;
     ConsoleCapture console;
     model.start(&fixture->player, &fixture->launchTexts);
     QStringList expected;
-    if (unreadable) {
+    if (!message.isEmpty()) {
         const QFileInfo audio(song(name).filePath());
-        expected << QStringLiteral("无法读取歌词文件: ") + audio.path() + QLatin1Char('/') + audio.completeBaseName()
-                        + QStringLiteral(".lrc");
+        expected << message + audio.path() + QLatin1Char('/') + audio.completeBaseName() + QStringLiteral(".lrc");
     }
     expected << QStringLiteral("加载歌词成功: 0 行");
     QCOMPARE(console.finish(), expected);
@@ -497,6 +551,31 @@ void LyricsViewTest::centredOffset()
     QCOMPARE(LyricsViewModel::centredOffset(rowY, rowHeight, 400, 2000), expected);
     // Content shorter than the view never scrolls.
     QCOMPARE(LyricsViewModel::centredOffset(rowY, rowHeight, 400, 300), 0.0);
+    // The same content laid out from another top.
+    QCOMPARE(LyricsViewModel::centredOffset(rowY - 250, rowHeight, 400, 2000, -250), expected - 250);
+}
+
+void LyricsViewTest::endSpaceLetsTheEndsReachTheMiddle_data()
+{
+    QTest::addColumn<double>("viewHeight");
+    QTest::addColumn<double>("space");
+    // The blank block and the spacing before the first row, or half the view when that is more.
+    QTest::addRow("short list") << 300.0 << 224.0;
+    QTest::addRow("block and spacing are half") << 448.0 << 224.0;
+    QTest::addRow("tall list") << 900.0 << 450.0;
+}
+
+void LyricsViewTest::endSpaceLetsTheEndsReachTheMiddle()
+{
+    QFETCH(double, viewHeight);
+    QFETCH(double, space);
+    QCOMPARE(LyricsViewModel::endSpace(viewHeight), space);
+    // The first row, however small, can then come to the middle without scrolling past the top.
+    for (double rowHeight : {0.0, 20.0, 60.0}) {
+        const double contentHeight = 2 * space + rowHeight;
+        const double offset = LyricsViewModel::centredOffset(space, rowHeight, viewHeight, contentHeight);
+        QCOMPARE(space + rowHeight / 2 - offset, viewHeight / 2);
+    }
 }
 
 void LyricsViewTest::blurKeepsColoursAndSoftensEdges()
@@ -552,25 +631,23 @@ void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
     QVERIFY(!fixture->item(QStringLiteral("lyricsEmptyState"))->isVisible());
     QTRY_VERIFY(fixture->item(QStringLiteral("lyricsCover"))->isVisible());
     QVERIFY(!fixture->item(QStringLiteral("lyricsCoverPlaceholder"))->isVisible());
-    QTRY_VERIFY(fixture->item(QStringLiteral("lyricsBackdropCover"))->isVisible());
+    QTRY_VERIFY(fixture->item(QStringLiteral("backdropCover"))->isVisible());
     QCOMPARE(fixture->item(QStringLiteral("lyricLine_2"))->property("text").toString(), QStringLiteral("♪"));
 
-    // Opening and loading do not scroll.
+    // Opening and loading do not scroll: the list shows its top.
     QQuickItem *list = fixture->item(QStringLiteral("lyricsList"));
-    QCOMPARE(list->property("contentY").toDouble(), 0.0);
+    const double top = list->property("originY").toDouble();
+    QCOMPARE(list->property("contentY").toDouble(), top);
     fixture->render(QStringLiteral("lyrics-opened.png"));
 
     playAt(*fixture, 21.0);
     QTRY_VERIFY(fixture->item(QStringLiteral("lyricLine_3"))->property("isCurrentLine").toBool());
     QVERIFY(!fixture->item(QStringLiteral("lyricLine_0"))->property("isCurrentLine").toBool());
-    // Once the style and scroll animations end, the line's centre sits at the list's centre (or
-    // the list is at its end).
+    // Once the style and scroll animations end, the line's centre sits at the list's centre.
     QTest::qWait(600);
     QQuickItem *line = fixture->item(QStringLiteral("lyricLine_3"));
-    const double expected = LyricsViewModel::centredOffset(line->y(), line->height(), list->height(),
-                                                           list->property("contentHeight").toDouble());
-    QVERIFY(expected > 0);
-    QTRY_COMPARE(list->property("contentY").toDouble(), expected);
+    QVERIFY(list->property("contentY").toDouble() > top);
+    QTRY_VERIFY2(qAbs(offsetFromCentre(list, line)) < 1, qPrintable(QString::number(offsetFromCentre(list, line))));
     fixture->render(QStringLiteral("lyrics-highlight.png"));
 
     // Another song while the panel is open: new texts, new lines, its own cover.
@@ -593,27 +670,75 @@ void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
 void LyricsViewTest::panelEmptyState_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::addRow("en") << "en" << "No lyrics";
-    QTest::addRow("zh-Hans") << "zh-Hans" << "暂无歌词";
+    QTest::addRow("en") << "en" << "quiet" << "晴天" << "No lyrics";
+    QTest::addRow("zh-Hans") << "zh-Hans" << "quiet" << "晴天" << "暂无歌词";
+    QTest::addRow("en, lyric file above the size limit") << "en" << "huge" << "Huge" << "No lyrics";
+    QTest::addRow("zh-Hans, lyric file above the size limit") << "zh-Hans" << "huge" << "Huge" << "暂无歌词";
 }
 
 void LyricsViewTest::panelEmptyState()
 {
     QFETCH(QString, language);
+    QFETCH(QString, name);
+    QFETCH(QString, title);
     QFETCH(QString, text);
     auto fixture = makeFixture(language);
     QVERIFY(fixture->load());
-    fixture->player.playSong(song(QStringLiteral("quiet")));
+    fixture->player.playSong(song(name));
     openPanel(*fixture);
     QTRY_VERIFY(fixture->item(QStringLiteral("lyricsEmptyState"))->isVisible());
     QVERIFY(!fixture->item(QStringLiteral("lyricsList"))->isVisible());
     QCOMPARE(fixture->item(QStringLiteral("lyricsEmptyText"))->property("text").toString(), text);
-    QCOMPARE(fixture->item(QStringLiteral("lyricsSongTitle"))->property("text").toString(), QStringLiteral("晴天"));
+    QCOMPARE(fixture->item(QStringLiteral("lyricsSongTitle"))->property("text").toString(), title);
     // No cover for this song: the placeholder square.
     QVERIFY(fixture->item(QStringLiteral("lyricsCoverPlaceholder"))->isVisible());
-    QVERIFY(!fixture->item(QStringLiteral("lyricsBackdropCover"))->isVisible());
-    fixture->render(QStringLiteral("lyrics-empty-%1.png").arg(language));
+    QVERIFY(!fixture->item(QStringLiteral("backdropCover"))->isVisible());
+    fixture->render(QStringLiteral("lyrics-empty-%1-%2.png").arg(name, language));
+}
+
+void LyricsViewTest::longLyricsBuildOnlyTheRowsOnScreen_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addRow("en") << "en";
+    QTest::addRow("zh-Hans") << "zh-Hans";
+}
+
+void LyricsViewTest::longLyricsBuildOnlyTheRowsOnScreen()
+{
+    QFETCH(QString, language);
+    auto fixture = makeFixture(language);
+    QVERIFY(fixture->load());
+    fixture->player.playSong(song(QStringLiteral("long")));
+    openPanel(*fixture);
+    QQuickItem *list = fixture->item(QStringLiteral("lyricsList"));
+    QTRY_VERIFY(list->isVisible());
+    auto *model = fixture->item(QStringLiteral("lyricsView"))->property("model").value<LyricsViewModel *>();
+    QVERIFY(model);
+    QCOMPARE(model->lines()->rowCount(), longLineCount);
+    // A screenful of rows and the view's cache margins: a few dozen, whatever the file's length.
+    constexpr int rowBound = 60;
+    QVERIFY2(builtRows(list) <= rowBound, qPrintable(QString::number(builtRows(list))));
+    fixture->render(QStringLiteral("lyrics-long-opened-%1.png").arg(language));
+
+    // Wherever the highlight goes, the first and the last line included, its row comes to the
+    // middle of the list, and the rows stay as few.
+    for (int index : {longLineCount / 2, 0, longLineCount - 1, 137, 138}) {
+        playAt(*fixture, longLineTime(index) + 0.1);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = qobject_cast<QQuickItem *>(fixture->find(QStringLiteral("lyricLine_%1").arg(index))))
+                    && row->property("isCurrentLine").toBool());
+        QTRY_VERIFY2(qAbs(offsetFromCentre(list, row)) < 1,
+                     qPrintable(QStringLiteral("line %1 lies %2 from the centre")
+                                    .arg(index)
+                                    .arg(offsetFromCentre(list, row))));
+        QVERIFY2(builtRows(list) <= rowBound, qPrintable(QString::number(builtRows(list))));
+        if (index == longLineCount - 1)
+            fixture->render(QStringLiteral("lyrics-long-last-%1.png").arg(language));
+    }
+    fixture->render(QStringLiteral("lyrics-long-%1.png").arg(language));
 }
 
 void LyricsViewTest::panelClosesByHandleAndDoubleClick()
@@ -649,6 +774,67 @@ void LyricsViewTest::panelClosesByHandleAndDoubleClick()
                       handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint());
     QTRY_VERIFY(!main->showLyrics());
     QTRY_VERIFY(!fixture->find(QStringLiteral("lyricsView")));
+}
+
+void LyricsViewTest::panelTakesEveryButtonAndTheWheel()
+{
+    // A library long enough to scroll, its rows all under the panel.
+    QTemporaryDir library;
+    QVERIFY(library.isValid());
+    constexpr int songCount = 30;
+    for (int i = 0; i < songCount; ++i)
+        QVERIFY(QFile::copy(song(QStringLiteral("quiet")).filePath(), library.filePath(QStringLiteral("%1.ogg").arg(i))));
+    QVERIFY(MainWindowFixture::useMusicFolder(library.path()));
+    auto fixture = makeFixture();
+    QVERIFY(fixture->load());
+    QVERIFY(fixture->waitForLibrary(songCount));
+    QQuickItem *songs = fixture->item(QStringLiteral("songsView"));
+    QTRY_VERIFY(songs->property("contentHeight").toDouble() > songs->height());
+
+    // Without the panel, a right click on a row opens its menu.
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = qobject_cast<QQuickItem *>(fixture->find(QStringLiteral("songRow_4")))));
+    QTest::mouseClick(fixture->window(), Qt::RightButton, {},
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    QTRY_VERIFY(fixture->anyPopupOpen());
+    QTest::keyClick(fixture->window(), Qt::Key_Escape);
+    QTRY_VERIFY(!fixture->anyPopupOpen());
+
+    fixture->player.playSong(song(QStringLiteral("morning")));
+    openPanel(*fixture);
+    MainViewController *main = fixture->controller();
+    QQuickItem *lyrics = fixture->item(QStringLiteral("lyricsList"));
+    QTRY_VERIFY(lyrics->isVisible());
+
+    // Bare backdrop, the cover, the lyric lines and the close handle: every one lies over rows.
+    const auto centreOf = [&](const QString &name) {
+        QQuickItem *item = fixture->item(name);
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    };
+    QQuickItem *panel = fixture->item(QStringLiteral("lyricsView"));
+    const QList<std::pair<QString, QPointF>> spots = {
+        {QStringLiteral("backdrop"), panel->mapToScene(QPointF(20, panel->height() / 2))},
+        {QStringLiteral("cover"), centreOf(QStringLiteral("lyricsCover"))},
+        {QStringLiteral("lyric lines"), centreOf(QStringLiteral("lyricsList"))},
+        {QStringLiteral("close handle"), centreOf(QStringLiteral("lyricsCloseHandle"))},
+    };
+    for (const auto &[name, at] : spots) {
+        QVERIFY2(songs->contains(songs->mapFromScene(at)), qPrintable(name));
+        QCOMPARE(fixture->inputReachingBeneath(at, songs), QString());
+        QVERIFY(main->showLyrics());
+    }
+    // The lyric lines still scroll with the wheel themselves.
+    const double lyricsAt = lyrics->property("contentY").toDouble();
+    const double songsAt = songs->property("contentY").toDouble();
+    fixture->wheel(centreOf(QStringLiteral("lyricsList")), -240);
+    QTRY_VERIFY(lyrics->property("contentY").toDouble() > lyricsAt);
+    QCOMPARE(songs->property("contentY").toDouble(), songsAt);
+    // A single left click does nothing either, on the panel or beneath it.
+    const QString current = fixture->player.currentSong()->filePath();
+    QTest::mouseClick(fixture->window(), Qt::LeftButton, {}, spots.first().second.toPoint());
+    QTest::qWait(400);
+    QVERIFY(main->showLyrics());
+    QCOMPARE(fixture->player.currentSong()->filePath(), current);
 }
 
 QTEST_MAIN(LyricsViewTest)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Quavermill.Ui
 
 // The full-window lyrics panel: the current song's cover and texts on the left, its lyrics on the
@@ -22,53 +21,14 @@ Item {
         preloadedCover: panel.preloadedCover
     }
 
-    // The backdrop: a translucent base, the theme's gradient, the blurred cover, and the layer that
-    // takes the double click.
-    Item {
-        id: backdrop
+    // Takes every button and wheel turn that nothing of the panel uses, so nothing beneath it
+    // reacts; a double click on it closes the panel.
+    PanelBackdrop {
+        objectName: "lyricsBackdrop"
         anchors.fill: parent
-
-        Rectangle {
-            anchors.fill: parent
-            // Nothing is blurred behind the panel here, so its base is opaque: the tab below
-            // would otherwise read through the lyrics.
-            color: Services.windowBackground(panel.theme.isDark)
-        }
-        Shape {
-            anchors.fill: parent
-            ShapePath {
-                strokeWidth: -1
-                fillGradient: LinearGradient {
-                    x1: 0; y1: 0
-                    x2: backdrop.width; y2: backdrop.height
-                    GradientStop { position: 0; color: panel.theme.mainBackgroundStart }
-                    GradientStop { position: 1; color: panel.theme.mainBackgroundEnd }
-                }
-                startX: 0; startY: 0
-                PathLine { x: backdrop.width; y: 0 }
-                PathLine { x: backdrop.width; y: backdrop.height }
-                PathLine { x: 0; y: backdrop.height }
-                PathLine { x: 0; y: 0 }
-            }
-        }
-        Image {
-            objectName: "lyricsBackdropCover"
-            anchors.fill: parent
-            source: viewModel.backdropSource
-            sourceSize.width: Math.max(1, Math.ceil(width / viewModel.backdropDownscale))
-            sourceSize.height: Math.max(1, Math.ceil(height / viewModel.backdropDownscale))
-            fillMode: Image.Stretch
-            smooth: true
-            asynchronous: true
-            cache: false
-            opacity: 0.4
-            visible: status === Image.Ready
-        }
-        MouseArea {
-            objectName: "lyricsBackdrop"
-            anchors.fill: parent
-            onDoubleClicked: panel.closeLyrics()
-        }
+        theme: panel.theme
+        blurredCoverSource: viewModel.backdropSource
+        onDoubleClicked: panel.closeLyrics()
     }
 
     // The cover column, at mid-height on the leading side.
@@ -216,52 +176,62 @@ Item {
             }
         }
 
-        Flickable {
+        // Rows are built only for the lines on screen (and a little beyond), however long the
+        // lyrics are.
+        ListView {
             id: lyricsList
             objectName: "lyricsList"
             anchors.fill: parent
             visible: viewModel.hasLyrics
             clip: true
-            contentWidth: width
-            contentHeight: lyricsStack.height
+            spacing: viewModel.lineSpacing
             boundsBehavior: Flickable.StopAtBounds
+            // No current item of the view's own: it would be kept alive however far it scrolls away.
+            currentIndex: -1
+            model: viewModel.lines
             ScrollIndicator.vertical: ScrollIndicator {}
-
-            Column {
-                id: lyricsStack
+            // The blank ends let the first and the last line reach the middle.
+            header: Item { width: 1; height: viewModel.endSpace(lyricsList.height) }
+            footer: Item { width: 1; height: viewModel.endSpace(lyricsList.height) }
+            delegate: LyricLineView {
+                required property int index
+                required property bool isCurrent
+                objectName: "lyricLine_" + index
                 x: 40
                 width: lyricsList.width - 80
-                spacing: 24
-                Item { width: 1; height: 200 }
-                Repeater {
-                    id: lineRows
-                    model: viewModel.lines
-                    delegate: LyricLineView {
-                        required property int index
-                        required property bool isCurrent
-                        objectName: "lyricLine_" + index
-                        width: lyricsStack.width
-                        theme: panel.theme
-                        isCurrentLine: isCurrent
-                    }
-                }
-                Item { width: 1; height: 200 }
+                theme: panel.theme
+                isCurrentLine: isCurrent
             }
 
             // Moving it by hand ends an automatic scroll.
             onMovementStarted: scrollAnimation.stop()
+
+            // Where the list comes to rest with the row in the middle, as the view lays it out now;
+            // `estimate` stands in while the row is not built.
+            function centredContentY(index, estimate) {
+                const row = itemAtIndex(index)
+                return row ? viewModel.centredOffset(row.y, row.height, height, contentHeight, originY) : estimate
+            }
+            // The same before the row is built: the view positions itself there and comes back.
+            function estimatedCentredContentY(index) {
+                const from = contentY
+                positionViewAtIndex(index, ListView.Center)
+                const target = contentY
+                contentY = from
+                return target
+            }
         }
 
         // The automatic scroll runs toward the row's centre as the layout has it at each frame, so
         // it ends on the centre even while the rows are still changing size.
         property int scrollIndex: -1
         property real scrollFrom: 0
+        property real scrollEstimate: 0
         property real scrollProgress: 1
         onScrollProgressChanged: {
-            const row = lineRows.itemAt(scrollIndex)
-            if (!row)
+            if (scrollIndex < 0 || scrollIndex >= lyricsList.count)
                 return
-            const target = viewModel.centredOffset(row.y, row.height, lyricsList.height, lyricsList.contentHeight)
+            const target = lyricsList.centredContentY(scrollIndex, scrollEstimate)
             lyricsList.contentY = scrollFrom + (target - scrollFrom) * scrollProgress
         }
         NumberAnimation {
@@ -272,14 +242,22 @@ Item {
             to: 1
             duration: 300
             easing.type: Easing.InOutQuad
+            // A row far away is built only as the list arrives there: it then lands on its place.
+            onFinished: lyricsList.positionViewAtIndex(lyricsColumn.scrollIndex, ListView.Center)
         }
 
+        // Other lines start from the top without a scroll.
+        Connections {
+            target: viewModel.lines
+            function onModelReset() { scrollAnimation.stop() }
+        }
         Connections {
             target: viewModel
             function onScrollRequested(index) {
                 scrollAnimation.stop()
                 lyricsColumn.scrollIndex = index
                 lyricsColumn.scrollFrom = lyricsList.contentY
+                lyricsColumn.scrollEstimate = lyricsList.estimatedCentredContentY(index)
                 scrollAnimation.start()
             }
         }

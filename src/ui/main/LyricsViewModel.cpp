@@ -101,10 +101,16 @@ void LyricsViewModel::updateCurrentLyricIndex()
         emit scrollRequested(index);
 }
 
-double LyricsViewModel::centredOffset(double rowY, double rowHeight, double viewHeight, double contentHeight)
+double LyricsViewModel::centredOffset(double rowY, double rowHeight, double viewHeight, double contentHeight,
+                                     double contentTop)
 {
     const double target = rowY + rowHeight / 2 - viewHeight / 2;
-    return std::clamp(target, 0.0, std::max(0.0, contentHeight - viewHeight));
+    return std::clamp(target, contentTop, contentTop + std::max(0.0, contentHeight - viewHeight));
+}
+
+double LyricsViewModel::endSpace(double viewHeight)
+{
+    return std::max(double(endBlockHeight + lineSpacingPixels), viewHeight / 2);
 }
 
 bool LyricsViewModel::hasSong() const { return m_player && m_player->currentSong(); }
@@ -134,7 +140,7 @@ QUrl LyricsViewModel::coverSource() const
 
 QUrl LyricsViewModel::backdropSource() const
 {
-    return CoverImageProvider::variant(shownCover(), 0, backdropBlurRadius / backdropDownscaleFactor);
+    return CoverImageProvider::variant(shownCover(), 0, QStringLiteral("blur"));
 }
 
 QString LyricsViewModel::noLyricsText() const

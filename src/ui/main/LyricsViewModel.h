@@ -34,17 +34,17 @@ class LyricsViewModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QUrl preloadedCover READ preloadedCover WRITE setPreloadedCover NOTIFY preloadedCoverChanged)
     Q_PROPERTY(QUrl coverSource READ coverSource NOTIFY coverChanged)
     Q_PROPERTY(QUrl backdropSource READ backdropSource NOTIFY coverChanged)
-    Q_PROPERTY(int backdropDownscale READ backdropDownscale CONSTANT)
+    Q_PROPERTY(int lineSpacing READ lineSpacing CONSTANT)
     Q_PROPERTY(QString noLyricsText READ noLyricsText NOTIFY textsChanged)
 
 public:
     static constexpr int highlightIntervalMilliseconds = 500;
     static constexpr int coverSide = 280;
     static constexpr int coverCornerRadius = 12;
-    static constexpr int backdropBlurRadius = 80;
-    // The backdrop is blurred at a fraction of the panel's size: the result looks the same and
-    // costs a sixty-fourth of the work.
-    static constexpr int backdropDownscaleFactor = 8;
+    // Between two lyric rows.
+    static constexpr int lineSpacingPixels = 24;
+    // The blank block before the first row and after the last.
+    static constexpr int endBlockHeight = 200;
 
     explicit LyricsViewModel(QObject *parent = nullptr);
     ~LyricsViewModel() override;
@@ -69,7 +69,7 @@ public:
     // while there is none.
     QUrl coverSource() const;
     QUrl backdropSource() const;
-    int backdropDownscale() const { return backdropDownscaleFactor; }
+    int lineSpacing() const { return lineSpacingPixels; }
 
     QString noLyricsText() const;
 
@@ -79,8 +79,14 @@ public:
     // only when the line changes.
     Q_INVOKABLE void updateCurrentLyricIndex();
 
-    // The scroll position that puts a row's centre at the view's centre, kept inside the content.
-    Q_INVOKABLE static double centredOffset(double rowY, double rowHeight, double viewHeight, double contentHeight);
+    // The scroll position that puts a row's centre at the view's centre, kept inside the content,
+    // whose top lies at contentTop.
+    Q_INVOKABLE static double centredOffset(double rowY, double rowHeight, double viewHeight, double contentHeight,
+                                            double contentTop = 0);
+    // The space above the first row and below the last: the blank block and the row spacing, or
+    // half the list's height when that is more, so the first and last rows can reach the middle
+    // however tall the list is.
+    Q_INVOKABLE static double endSpace(double viewHeight);
 
     void classBegin() override {}
     void componentComplete() override;

@@ -32,6 +32,7 @@ Item {
         cache: false
         smooth: true
         opacity: status === Image.Ready ? 0.4 : 0
+        visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
     }
     // Takes every click and wheel turn that reaches it, so nothing under the panel reacts.
