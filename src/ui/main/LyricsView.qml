@@ -45,20 +45,12 @@ Item {
             width: 280
             height: 280
 
-            // A soft shadow 10 down: rings that grow and fade add up to a blur of about 20.
-            Repeater {
-                model: 10
-                delegate: Rectangle {
-                    required property int index
-                    readonly property real spread: (index + 1) * 2
-                    x: -spread
-                    y: 10 - spread
-                    width: 280 + 2 * spread
-                    height: 280 + 2 * spread
-                    radius: 12 + spread
-                    color: "black"
-                    opacity: 0.03
-                }
+            SoftShadow {
+                objectName: "lyricsCoverShadow"
+                blurRadius: 20
+                cornerRadius: 12
+                offsetY: 10
+                color: Qt.rgba(0, 0, 0, 0.3)
             }
             Rectangle {
                 objectName: "lyricsCoverPlaceholder"

@@ -75,15 +75,19 @@ Item {
                         letterSize: 60
                         spacing: 20
                     }
-                    // A soft shadow around the picture's own shape.
-                    Rectangle {
+                    // The picture's own shape, whatever its proportions, casts the shadow.
+                    Item {
+                        objectName: "detailCoverShadow"
                         anchors.centerIn: picture
-                        width: picture.paintedWidth + 8
-                        height: picture.paintedHeight + 8
-                        radius: 16
-                        color: Qt.rgba(0, 0, 0, 0.12)
+                        width: picture.paintedWidth
+                        height: picture.paintedHeight
                         visible: picture.status === Image.Ready
                         opacity: picture.opacity
+                        SoftShadow {
+                            blurRadius: 8
+                            cornerRadius: 12
+                            color: Qt.rgba(0, 0, 0, 0.33)
+                        }
                     }
                     Image {
                         id: picture

@@ -102,18 +102,17 @@ Item {
                         cached: true
                         cornerFraction: 12 / 200
                     }
-                    // A soft shadow under a loaded cover: rings of fading black around its edge.
-                    Repeater {
-                        model: picture.status === Image.Ready ? 4 : 0
-                        Rectangle {
-                            required property int index
-                            anchors.centerIn: parent
-                            width: 200 + 2 * (index + 1) * 2
-                            height: width
-                            radius: 12 + (index + 1) * 2
-                            color: "transparent"
-                            border.width: 2
-                            border.color: Qt.rgba(0, 0, 0, 0.33 * (4 - index) / 8)
+                    // A loaded cover casts a soft shadow of its own shape.
+                    Item {
+                        objectName: "coverShadow"
+                        anchors.centerIn: picture
+                        width: picture.paintedWidth
+                        height: picture.paintedHeight
+                        visible: picture.status === Image.Ready
+                        SoftShadow {
+                            blurRadius: 8
+                            cornerRadius: 12
+                            color: Qt.rgba(0, 0, 0, 0.33)
                         }
                     }
                     Rectangle {
