@@ -124,6 +124,7 @@ void NonRegularFilesTest::everyReaderRefusesWhatIsNoRegularFile_data()
         {Reader::savedQueue, "saved queue"},
         {Reader::librarySongs, "library cache songs"},
         {Reader::libraryDescription, "library cache description"},
+        {Reader::playbackLog, "playback log"},
         {Reader::viewCover, "cover in a view"},
         {Reader::nowPlayingCover, "now-playing cover"},
         {Reader::songFile, "song file details"},

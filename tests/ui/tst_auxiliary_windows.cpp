@@ -65,6 +65,7 @@ private slots:
 
     void logViewerShowsWhatTheLoggerGives_data();
     void logViewerShowsWhatTheLoggerGives();
+    void logViewerReadsOneAtATime();
     void logViewerRefreshesOnlyWhileToggledAndShown();
     void logViewerClearsAtOnce();
     void logViewerExports();
@@ -230,11 +231,39 @@ void AuxiliaryWindowsTest::logViewerShowsWhatTheLoggerGives()
 
     LogViewerModel viewer;
     viewer.setServices(&app.services);
+    QSignalSpy reads(&viewer, &LogViewerModel::logRead);
     viewer.shown();
+    // Read off the main thread: the text comes once the read is done.
+    QTRY_COMPARE(reads.count(), 1);
     QVERIFY2(viewer.logContent().startsWith(expectedStart), qPrintable(viewer.logContent().left(80)));
     QCOMPARE(viewer.logContent().split(u'\n').size(), expectedLines);
     if (log.size() > PlaybackLogger::wholeFileLimit)
         QVERIFY(viewer.logContent().contains(QStringLiteral("\nline 2999 of a long playback log that grows")));
+}
+
+// One read runs at a time: requests while it runs (a refresh tick, a click) make one more read
+// after it, never a queue of them.
+void AuxiliaryWindowsTest::logViewerReadsOneAtATime()
+{
+    MainWindowFixture app;
+    writeFile(app.logger.logFilePath(), "first\n");
+    LogViewerModel viewer;
+    viewer.setServices(&app.services);
+    QSignalSpy reads(&viewer, &LogViewerModel::logRead);
+    for (int i = 0; i < 20; ++i)
+        viewer.loadLog();
+    QTRY_COMPARE(reads.count(), 2);
+    QCOMPARE(viewer.logContent(), QStringLiteral("first\n"));
+    // Nothing more is on its way.
+    app.logger.readLogContent(1).waitForFinished();
+    QCoreApplication::processEvents();
+    QCOMPARE(reads.count(), 2);
+
+    // Emptying while a read runs drops what that read found.
+    viewer.loadLog();
+    viewer.clearLog();
+    QTRY_COMPARE(reads.count(), 3);
+    QCOMPARE(viewer.logContent(), QString());
 }
 
 void AuxiliaryWindowsTest::logViewerRefreshesOnlyWhileToggledAndShown()
@@ -243,13 +272,17 @@ void AuxiliaryWindowsTest::logViewerRefreshesOnlyWhileToggledAndShown()
     writeFile(app.logger.logFilePath(), "first\n");
     LogViewerModel viewer;
     viewer.setServices(&app.services);
+    QSignalSpy reads(&viewer, &LogViewerModel::logRead);
     viewer.shown();
+    QTRY_COMPARE(reads.count(), 1);
     QCOMPARE(viewer.logContent(), QStringLiteral("first\n"));
 
     writeFile(app.logger.logFilePath(), "second\n");
     viewer.setAutoRefresh(true);
     QVERIFY(viewer.refreshTimerActive());
     // The start loads nothing; the first tick, a second later, does.
+    QCoreApplication::processEvents();
+    QCOMPARE(reads.count(), 1);
     QCOMPARE(viewer.logContent(), QStringLiteral("first\n"));
     QTRY_COMPARE_WITH_TIMEOUT(viewer.logContent(), QStringLiteral("second\n"), 3000);
 
@@ -263,7 +296,7 @@ void AuxiliaryWindowsTest::logViewerRefreshesOnlyWhileToggledAndShown()
     QVERIFY(viewer.autoRefresh());
     writeFile(app.logger.logFilePath(), "third\n");
     viewer.shown();
-    QCOMPARE(viewer.logContent(), QStringLiteral("third\n"));
+    QTRY_COMPARE(viewer.logContent(), QStringLiteral("third\n"));
     QVERIFY(viewer.refreshTimerActive());
 }
 
@@ -274,6 +307,7 @@ void AuxiliaryWindowsTest::logViewerClearsAtOnce()
     LogViewerModel viewer;
     viewer.setServices(&app.services);
     viewer.shown();
+    QTRY_COMPARE(viewer.logContent(), QStringLiteral("something played\n"));
     viewer.clearLog();
     QCOMPARE(viewer.logContent(), QString());
     QTRY_COMPARE(QFileInfo(app.logger.logFilePath()).size(), 0);
@@ -295,6 +329,7 @@ void AuxiliaryWindowsTest::logViewerExports()
 
     writeFile(app.logger.logFilePath(), "播放 one\n");
     viewer.loadLog();
+    QTRY_COMPARE(viewer.logContent(), QStringLiteral("播放 one\n"));
     QVERIFY(viewer.exportLog(QUrl::fromLocalFile(target)));
     QCOMPARE(readAll(target), QByteArray("播放 one\n"));
     QVERIFY(viewer.exportError().isEmpty());
@@ -363,7 +398,7 @@ void AuxiliaryWindowsTest::auxiliaryScreensRender()
 
         main->setShowLogViewer(true);
         QTRY_VERIFY(app.find(QStringLiteral("logContent")));
-        QCOMPARE(app.find(QStringLiteral("logContent"))->property("text").toString(),
+        QTRY_COMPARE(app.find(QStringLiteral("logContent"))->property("text").toString(),
                  QStringLiteral("2026-03-14 10:00:00 played Neon Rain\n2026-03-14 10:03:20 completed\n"));
         app.render(QStringLiteral("logviewer-%1.png").arg(language));
         // Escape closes it.

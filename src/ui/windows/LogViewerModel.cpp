@@ -12,6 +12,7 @@ LogViewerModel::LogViewerModel(QObject *parent) : QObject(parent)
 {
     m_refreshTimer.setInterval(refreshIntervalMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &LogViewerModel::loadLog);
+    connect(&m_read, &QFutureWatcherBase::finished, this, &LogViewerModel::applyRead);
 }
 
 void LogViewerModel::setServices(UiServices *services)
@@ -76,14 +77,37 @@ void LogViewerModel::hidden() { stopAutoRefresh(); }
 
 void LogViewerModel::loadLog()
 {
-    if (PlaybackLogger *log = logger())
-        setLogContent(log->getLogContent(lineLimit));
+    PlaybackLogger *log = logger();
+    if (!log)
+        return;
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    m_read.setFuture(log->readLogContent(lineLimit));
+}
+
+void LogViewerModel::applyRead()
+{
+    m_reading = false;
+    const QFuture<QString> read = m_read.future();
+    if (!m_dropRead && read.resultCount() > 0)
+        setLogContent(read.result());
+    m_dropRead = false;
+    emit logRead();
+    if (m_readAgain) {
+        m_readAgain = false;
+        loadLog();
+    }
 }
 
 void LogViewerModel::clearLog()
 {
     if (PlaybackLogger *log = logger())
         log->clearLogs();
+    // What a running read finds was there before the emptying.
+    m_dropRead = m_reading;
     setLogContent(QString());
 }
 

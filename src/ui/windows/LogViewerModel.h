@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,7 +16,8 @@ Q_MOC_INCLUDE("UiServices.h")
 
 // The playback-log viewer: the log's text (the whole file, or its last 1000 lines when it is
 // large), the automatic refresh every second, emptying the log and exporting the text shown.
-// The view tells it when it is put on and taken off screen.
+// The view tells it when it is put on and taken off screen. The log is read on the logger's
+// worker, one read at a time; the text changes when a read is done.
 class LogViewerModel : public QObject
 {
     Q_OBJECT
@@ -61,8 +63,11 @@ public:
     // Taken off screen: the refresh stops; the toggle keeps its value.
     Q_INVOKABLE void hidden();
 
+    // Starts a read of the log. While one runs, a further request makes one more read once it is
+    // done, however often it comes.
     Q_INVOKABLE void loadLog();
-    // Asks the logger to empty the file and shows the empty text at once.
+    // Asks the logger to empty the file and shows the empty text at once; a read still running
+    // is dropped.
     Q_INVOKABLE void clearLog();
     void startAutoRefresh();
     void stopAutoRefresh();
@@ -81,16 +86,23 @@ signals:
     void autoRefreshChanged();
     void refreshTimerActiveChanged();
     void exportErrorChanged();
+    // A read's text was applied (also when it was the text already shown).
+    void logRead();
 
 private:
     PlaybackLogger *logger() const;
     QString launchText(const QString &literal) const;
     void setLogContent(const QString &content);
     void setExportError(const QString &error);
+    void applyRead();
 
     QPointer<UiServices> m_services;
     QString m_logContent;
     QString m_exportError;
     bool m_autoRefresh = false;
     QTimer m_refreshTimer;
+    QFutureWatcher<QString> m_read;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    bool m_dropRead = false;
 };
