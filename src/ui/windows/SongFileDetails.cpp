@@ -1,5 +1,6 @@
 #include "SongFileDetails.h"
 
+#include "AdtsFrameWalker.h"
 #include "LocalizationManager.h"
 #include "RegularFile.h"
 
@@ -66,6 +67,15 @@ Facts read(const QString &path)
     QFile file;
     if (RegularFile::open(path, file) != RegularFile::Status::ok)
         return facts;
+    // Raw ADTS has no container TagLib reads: its frame headers tell the rate and channels.
+    if (info.suffix().compare(QLatin1String("aac"), Qt::CaseInsensitive) == 0) {
+        if (const auto stream = AdtsFrameWalker::walkFile(file)) {
+            facts.openedAsAudio = true;
+            facts.sampleRate = stream->sampleRate;
+            facts.channels = stream->channels;
+        }
+        return facts;
+    }
     const int descriptor = ::dup(file.handle());
     if (descriptor < 0)
         return facts;

@@ -8,7 +8,7 @@ class LocalizationManager;
 
 // What the song-information window shows of a song's file: its size and, when the file opens as
 // audio, its sample rate and channel count; and how each of them reads on screen. Only a regular
-// file is opened, and TagLib reads it through the descriptor opened then.
+// file is opened; a raw ADTS ".aac" stream is read by its frame headers, any other file by TagLib.
 namespace SongFileDetails {
 
 struct Facts
