@@ -21,10 +21,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
 
@@ -69,6 +71,11 @@ private slots:
     void logViewerRefreshesOnlyWhileToggledAndShown();
     void logViewerClearsAtOnce();
     void logViewerExports();
+    void logViewerExportTargets_data();
+    void logViewerExportTargets();
+    void logViewerExportStartsInAFolderThatExists();
+    void logViewerAsksBeforeReplacing();
+    void logViewerExportsThroughTheSaveDialog();
 
     void aboutRowsVersionAndLinks();
     void auxiliaryScreensRender();
@@ -343,6 +350,161 @@ void AuxiliaryWindowsTest::logViewerExports()
     QCOMPARE(console.lines().size(), 1);
     QVERIFY(console.lines().first().startsWith(QStringLiteral("Failed to export playback log: ")));
     QCOMPARE(readAll(blocker), QByteArray("x"));
+}
+
+void AuxiliaryWindowsTest::logViewerExportTargets_data()
+{
+    QTest::addColumn<QUrl>("chosen");
+    QTest::addColumn<QString>("target");
+    const QString folder = QStringLiteral("/home/someone/Exports");
+    QTest::addRow("a file chosen in the list") << QUrl::fromLocalFile(folder + QStringLiteral("/old.txt"))
+                                               << folder + QStringLiteral("/old.txt");
+    QTest::addRow("a typed name") << QUrl(QStringLiteral("mine.txt")) << folder + QStringLiteral("/mine.txt");
+    QTest::addRow("a typed name without extension") << QUrl(QStringLiteral("mine")) << folder + QStringLiteral("/mine.txt");
+    QTest::addRow("a typed name of another type") << QUrl(QStringLiteral("mine.log")) << folder + QStringLiteral("/mine.log");
+    QTest::addRow("a typed name with spaces") << QUrl(QStringLiteral("播放 日志.txt"))
+                                              << folder + QStringLiteral("/播放 日志.txt");
+    QTest::addRow("a typed path") << QUrl(QStringLiteral("sub/mine.txt")) << folder + QStringLiteral("/sub/mine.txt");
+    QTest::addRow("a typed absolute path") << QUrl(QStringLiteral("/tmp/mine.txt")) << QStringLiteral("/tmp/mine.txt");
+}
+
+// The save dialog answers a typed name as it was typed: it is a file in the folder shown.
+void AuxiliaryWindowsTest::logViewerExportTargets()
+{
+    QFETCH(QUrl, chosen);
+    QFETCH(QString, target);
+    QCOMPARE(LogViewerModel::exportTarget(chosen, QUrl::fromLocalFile(QStringLiteral("/home/someone/Exports"))), target);
+}
+
+// Without a documents folder the dialog opens in the home folder, where the proposed file can be
+// written.
+void AuxiliaryWindowsTest::logViewerExportStartsInAFolderThatExists()
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    const QString home = m_environment->root() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    LogViewerModel viewer;
+    const QString proposed = viewer.proposedExportLocation().toLocalFile();
+    const QString documents = home + QStringLiteral("/Documents");
+    QVERIFY(QDir().mkpath(documents));
+    const QString inDocuments = viewer.proposedExportLocation().toLocalFile();
+    qputenv("HOME", savedHome);
+
+    QCOMPARE(QFileInfo(proposed).path(), home);
+    QVERIFY2(QFileInfo(proposed).fileName().startsWith(QStringLiteral("playback_log_")), qPrintable(proposed));
+    QCOMPARE(QFileInfo(inDocuments).path(), documents);
+    QCOMPARE(LogViewerModel::exportFolder(QString(), home), home);
+}
+
+// A file that exists is replaced only when the user says so, and then whole, through a new file
+// renamed over it.
+void AuxiliaryWindowsTest::logViewerAsksBeforeReplacing()
+{
+    MainWindowFixture app;
+    writeFile(app.logger.logFilePath(), "new content\n");
+    LogViewerModel viewer;
+    viewer.setServices(&app.services);
+    viewer.loadLog();
+    QTRY_COMPARE(viewer.logContent(), QStringLiteral("new content\n"));
+
+    const QString folder = m_environment->root() + QStringLiteral("/exports");
+    const QString existing = folder + QStringLiteral("/kept.txt");
+    writeFile(existing, "the user's own file");
+    // A second name for the same file keeps what it held when the export writes a new file.
+    const QString otherName = folder + QStringLiteral("/other-name.txt");
+    QVERIFY(::link(QFile::encodeName(existing).constData(), QFile::encodeName(otherName).constData()) == 0);
+
+    QSignalSpy asked(&viewer, &LogViewerModel::replaceQuestionChanged);
+    viewer.chooseExportTarget(QUrl(QStringLiteral("kept")), QUrl::fromLocalFile(folder));
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(viewer.replaceQuestion(), QStringLiteral("“kept.txt” already exists. Do you want to replace it?"));
+    QCOMPARE(readAll(existing), QByteArray("the user's own file"));
+    viewer.cancelReplace();
+    QCOMPARE(viewer.replaceQuestion(), QString());
+    QCOMPARE(readAll(existing), QByteArray("the user's own file"));
+
+    viewer.chooseExportTarget(QUrl::fromLocalFile(existing), QUrl::fromLocalFile(folder));
+    QVERIFY(!viewer.replaceQuestion().isEmpty());
+    QVERIFY(viewer.confirmReplace());
+    QCOMPARE(viewer.replaceQuestion(), QString());
+    QCOMPARE(readAll(existing), QByteArray("new content\n"));
+    QCOMPARE(readAll(otherName), QByteArray("the user's own file"));
+
+    // A new name is written at once.
+    asked.clear();
+    viewer.chooseExportTarget(QUrl(QStringLiteral("fresh")), QUrl::fromLocalFile(folder));
+    QCOMPARE(asked.count(), 0);
+    QCOMPARE(readAll(folder + QStringLiteral("/fresh.txt")), QByteArray("new content\n"));
+}
+
+namespace {
+QQuickItem *buttonWithText(QQuickWindow *window, const QString &text)
+{
+    for (QQuickItem *item : window->findChildren<QQuickItem *>()) {
+        if (item->inherits("QQuickAbstractButton") && item->isVisible() && item->property("text").toString() == text)
+            return item;
+    }
+    return nullptr;
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+} // namespace
+
+// The real save dialog: it opens in the home folder when there is no documents folder, offers
+// Save, takes a typed name, and a name that exists is replaced only after the viewer's question.
+void AuxiliaryWindowsTest::logViewerExportsThroughTheSaveDialog()
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    const QString home = m_environment->root() + QStringLiteral("/dialog-home");
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+
+    MainWindowFixture app;
+    writeFile(app.logger.logFilePath(), "exported line\n");
+    QVERIFY(app.load());
+    app.controller()->setShowLogViewer(true);
+    QTRY_COMPARE(app.find(QStringLiteral("logContent"))->property("text").toString(), QStringLiteral("exported line\n"));
+
+    for (int round = 0; round < 2; ++round) {
+        app.click(QStringLiteral("exportButton"));
+        QTRY_VERIFY(app.find(QStringLiteral("exportChooser")));
+        QObject *chooser = app.find(QStringLiteral("exportChooser"));
+        QCOMPARE(chooser->property("currentFolder").toUrl(), QUrl::fromLocalFile(home));
+        auto *nameField = qobject_cast<QQuickItem *>(app.find(QStringLiteral("fileNameTextField")));
+        QTRY_VERIFY(nameField && nameField->isVisible());
+        QVERIFY(nameField->property("text").toString().startsWith(QStringLiteral("playback_log_")));
+        QQuickItem *save = buttonWithText(app.window(), QStringLiteral("Save"));
+        QVERIFY(save);
+        if (round == 0)
+            app.render(QStringLiteral("logviewer-export.png"));
+
+        // The user types a name of their own.
+        clickItem(app.window(), nameField);
+        QTest::keyClick(app.window(), Qt::Key_A, Qt::ControlModifier);
+        for (const char key : QByteArray("typed name"))
+            QTest::keyClick(app.window(), key);
+        QCOMPARE(nameField->property("text").toString(), QStringLiteral("typed name"));
+        clickItem(app.window(), save);
+        QTRY_VERIFY(!app.find(QStringLiteral("exportChooser")));
+        if (round == 0) {
+            QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("exported line\n"));
+            writeFile(home + QStringLiteral("/typed name.txt"), "the user's own file");
+            continue;
+        }
+        // The second time the name exists: nothing is written before the user answers.
+        QTRY_VERIFY(app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
+        QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("the user's own file"));
+        app.render(QStringLiteral("logviewer-export-replace.png"));
+        app.click(QStringLiteral("confirmReplaceButton"));
+        QTRY_VERIFY(!app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
+        QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("exported line\n"));
+    }
 }
 
 void AuxiliaryWindowsTest::aboutRowsVersionAndLinks()

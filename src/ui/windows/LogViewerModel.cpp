@@ -6,7 +6,10 @@
 #include "UiServices.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <utility>
 
 LogViewerModel::LogViewerModel(QObject *parent) : QObject(parent)
 {
@@ -36,6 +39,9 @@ QString LogViewerModel::refreshText() const { return launchText(QStringLiteral("
 QString LogViewerModel::clearText() const { return launchText(QStringLiteral("清空")); }
 QString LogViewerModel::exportText() const { return launchText(QStringLiteral("导出")); }
 QString LogViewerModel::closeText() const { return launchText(QStringLiteral("关闭")); }
+QString LogViewerModel::saveText() const { return launchText(QStringLiteral("保存")); }
+QString LogViewerModel::replaceText() const { return launchText(QStringLiteral("替换")); }
+QString LogViewerModel::cancelText() const { return launchText(QStringLiteral("取消")); }
 
 void LogViewerModel::setLogContent(const QString &content)
 {
@@ -51,6 +57,14 @@ void LogViewerModel::setExportError(const QString &error)
         return;
     m_exportError = error;
     emit exportErrorChanged();
+}
+
+void LogViewerModel::setReplaceQuestion(const QString &question)
+{
+    if (m_replaceQuestion == question)
+        return;
+    m_replaceQuestion = question;
+    emit replaceQuestionChanged();
 }
 
 void LogViewerModel::setAutoRefresh(bool on)
@@ -135,10 +149,64 @@ QString LogViewerModel::proposedExportName(const QDateTime &now)
 
 QString LogViewerModel::proposedExportName() const { return proposedExportName(QDateTime::currentDateTimeUtc()); }
 
+QString LogViewerModel::exportFolder(const QString &documentsFolder, const QString &homeFolder)
+{
+    return !documentsFolder.isEmpty() && QFileInfo(documentsFolder).isDir() ? documentsFolder : homeFolder;
+}
+
+QUrl LogViewerModel::proposedExportFolder() const
+{
+    return QUrl::fromLocalFile(
+        exportFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()));
+}
+
 QUrl LogViewerModel::proposedExportLocation() const
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QUrl::fromLocalFile(QDir(folder).filePath(proposedExportName()));
+    return QUrl::fromLocalFile(QDir(proposedExportFolder().toLocalFile()).filePath(proposedExportName()));
+}
+
+QString LogViewerModel::exportTarget(const QUrl &chosen, const QUrl &folder)
+{
+    QString path;
+    if (chosen.isLocalFile())
+        path = chosen.toLocalFile();
+    else if (chosen.scheme().isEmpty() && !chosen.path().isEmpty())
+        // A typed name comes back as it was typed: it lies in the folder shown, unless absolute.
+        path = QDir(folder.toLocalFile()).filePath(chosen.path());
+    if (path.isEmpty())
+        return {};
+    path = QDir::cleanPath(path);
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        path += QStringLiteral(".txt");
+    return path;
+}
+
+void LogViewerModel::chooseExportTarget(const QUrl &chosen, const QUrl &folder)
+{
+    const QString target = exportTarget(chosen, folder);
+    if (target.isEmpty()) {
+        exportLog(chosen);
+        return;
+    }
+    if (QFileInfo(target).exists()) {
+        m_pendingExport = target;
+        setReplaceQuestion(launchText(QStringLiteral("“%1”已存在。要替换它吗？")).arg(QFileInfo(target).fileName()));
+        return;
+    }
+    exportLog(QUrl::fromLocalFile(target));
+}
+
+bool LogViewerModel::confirmReplace()
+{
+    const QString target = std::exchange(m_pendingExport, QString());
+    setReplaceQuestion(QString());
+    return !target.isEmpty() && exportLog(QUrl::fromLocalFile(target));
+}
+
+void LogViewerModel::cancelReplace()
+{
+    m_pendingExport.clear();
+    setReplaceQuestion(QString());
 }
 
 bool LogViewerModel::exportLog(const QUrl &location)

@@ -156,14 +156,52 @@ Item {
         FileDialog {
             objectName: "exportChooser"
             fileMode: FileDialog.SaveFile
+            // The viewer asks itself, the same way whichever dialog the platform shows. (Qt 6.4's
+            // type description of the dialog lacks its options' type, which QML itself knows.)
+            options: FileDialog.DontConfirmOverwrite // qmllint disable type property
+            acceptLabel: viewer.saveText
             nameFilters: ["Text (*.txt)"]
             defaultSuffix: "txt"
+            currentFolder: viewer.proposedExportFolder()
             selectedFile: viewer.proposedExportLocation()
             onAccepted: {
-                viewer.exportLog(selectedFile)
+                viewer.chooseExportTarget(selectedFile, currentFolder)
                 destroy()
             }
             onRejected: destroy()
+        }
+    }
+
+    Dialog {
+        id: replaceQuestion
+        objectName: "replaceQuestion"
+        parent: root
+        anchors.centerIn: parent
+        width: 400
+        padding: 16
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        visible: viewer.replaceQuestion.length > 0
+        onRejected: viewer.cancelReplace()
+
+        contentItem: Text {
+            text: viewer.replaceQuestion
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmReplaceButton"
+                text: viewer.replaceText
+                DialogButtonBox.buttonRole: Dialog.DestructiveRole
+                onClicked: viewer.confirmReplace()
+            }
+            Button {
+                objectName: "cancelReplaceButton"
+                text: viewer.cancelText
+                DialogButtonBox.buttonRole: Dialog.RejectRole
+                onClicked: viewer.cancelReplace()
+            }
         }
     }
 }
