@@ -76,6 +76,7 @@ private slots:
     void logViewerExportStartsInAFolderThatExists();
     void logViewerAsksBeforeReplacing();
     void logViewerExportsThroughTheSaveDialog();
+    void logViewerFitsTheSmallestWindow();
 
     void aboutRowsVersionAndLinks();
     void auxiliaryScreensRender();
@@ -505,6 +506,33 @@ void AuxiliaryWindowsTest::logViewerExportsThroughTheSaveDialog()
         QTRY_VERIFY(!app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
         QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("exported line\n"));
     }
+}
+
+// In a main window of its smallest size the viewer shrinks to the window: its header, with
+// Export and Close, stays in sight. Where there is room it keeps its 900 x 700.
+void AuxiliaryWindowsTest::logViewerFitsTheSmallestWindow()
+{
+    MainWindowFixture app;
+    QVERIFY(app.load());
+    app.controller()->setShowLogViewer(true);
+    QTRY_VERIFY(app.find(QStringLiteral("closeButton")));
+    QObject *sheet = app.find(QStringLiteral("logViewerSheet"));
+    QVERIFY(sheet);
+    const auto size = [sheet] { return QSizeF(sheet->property("width").toReal(), sheet->property("height").toReal()); };
+    QTRY_COMPARE(size(), QSizeF(900, 700));
+
+    app.window()->resize(900, 600);
+    const QRectF window(QPointF(0, 0), QSizeF(app.window()->size()));
+    QTRY_COMPARE(size(), QSizeF(900, 600));
+    for (const char *name : {"closeButton", "exportButton", "autoRefreshToggle"}) {
+        QQuickItem *control = app.item(QString::fromLatin1(name));
+        const QRectF placed = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+        QVERIFY2(window.contains(placed), name);
+    }
+    app.render(QStringLiteral("logviewer-smallest-window.png"));
+    // The window's own close still reaches it.
+    app.click(QStringLiteral("closeButton"));
+    QTRY_VERIFY(!app.controller()->showLogViewer());
 }
 
 void AuxiliaryWindowsTest::aboutRowsVersionAndLinks()

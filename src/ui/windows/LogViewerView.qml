@@ -4,8 +4,9 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quavermill.Ui
 
-// The playback-log viewer, 900 x 700: the log as selectable monospaced text that scrolls to its
-// end whenever it changes, with automatic refresh, refresh, clear, export and close.
+// The playback-log viewer, 900 x 700 unless its sheet is smaller: the log as selectable monospaced
+// text that scrolls to its end whenever it changes, with automatic refresh, refresh, clear, export
+// and close.
 Item {
     id: root
 
@@ -14,8 +15,8 @@ Item {
 
     signal dismissRequested()
 
-    width: 900
-    height: 700
+    implicitWidth: 900
+    implicitHeight: 700
 
     LogViewerModel {
         id: viewer
