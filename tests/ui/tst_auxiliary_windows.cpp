@@ -46,6 +46,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// A viewer of the fixture's log holding the given text, once its first read is done.
+void showLog(LogViewerModel &viewer, MainWindowFixture &app, const QByteArray &log)
+{
+    writeFile(app.logger.logFilePath(), log);
+    viewer.setServices(&app.services);
+    viewer.shown();
+    QTRY_COMPARE(viewer.logContent(), QString::fromUtf8(log));
+}
+
 qint64 count(const QString &databasePath, const char *table)
 {
     SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
@@ -277,20 +286,16 @@ void AuxiliaryWindowsTest::logViewerReadsOneAtATime()
 void AuxiliaryWindowsTest::logViewerRefreshesOnlyWhileToggledAndShown()
 {
     MainWindowFixture app;
-    writeFile(app.logger.logFilePath(), "first\n");
     LogViewerModel viewer;
-    viewer.setServices(&app.services);
+    showLog(viewer, app, "first\n");
     QSignalSpy reads(&viewer, &LogViewerModel::logRead);
-    viewer.shown();
-    QTRY_COMPARE(reads.count(), 1);
-    QCOMPARE(viewer.logContent(), QStringLiteral("first\n"));
 
     writeFile(app.logger.logFilePath(), "second\n");
     viewer.setAutoRefresh(true);
     QVERIFY(viewer.refreshTimerActive());
     // The start loads nothing; the first tick, a second later, does.
     QCoreApplication::processEvents();
-    QCOMPARE(reads.count(), 1);
+    QCOMPARE(reads.count(), 0);
     QCOMPARE(viewer.logContent(), QStringLiteral("first\n"));
     QTRY_COMPARE_WITH_TIMEOUT(viewer.logContent(), QStringLiteral("second\n"), 3000);
 
@@ -311,11 +316,8 @@ void AuxiliaryWindowsTest::logViewerRefreshesOnlyWhileToggledAndShown()
 void AuxiliaryWindowsTest::logViewerClearsAtOnce()
 {
     MainWindowFixture app;
-    writeFile(app.logger.logFilePath(), "something played\n");
     LogViewerModel viewer;
-    viewer.setServices(&app.services);
-    viewer.shown();
-    QTRY_COMPARE(viewer.logContent(), QStringLiteral("something played\n"));
+    showLog(viewer, app, "something played\n");
     viewer.clearLog();
     QCOMPARE(viewer.logContent(), QString());
     QTRY_COMPARE(QFileInfo(app.logger.logFilePath()).size(), 0);
@@ -403,11 +405,8 @@ void AuxiliaryWindowsTest::logViewerExportStartsInAFolderThatExists()
 void AuxiliaryWindowsTest::logViewerAsksBeforeReplacing()
 {
     MainWindowFixture app;
-    writeFile(app.logger.logFilePath(), "new content\n");
     LogViewerModel viewer;
-    viewer.setServices(&app.services);
-    viewer.loadLog();
-    QTRY_COMPARE(viewer.logContent(), QStringLiteral("new content\n"));
+    showLog(viewer, app, "new content\n");
 
     const QString folder = m_environment->root() + QStringLiteral("/exports");
     const QString existing = folder + QStringLiteral("/kept.txt");

@@ -75,6 +75,15 @@ private slots:
     void rendersAFlacWithItsCoverAndADeletedFile();
 
 private:
+    struct AudioFormat
+    {
+        QString format;
+        int rate = 0;
+        int channels = 0;
+        QString channelText;
+    };
+    // What the file reads as, and what the technical rows then show over the stored duration.
+    void verifyTechnicalRows(const QString &path, double duration, const AudioFormat &expected);
     QString makeFlac(const QString &name, int rate, int channels, double seconds = 1.0);
     QQuickWindow *open(const Song &song);
     QQuickItem *find(QQuickWindow *window, const char *name) const;
@@ -206,6 +215,23 @@ void SongInfoTest::channels()
     QCOMPARE(SongFileDetails::sampleRate(22050), QStringLiteral("22050 Hz"));
 }
 
+void SongInfoTest::verifyTechnicalRows(const QString &path, double duration, const AudioFormat &expected)
+{
+    const qint64 size = QFileInfo(path).size();
+    const SongFileDetails::Facts facts = SongFileDetails::read(path);
+    QVERIFY(facts.openedAsAudio);
+    QCOMPARE(facts.size, std::optional<qint64>(size));
+    QCOMPARE(facts.sampleRate, expected.rate);
+    QCOMPARE(facts.channels, expected.channels);
+
+    const SongFileDetails::Texts texts = SongFileDetails::texts(facts, path, duration, *m_localization);
+    QCOMPARE(texts.audioFormat, expected.format);
+    QCOMPARE(texts.sampleRate, QStringLiteral("%1 Hz").arg(expected.rate));
+    QCOMPARE(texts.channels, expected.channelText);
+    QCOMPARE(texts.bitrate, QString::asprintf("%.0f kbps", double(size) * 8 / duration / 1000));
+    QCOMPARE(texts.fileSize, SongFileDetails::byteCount(size));
+}
+
 void SongInfoTest::flacFilesReadAsTheyAre_data()
 {
     QTest::addColumn<int>("rate");
@@ -225,19 +251,9 @@ void SongInfoTest::flacFilesReadAsTheyAre()
     QVERIFY(!path.isEmpty());
     const qint64 size = QFileInfo(path).size();
 
-    const SongFileDetails::Facts facts = SongFileDetails::read(path);
-    QVERIFY(facts.openedAsAudio);
-    QCOMPARE(facts.size, std::optional<qint64>(size));
-    QCOMPARE(facts.sampleRate, rate);
-    QCOMPARE(facts.channels, channelCount);
-
+    QVERIFY(size > 0);
     // The bitrate rests on the stored duration, here 2 s although the file lasts 1 s.
-    const SongFileDetails::Texts texts = SongFileDetails::texts(facts, path, 2.0, *m_localization);
-    QCOMPARE(texts.audioFormat, QStringLiteral("FLAC"));
-    QCOMPARE(texts.sampleRate, QStringLiteral("%1 Hz").arg(rate));
-    QCOMPARE(texts.channels, channelText);
-    QCOMPARE(texts.bitrate, QString::asprintf("%.0f kbps", double(size) * 8 / 2.0 / 1000));
-    QCOMPARE(texts.fileSize, SongFileDetails::byteCount(size));
+    verifyTechnicalRows(path, 2.0, {QStringLiteral("FLAC"), rate, channelCount, channelText});
 }
 
 void SongInfoTest::rawAdtsReadsItsFrames_data()
@@ -274,19 +290,7 @@ void SongInfoTest::rawAdtsReadsItsFrames()
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.read(3) == "ID3", tagged);
-    const qint64 size = QFileInfo(path).size();
-
-    const SongFileDetails::Facts facts = SongFileDetails::read(path);
-    QVERIFY(facts.openedAsAudio);
-    QCOMPARE(facts.sampleRate, rate);
-    QCOMPARE(facts.channels, channelCount);
-
-    const SongFileDetails::Texts texts = SongFileDetails::texts(facts, path, 4.0, *m_localization);
-    QCOMPARE(texts.audioFormat, QStringLiteral("AAC"));
-    QCOMPARE(texts.sampleRate, QStringLiteral("%1 Hz").arg(rate));
-    QCOMPARE(texts.channels, channelText);
-    QCOMPARE(texts.bitrate, QString::asprintf("%.0f kbps", double(size) * 8 / 4.0 / 1000));
-    QCOMPARE(texts.fileSize, SongFileDetails::byteCount(size));
+    verifyTechnicalRows(path, 4.0, {QStringLiteral("AAC"), rate, channelCount, channelText});
 }
 
 void SongInfoTest::deletedFileIsUnknownThroughout()
