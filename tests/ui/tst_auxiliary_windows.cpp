@@ -501,6 +501,15 @@ void AuxiliaryWindowsTest::logViewerExportsThroughTheSaveDialog()
         QTRY_VERIFY(app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
         QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("the user's own file"));
         app.render(QStringLiteral("logviewer-export-replace.png"));
+        // Escape answers the question, not the viewer.
+        QTest::keyClick(app.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
+        QVERIFY(app.controller()->showLogViewer());
+        QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("the user's own file"));
+        QObject *viewer = app.find(QStringLiteral("logViewerModel"));
+        QMetaObject::invokeMethod(viewer, "chooseExportTarget", Q_ARG(QUrl, QUrl(QStringLiteral("typed name"))),
+                                  Q_ARG(QUrl, QUrl::fromLocalFile(home)));
+        QTRY_VERIFY(app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
         app.click(QStringLiteral("confirmReplaceButton"));
         QTRY_VERIFY(!app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
         QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("exported line\n"));
