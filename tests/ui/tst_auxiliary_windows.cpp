@@ -2,6 +2,7 @@
 // real stores, a real statistics database and a real log in a temporary folder.
 #include "AboutViewModel.h"
 #include "ConsoleCapture.h"
+#include "FifoFixture.h"
 #include "LabManager.h"
 #include "LaboratoryViewModel.h"
 #include "LogViewerModel.h"
@@ -77,6 +78,7 @@ private slots:
     void logViewerShowsWhatTheLoggerGives_data();
     void logViewerShowsWhatTheLoggerGives();
     void logViewerReadsOneAtATime();
+    void logViewerGoesOnAfterAPipeInPlaceOfTheLog();
     void logViewerRefreshesOnlyWhileToggledAndShown();
     void logViewerClearsAtOnce();
     void logViewerExports();
@@ -281,6 +283,26 @@ void AuxiliaryWindowsTest::logViewerReadsOneAtATime()
     viewer.clearLog();
     QTRY_COMPARE(reads.count(), 3);
     QCOMPARE(viewer.logContent(), QString());
+}
+
+// A FIFO at the log's place is never opened: the viewer shows the fixed text at once, and once a
+// real log is back it shows that.
+void AuxiliaryWindowsTest::logViewerGoesOnAfterAPipeInPlaceOfTheLog()
+{
+    MainWindowFixture app;
+    QFile::remove(app.logger.logFilePath());
+    LogViewerModel viewer;
+    {
+        FifoFixture fifo(app.logger.logFilePath());
+        QVERIFY(fifo.isValid());
+        viewer.setServices(&app.services);
+        viewer.shown();
+        QTRY_COMPARE(viewer.logContent(), QStringLiteral("Unable to read log file"));
+        QVERIFY2(!fifo.releasedAReader(), "the FIFO was opened and waited on");
+    }
+    writeFile(app.logger.logFilePath(), "back again\n");
+    viewer.loadLog();
+    QTRY_COMPARE(viewer.logContent(), QStringLiteral("back again\n"));
 }
 
 void AuxiliaryWindowsTest::logViewerRefreshesOnlyWhileToggledAndShown()
