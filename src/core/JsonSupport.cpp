@@ -1,5 +1,7 @@
 #include "JsonSupport.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -233,23 +235,20 @@ namespace JsonDocumentFile {
 ReadResult read(const QString &path)
 {
     ReadResult result;
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    const RegularFile::Contents contents = RegularFile::read(path, maxDocumentBytes);
+    switch (contents.status) {
+    case RegularFile::Status::ok:
+        result.status = ReadStatus::Ok;
+        result.bytes = contents.bytes;
+        break;
+    case RegularFile::Status::missing:
         result.status = ReadStatus::Missing;
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+        break;
+    default:
         result.status = ReadStatus::Failed;
-        result.error = file.errorString();
-        return result;
+        result.error = contents.error;
+        break;
     }
-    result.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.status = ReadStatus::Failed;
-        result.error = file.errorString();
-        return result;
-    }
-    result.status = ReadStatus::Ok;
     return result;
 }
 

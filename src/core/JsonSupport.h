@@ -110,6 +110,12 @@ struct ReadResult
     QString error;
 };
 
+// Far above any document the app writes (a library of a hundred thousand songs is some 30 MB),
+// yet small enough that a stray huge file is refused before it is read.
+constexpr qint64 maxDocumentBytes = 256 * 1024 * 1024;
+
+// The whole document, read only from a regular file (RegularFile): a FIFO, a folder or a device in
+// its place fails at once, as does a file above maxDocumentBytes. A missing file is Missing.
 ReadResult read(const QString &path);
 
 // Parses bytes as one JSON object or array; fills *error on failure.

@@ -2,11 +2,12 @@
 
 #include "JsonSupport.h"
 #include "Paths.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUtf8StringView>
+#include <QPromise>
 
 #include <algorithm>
 
@@ -54,6 +55,48 @@ QByteArray takeLeadingContinuationBytes(QByteArray &bytes)
     return carried;
 }
 
+QString header(qsizetype shownLines)
+{
+    return QStringLiteral("... (showing last %1 lines) ...\n\n").arg(shownLines);
+}
+
+// The first lineCharacterLimit characters of a longer line, then the mark.
+QString cutLine(QStringView line)
+{
+    if (line.size() <= PlaybackLogger::lineCharacterLimit)
+        return line.toString();
+    qsizetype kept = PlaybackLogger::lineCharacterLimit;
+    if (line.at(kept - 1).isHighSurrogate())
+        --kept;
+    return line.left(kept).toString() + PlaybackLogger::lineCutMark;
+}
+
+// A line whose start was not read: the mark, then at most its last lineCharacterLimit characters.
+QString cutLineFront(QStringView line)
+{
+    qsizetype from = std::max<qsizetype>(0, line.size() - PlaybackLogger::lineCharacterLimit);
+    if (from > 0 && line.at(from).isLowSurrogate())
+        ++from;
+    return PlaybackLogger::lineCutMark + line.mid(from).toString();
+}
+
+// Cuts every overlong line of a text, its separators kept as they are.
+QString cutLongLines(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineSeparator(text.at(i)))
+            continue;
+        result += cutLine(QStringView(text).mid(start, i - start));
+        if (i < text.size())
+            result += text.at(i);
+        start = i + 1;
+    }
+    return result;
+}
+
 QString logFilePathFor(const QString &supportFolder)
 {
     if (supportFolder.isEmpty())
@@ -84,35 +127,57 @@ PlaybackLogger::~PlaybackLogger()
 
 QString PlaybackLogger::getLogContent(int lineCount) const
 {
-    const QFileInfo info(m_logFilePath);
-    if (m_logFilePath.isEmpty() || !info.exists())
+    if (m_logFilePath.isEmpty())
         return noLogs;
-    if (info.size() > wholeFileLimit)
+    const RegularFile::Contents contents = RegularFile::read(m_logFilePath, wholeFileLimit);
+    switch (contents.status) {
+    case RegularFile::Status::ok:
+        // Invalid bytes show as U+FFFD rather than hiding the whole log.
+        return cutLongLines(QString::fromUtf8(contents.bytes));
+    case RegularFile::Status::missing:
+        return noLogs;
+    case RegularFile::Status::tooLarge:
         return readLastLines(m_logFilePath, lineCount);
+    case RegularFile::Status::unreadable:
+        // A large log goes to the tail reader, which cannot open it either.
+        if (QFileInfo(m_logFilePath).size() > wholeFileLimit)
+            return unopenable;
+        break;
+    case RegularFile::Status::notRegular:
+        break;
+    }
+    return unreadable;
+}
 
-    QFile file(m_logFilePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return unreadable;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || !QUtf8StringView(bytes).isValidUtf8())
-        return unreadable;
-    return QString::fromUtf8(bytes);
+QFuture<QString> PlaybackLogger::readLogContent(int lineCount)
+{
+    // A read dropped before it ran (the logger going away) leaves its future cancelled.
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    m_queue.start([this, promise, lineCount] {
+        promise->addResult(getLogContent(lineCount));
+        promise->finish();
+    });
+    return future;
 }
 
 QString PlaybackLogger::readLastLines(const QString &filePath, int lineCount)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (RegularFile::open(filePath, file) != RegularFile::Status::ok)
         return unopenable;
 
+    const qint64 stop = std::max<qint64>(0, file.size() - tailByteLimit);
     qint64 position = file.size();
     QStringList linesNewestFirst;
     QStringList partialNewestFirst; // the pieces of a line whose start is not read yet
     QByteArray carried;
-    while (position > 0 && linesNewestFirst.size() < lineCount) {
-        const qint64 size = std::min(position, chunkSize);
+    while (position > stop && linesNewestFirst.size() < lineCount) {
+        const qint64 size = std::min(position - stop, chunkSize);
         position -= size;
-        file.seek(position);
+        if (!file.seek(position))
+            return unopenable;
         QByteArray bytes = file.read(size) + carried;
         carried = position > 0 ? takeLeadingContinuationBytes(bytes) : QByteArray();
 
@@ -128,16 +193,29 @@ QString PlaybackLogger::readLastLines(const QString &filePath, int lineCount)
         if (position > 0)
             partialNewestFirst.append(pieces.takeFirst());
         for (auto it = pieces.crbegin(); it != pieces.crend(); ++it)
-            linesNewestFirst.append(*it);
+            linesNewestFirst.append(cutLine(*it));
+    }
+
+    // Stopped by the byte limit inside a line: the end of it that was read is shown, marked.
+    const bool earlierLeftOut = position > 0;
+    if (earlierLeftOut && linesNewestFirst.size() < lineCount) {
+        std::reverse(partialNewestFirst.begin(), partialNewestFirst.end());
+        const QString partial = partialNewestFirst.join(QString());
+        if (!partial.isEmpty())
+            linesNewestFirst.append(cutLineFront(partial));
     }
 
     const qsizetype shownCount = std::min<qsizetype>(linesNewestFirst.size(), std::max(lineCount, 0));
     QStringList shown = linesNewestFirst.mid(0, shownCount);
     std::reverse(shown.begin(), shown.end());
     const QString joined = shown.join(QLatin1Char('\n'));
-    if (linesNewestFirst.size() < lineCount)
-        return joined;
-    return QStringLiteral("... (showing last %1 lines) ...\n\n").arg(lineCount) + joined;
+    if (linesNewestFirst.size() >= lineCount)
+        return header(lineCount) + joined;
+    // Fewer lines than asked for, yet the start of the log was not reached: the header says how
+    // many are shown.
+    if (earlierLeftOut)
+        return header(shownCount) + joined;
+    return joined;
 }
 
 void PlaybackLogger::clearLogs()

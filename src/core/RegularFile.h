@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 // How the app opens every file it reads: only a regular file is opened. A FIFO would block its
@@ -34,6 +35,10 @@ struct Contents
 // The whole file when it is a regular file of at most maxBytes bytes; the size is checked before
 // anything is read, and again while reading, so a file that grows meanwhile is refused as well.
 Contents read(const QString &path, qint64 maxBytes);
+
+// The picture in the file, decoded as it is read; a null image when the file is not a regular file
+// or does not decode, with *status, when given, telling which.
+QImage readImage(const QString &path, Status *status = nullptr);
 
 // The line for a status other than ok, naming the path.
 QString describe(Status status, const QString &path);

@@ -19,6 +19,7 @@ struct Frame
     qint64 length = 0;
     int sampleRate = 0;
     int samples = 0;
+    int channels = 0;
 };
 
 std::optional<Frame> parseHeader(const uchar *h)
@@ -31,7 +32,9 @@ std::optional<Frame> parseHeader(const uchar *h)
     const qint64 length = (qint64(h[3] & 0x03) << 11) | (qint64(h[4]) << 3) | (h[5] >> 5);
     if (length < headerSize)
         return std::nullopt;
-    return Frame{length, sampleRates[rateIndex], ((h[6] & 0x03) + 1) * samplesPerBlock};
+    const int channelConfiguration = ((h[2] & 0x01) << 2) | (h[3] >> 6);
+    return Frame{length, sampleRates[rateIndex], ((h[6] & 0x03) + 1) * samplesPerBlock,
+                 channelConfiguration == 7 ? 8 : channelConfiguration};
 }
 
 // The bytes of the stream not yet walked, refilled from the device in chunks. A frame is at most
@@ -89,6 +92,8 @@ std::optional<Stream> walk(QIODevice &device)
         const auto frame = parseHeader(window.data());
         if (!frame || (stream.sampleRate && frame->sampleRate != stream.sampleRate) || !window.ensure(frame->length))
             break;
+        if (stream.frames == 0)
+            stream.channels = frame->channels;
         stream.sampleRate = frame->sampleRate;
         stream.samples += frame->samples;
         ++stream.frames;

@@ -17,6 +17,9 @@ struct Stream
     qint64 samples = 0;
     int sampleRate = 0;
     qint64 frames = 0;
+    // From the first frame's channel configuration: 1 to 6 as they stand, 7 is 8 channels; 0 when
+    // the stream describes its channels inside its frames instead.
+    int channels = 0;
 };
 
 // The length of an ID3v2 tag at the start of the bytes (header, syncsafe body size, optional

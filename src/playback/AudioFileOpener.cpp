@@ -1,6 +1,7 @@
 #include "AudioFileOpener.h"
 
 #include "Console.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,24 +9,6 @@
 namespace AudioFileOpener {
 
 namespace {
-
-struct FileSize
-{
-    qint64 bytes = 0;
-    QString error;
-};
-
-// Only a regular file is opened: opening a FIFO blocks until something writes to it, and a
-// device or socket is no song either, so they are refused like a missing file.
-FileSize readFileSize(const QString &filePath)
-{
-    const QFileInfo info(filePath);
-    if (!info.exists())
-        return {0, QStringLiteral("The file \"%1\" does not exist.").arg(filePath)};
-    if (!info.isFile())
-        return {0, QStringLiteral("The file \"%1\" is not a regular file.").arg(filePath)};
-    return {info.size(), {}};
-}
 
 void printWay(Purpose purpose, bool inMemory, qint64 size)
 {
@@ -37,31 +20,32 @@ void printWay(Purpose purpose, bool inMemory, qint64 size)
     Console::printLine(text + QString::number(size) + QStringLiteral(" bytes)"));
 }
 
-Result openInMemory(AudioPlayerFactory &factory, const QString &filePath)
-{
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {nullptr, file.errorString()};
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {nullptr, file.errorString()};
-    Result result;
-    result.player = factory.createFromData(data, typeHintFor(filePath), &result.error);
-    return result;
-}
-
 } // namespace
 
 Result open(AudioPlayerFactory &factory, const QString &filePath, Purpose purpose)
 {
-    const FileSize size = readFileSize(filePath);
-    if (!size.error.isEmpty())
-        return {nullptr, size.error};
-    const bool inMemory = size.bytes >= 1 && size.bytes < memoryLimit;
-    printWay(purpose, inMemory, size.bytes);
-    if (inMemory)
-        return openInMemory(factory, filePath);
+    // Only a regular file is opened: a FIFO would block until something writes to it, and a
+    // folder, a device or a socket is no song either; they fail like a missing file.
+    QFile file;
+    QString error;
+    const RegularFile::Status status = RegularFile::open(filePath, file, &error);
+    if (status != RegularFile::Status::ok && status != RegularFile::Status::unreadable)
+        return {nullptr, error};
+    // A file without read permission still has a size, which chooses the way it fails.
+    const qint64 size = file.isOpen() ? file.size() : QFileInfo(filePath).size();
+    const bool inMemory = size >= 1 && size < memoryLimit;
+    printWay(purpose, inMemory, size);
+    if (!file.isOpen())
+        return {nullptr, error};
     Result result;
+    if (inMemory) {
+        const QByteArray data = file.read(size);
+        if (file.error() != QFileDevice::NoError)
+            return {nullptr, file.errorString()};
+        result.player = factory.createFromData(data, typeHintFor(filePath), &result.error);
+        return result;
+    }
+    file.close();
     result.player = factory.createFromFile(filePath, &result.error);
     return result;
 }

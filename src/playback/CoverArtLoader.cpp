@@ -1,11 +1,11 @@
 #include "CoverArtLoader.h"
 
 #include "Console.h"
+#include "RegularFile.h"
 #include "Song.h"
 
 #include <QFileInfo>
 #include <QFuture>
-#include <QImageReader>
 #include <QtConcurrent>
 
 namespace CoverArtLoader {
@@ -28,7 +28,7 @@ void load(const Song &song, QObject *context, std::function<void(std::optional<Q
         return;
     }
     QtConcurrent::run([file = *path]() -> std::optional<QString> {
-        if (QImageReader(file).read().isNull()) {
+        if (RegularFile::readImage(file).isNull()) {
             Console::printLine(QStringLiteral("无法加载封面图片: ") + file);
             return std::nullopt;
         }

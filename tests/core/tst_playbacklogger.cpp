@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
 #include <QTest>
 #include <QThreadPool>
 
@@ -64,9 +65,16 @@ private slots:
         QTest::newRow("more lines than asked, no header")
             << numberedLines(3) << QStringLiteral("line 00001\nline 00002\nline 00003\n");
         QByteArray limit(PlaybackLogger::wholeFileLimit, 'a');
-        limit[100] = '\n';
+        for (qsizetype i = 99; i < limit.size(); i += 100)
+            limit[i] = '\n';
         QTest::newRow("exactly 102,399 bytes") << limit << QString::fromLatin1(limit);
-        QTest::newRow("invalid UTF-8") << QByteArray("ok\n\xff\xfe broken\n") << QStringLiteral("Unable to read log file");
+        // One bad byte does not hide the log: it shows as a replacement mark.
+        QTest::newRow("invalid UTF-8") << QByteArray("ok\n\xff\xfe broken\n") << QStringLiteral("ok\n\ufffd\ufffd broken\n");
+        // An overlong line keeps its start and a mark; the separators stay as they were.
+        const QByteArray longLine(PlaybackLogger::lineCharacterLimit + 1, 'L');
+        QTest::newRow("overlong line") << QByteArray("a\r\n" + longLine + "\r\nb")
+                                       << QStringLiteral("a\r\n") + QString(PlaybackLogger::lineCharacterLimit, u'L')
+                                              + PlaybackLogger::lineCutMark + QStringLiteral("\r\nb");
     }
     void smallLogIsAnsweredWhole()
     {
@@ -98,8 +106,13 @@ private slots:
     void fewerLinesThanAskedGiveEveryPieceWithoutHeader()
     {
         // Every separator ends a piece; CR LF gives an empty piece between its two halves.
-        const QByteArray first(60000, 'a');
-        const QByteArray second(60000, 'b');
+        QByteArray first, second;
+        for (int i = 0; i < 20; ++i) {
+            first += QByteArray(3000, 'a') + '\n';
+            second += QByteArray(3000, 'b') + '\n';
+        }
+        first += "a";
+        second += "b";
         writeLog(first + "\r\n" + second + "\x0b" + "c" + "\xc2\x85" + "d" + "\xe2\x80\xa8" + "e");
         const QString expected = QString::fromLatin1(first) + QStringLiteral("\n\n") + QString::fromLatin1(second)
                                  + QStringLiteral("\nc\nd\ne");
@@ -108,9 +121,67 @@ private slots:
 
     void longLineAcrossChunksIsShownWhole()
     {
-        const QByteArray longLine(3 * PlaybackLogger::chunkSize + 17, 'L');
+        // Three chunks' worth of bytes, yet within the characters a line shows whole.
+        QByteArray longLine;
+        for (int i = 0; i < PlaybackLogger::lineCharacterLimit; ++i)
+            longLine += "\xe9\x9f\xb3"; // 音
+        QVERIFY(longLine.size() > PlaybackLogger::chunkSize);
         writeLog(numberedLines(9000) + longLine + "\nlast");
-        QCOMPARE(m_logger->getLogContent(2), header(2) + QString::fromLatin1(longLine) + QStringLiteral("\nlast"));
+        QCOMPARE(m_logger->getLogContent(2), header(2) + QString::fromUtf8(longLine) + QStringLiteral("\nlast"));
+    }
+
+    // However long the log or one of its lines, a bounded tail of it is read and shown: the
+    // viewer never lays out megabytes of text. A line whose start lies beyond what is read shows
+    // its end after the mark.
+    void hugeLogsShowABoundedTail_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::addColumn<QString>("expectedEnd");
+        QTest::addColumn<int>("maxLength");
+
+        const QString mark = PlaybackLogger::lineCutMark;
+        QByteArray oneLine(30 * 1024 * 1024, 'x');
+        oneLine.append("end");
+        QTest::addRow("one 30 MB line")
+            << oneLine << header(1) + mark + QString(PlaybackLogger::lineCharacterLimit - 3, u'x') + QStringLiteral("end")
+            << QStringLiteral("xend") << int(header(1).size() + mark.size() + PlaybackLogger::lineCharacterLimit);
+
+        QByteArray wide;
+        for (int i = 0; i < 1100; ++i)
+            wide += QByteArray::number(i).rightJustified(4, '0') + QByteArray(20 * 1024 - 5, 'w') + '\n';
+        wide += "last";
+        // What is read holds the last line, fifty-one whole lines, each cut, and the end of one more.
+        const qsizetype wideShown = PlaybackLogger::tailByteLimit / (20 * 1024) + 2;
+        QTest::addRow("1,100 lines of 20 KB")
+            << wide << header(wideShown) + mark << QStringLiteral("w") + mark + QStringLiteral("\nlast")
+            << int(wideShown * (PlaybackLogger::lineCharacterLimit + mark.size() + 1) + 64);
+
+        QTest::addRow("1,000 lines and more") << numberedLines(50000) << header(1000) + QStringLiteral("line 49002\n")
+                                              << QStringLiteral("line 50000\n") << 1001 * 11 + 64;
+    }
+    void hugeLogsShowABoundedTail()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expectedStart);
+        QFETCH(QString, expectedEnd);
+        QFETCH(int, maxLength);
+        writeLog(bytes);
+        const QString answer = m_logger->getLogContent(1000);
+        QVERIFY2(answer.size() <= maxLength, qPrintable(QString::number(answer.size())));
+        QVERIFY2(answer.startsWith(expectedStart), qPrintable(answer.left(200)));
+        QVERIFY2(answer.endsWith(expectedEnd), qPrintable(answer.right(200)));
+    }
+
+    // The viewer's reads run on the logger's worker, after the emptyings asked for before them.
+    void readsRunAfterEarlierEmptyings()
+    {
+        writeLog(numberedLines(20));
+        QFuture<QString> before = m_logger->readLogContent(1000);
+        m_logger->clearLogs();
+        QFuture<QString> after = m_logger->readLogContent(1000);
+        QCOMPARE(before.result(), QString::fromLatin1(numberedLines(20)));
+        QCOMPARE(after.result(), QString());
     }
 
     void characterCutByAChunkBoundaryStaysWhole_data()
@@ -132,8 +203,11 @@ private slots:
         const QByteArray head = numberedLines(10000) + QByteArray("song ") + character.left(bytesBeforeTheCut);
         writeLog(head + tail);
         const QString answer = m_logger->getLogContent(2);
-        QCOMPARE(answer, header(2) + QStringLiteral("line 10000\nsong ") + QString::fromUtf8(character)
-                             + QString::fromLatin1(tail.mid(character.size() - bytesBeforeTheCut)));
+        // The line is longer than a line shows: its start, where the character lies, is kept.
+        const QString line = QStringLiteral("song ") + QString::fromUtf8(character)
+                             + QString::fromLatin1(tail.mid(character.size() - bytesBeforeTheCut));
+        QCOMPARE(answer, header(2) + QStringLiteral("line 10000\n") + line.left(PlaybackLogger::lineCharacterLimit)
+                             + PlaybackLogger::lineCutMark);
     }
 
     void invalidBytesInALargeLogDecodeLossily()

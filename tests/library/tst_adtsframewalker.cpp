@@ -19,13 +19,13 @@ using namespace Fixtures;
 namespace {
 
 // A frame of `length` bytes (header included) at 44,100 Hz with one block of 1,024 samples.
-QByteArray adtsFrame(int length, int rateIndex = 4)
+QByteArray adtsFrame(int length, int rateIndex = 4, int channelConfiguration = 0)
 {
     QByteArray frame(length, '\0');
     frame[0] = char(0xFF);
     frame[1] = char(0xF1);
-    frame[2] = char(0x40 | (rateIndex << 2));
-    frame[3] = char((length >> 11) & 0x03);
+    frame[2] = char(0x40 | (rateIndex << 2) | ((channelConfiguration >> 2) & 0x01));
+    frame[3] = char(((channelConfiguration & 0x03) << 6) | ((length >> 11) & 0x03));
     frame[4] = char((length >> 3) & 0xFF);
     frame[5] = char(((length & 0x07) << 5) | 0x1F);
     frame[6] = char(0xFC);
@@ -60,6 +60,8 @@ private slots:
     void initTestCase();
     void frames_data();
     void frames();
+    void channels_data();
+    void channels();
     void realStream();
     void fileCutShortWhileRead();
 
@@ -106,6 +108,28 @@ void TestAdtsFrameWalker::frames()
     QCOMPARE(stream->frames, frames);
     QCOMPARE(stream->samples, frames * 1024);
     QCOMPARE(stream->sampleRate, 44100);
+}
+
+void TestAdtsFrameWalker::channels_data()
+{
+    QTest::addColumn<int>("configuration");
+    QTest::addColumn<int>("channels");
+    QTest::addRow("mono") << 1 << 1;
+    QTest::addRow("stereo") << 2 << 2;
+    QTest::addRow("5.1") << 6 << 6;
+    QTest::addRow("7.1") << 7 << 8;
+    QTest::addRow("described in the stream") << 0 << 0;
+}
+
+// The first frame's channel configuration, across the two header bytes that hold it.
+void TestAdtsFrameWalker::channels()
+{
+    QFETCH(int, configuration);
+    QFETCH(int, channels);
+    const auto stream = walkBytes(adtsFrame(300, 4, configuration) + adtsFrame(300, 4, configuration));
+    QVERIFY(stream);
+    QCOMPARE(stream->frames, qint64(2));
+    QCOMPARE(stream->channels, channels);
 }
 
 void TestAdtsFrameWalker::realStream()

@@ -2,6 +2,7 @@
 // real stores, a real statistics database and a real log in a temporary folder.
 #include "AboutViewModel.h"
 #include "ConsoleCapture.h"
+#include "FifoFixture.h"
 #include "LabManager.h"
 #include "LaboratoryViewModel.h"
 #include "LogViewerModel.h"
@@ -21,10 +22,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
 
@@ -42,6 +45,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A viewer of the fixture's log holding the given text, once its first read is done.
+void showLog(LogViewerModel &viewer, MainWindowFixture &app, const QByteArray &log)
+{
+    writeFile(app.logger.logFilePath(), log);
+    viewer.setServices(&app.services);
+    viewer.shown();
+    QTRY_COMPARE(viewer.logContent(), QString::fromUtf8(log));
 }
 
 qint64 count(const QString &databasePath, const char *table)
@@ -65,9 +77,17 @@ private slots:
 
     void logViewerShowsWhatTheLoggerGives_data();
     void logViewerShowsWhatTheLoggerGives();
+    void logViewerReadsOneAtATime();
+    void logViewerGoesOnAfterAPipeInPlaceOfTheLog();
     void logViewerRefreshesOnlyWhileToggledAndShown();
     void logViewerClearsAtOnce();
     void logViewerExports();
+    void logViewerExportTargets_data();
+    void logViewerExportTargets();
+    void logViewerExportStartsInAFolderThatExists();
+    void logViewerAsksBeforeReplacing();
+    void logViewerExportsThroughTheSaveDialog();
+    void logViewerFitsTheSmallestWindow();
 
     void aboutRowsVersionAndLinks();
     void auxiliaryScreensRender();
@@ -230,26 +250,74 @@ void AuxiliaryWindowsTest::logViewerShowsWhatTheLoggerGives()
 
     LogViewerModel viewer;
     viewer.setServices(&app.services);
+    QSignalSpy reads(&viewer, &LogViewerModel::logRead);
     viewer.shown();
+    // Read off the main thread: the text comes once the read is done.
+    QTRY_COMPARE(reads.count(), 1);
     QVERIFY2(viewer.logContent().startsWith(expectedStart), qPrintable(viewer.logContent().left(80)));
     QCOMPARE(viewer.logContent().split(u'\n').size(), expectedLines);
     if (log.size() > PlaybackLogger::wholeFileLimit)
         QVERIFY(viewer.logContent().contains(QStringLiteral("\nline 2999 of a long playback log that grows")));
 }
 
-void AuxiliaryWindowsTest::logViewerRefreshesOnlyWhileToggledAndShown()
+// One read runs at a time: requests while it runs (a refresh tick, a click) make one more read
+// after it, never a queue of them.
+void AuxiliaryWindowsTest::logViewerReadsOneAtATime()
 {
     MainWindowFixture app;
     writeFile(app.logger.logFilePath(), "first\n");
     LogViewerModel viewer;
     viewer.setServices(&app.services);
-    viewer.shown();
+    QSignalSpy reads(&viewer, &LogViewerModel::logRead);
+    for (int i = 0; i < 20; ++i)
+        viewer.loadLog();
+    QTRY_COMPARE(reads.count(), 2);
     QCOMPARE(viewer.logContent(), QStringLiteral("first\n"));
+    // Nothing more is on its way.
+    app.logger.readLogContent(1).waitForFinished();
+    QCoreApplication::processEvents();
+    QCOMPARE(reads.count(), 2);
+
+    // Emptying while a read runs drops what that read found.
+    viewer.loadLog();
+    viewer.clearLog();
+    QTRY_COMPARE(reads.count(), 3);
+    QCOMPARE(viewer.logContent(), QString());
+}
+
+// A FIFO at the log's place is never opened: the viewer shows the fixed text at once, and once a
+// real log is back it shows that.
+void AuxiliaryWindowsTest::logViewerGoesOnAfterAPipeInPlaceOfTheLog()
+{
+    MainWindowFixture app;
+    QFile::remove(app.logger.logFilePath());
+    LogViewerModel viewer;
+    {
+        FifoFixture fifo(app.logger.logFilePath());
+        QVERIFY(fifo.isValid());
+        viewer.setServices(&app.services);
+        viewer.shown();
+        QTRY_COMPARE(viewer.logContent(), QStringLiteral("Unable to read log file"));
+        QVERIFY2(!fifo.releasedAReader(), "the FIFO was opened and waited on");
+    }
+    writeFile(app.logger.logFilePath(), "back again\n");
+    viewer.loadLog();
+    QTRY_COMPARE(viewer.logContent(), QStringLiteral("back again\n"));
+}
+
+void AuxiliaryWindowsTest::logViewerRefreshesOnlyWhileToggledAndShown()
+{
+    MainWindowFixture app;
+    LogViewerModel viewer;
+    showLog(viewer, app, "first\n");
+    QSignalSpy reads(&viewer, &LogViewerModel::logRead);
 
     writeFile(app.logger.logFilePath(), "second\n");
     viewer.setAutoRefresh(true);
     QVERIFY(viewer.refreshTimerActive());
     // The start loads nothing; the first tick, a second later, does.
+    QCoreApplication::processEvents();
+    QCOMPARE(reads.count(), 0);
     QCOMPARE(viewer.logContent(), QStringLiteral("first\n"));
     QTRY_COMPARE_WITH_TIMEOUT(viewer.logContent(), QStringLiteral("second\n"), 3000);
 
@@ -263,17 +331,15 @@ void AuxiliaryWindowsTest::logViewerRefreshesOnlyWhileToggledAndShown()
     QVERIFY(viewer.autoRefresh());
     writeFile(app.logger.logFilePath(), "third\n");
     viewer.shown();
-    QCOMPARE(viewer.logContent(), QStringLiteral("third\n"));
+    QTRY_COMPARE(viewer.logContent(), QStringLiteral("third\n"));
     QVERIFY(viewer.refreshTimerActive());
 }
 
 void AuxiliaryWindowsTest::logViewerClearsAtOnce()
 {
     MainWindowFixture app;
-    writeFile(app.logger.logFilePath(), "something played\n");
     LogViewerModel viewer;
-    viewer.setServices(&app.services);
-    viewer.shown();
+    showLog(viewer, app, "something played\n");
     viewer.clearLog();
     QCOMPARE(viewer.logContent(), QString());
     QTRY_COMPARE(QFileInfo(app.logger.logFilePath()).size(), 0);
@@ -295,6 +361,7 @@ void AuxiliaryWindowsTest::logViewerExports()
 
     writeFile(app.logger.logFilePath(), "播放 one\n");
     viewer.loadLog();
+    QTRY_COMPARE(viewer.logContent(), QStringLiteral("播放 one\n"));
     QVERIFY(viewer.exportLog(QUrl::fromLocalFile(target)));
     QCOMPARE(readAll(target), QByteArray("播放 one\n"));
     QVERIFY(viewer.exportError().isEmpty());
@@ -308,6 +375,194 @@ void AuxiliaryWindowsTest::logViewerExports()
     QCOMPARE(console.lines().size(), 1);
     QVERIFY(console.lines().first().startsWith(QStringLiteral("Failed to export playback log: ")));
     QCOMPARE(readAll(blocker), QByteArray("x"));
+}
+
+void AuxiliaryWindowsTest::logViewerExportTargets_data()
+{
+    QTest::addColumn<QUrl>("chosen");
+    QTest::addColumn<QString>("target");
+    const QString folder = QStringLiteral("/home/someone/Exports");
+    QTest::addRow("a file chosen in the list") << QUrl::fromLocalFile(folder + QStringLiteral("/old.txt"))
+                                               << folder + QStringLiteral("/old.txt");
+    QTest::addRow("a typed name") << QUrl(QStringLiteral("mine.txt")) << folder + QStringLiteral("/mine.txt");
+    QTest::addRow("a typed name without extension") << QUrl(QStringLiteral("mine")) << folder + QStringLiteral("/mine.txt");
+    QTest::addRow("a typed name of another type") << QUrl(QStringLiteral("mine.log")) << folder + QStringLiteral("/mine.log");
+    QTest::addRow("a typed name with spaces") << QUrl(QStringLiteral("播放 日志.txt"))
+                                              << folder + QStringLiteral("/播放 日志.txt");
+    QTest::addRow("a typed path") << QUrl(QStringLiteral("sub/mine.txt")) << folder + QStringLiteral("/sub/mine.txt");
+    QTest::addRow("a typed absolute path") << QUrl(QStringLiteral("/tmp/mine.txt")) << QStringLiteral("/tmp/mine.txt");
+}
+
+// The save dialog answers a typed name as it was typed: it is a file in the folder shown.
+void AuxiliaryWindowsTest::logViewerExportTargets()
+{
+    QFETCH(QUrl, chosen);
+    QFETCH(QString, target);
+    QCOMPARE(LogViewerModel::exportTarget(chosen, QUrl::fromLocalFile(QStringLiteral("/home/someone/Exports"))), target);
+}
+
+// Without a documents folder the dialog opens in the home folder, where the proposed file can be
+// written.
+void AuxiliaryWindowsTest::logViewerExportStartsInAFolderThatExists()
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    const QString home = m_environment->root() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    LogViewerModel viewer;
+    const QString proposed = viewer.proposedExportLocation().toLocalFile();
+    const QString documents = home + QStringLiteral("/Documents");
+    QVERIFY(QDir().mkpath(documents));
+    const QString inDocuments = viewer.proposedExportLocation().toLocalFile();
+    qputenv("HOME", savedHome);
+
+    QCOMPARE(QFileInfo(proposed).path(), home);
+    QVERIFY2(QFileInfo(proposed).fileName().startsWith(QStringLiteral("playback_log_")), qPrintable(proposed));
+    QCOMPARE(QFileInfo(inDocuments).path(), documents);
+    QCOMPARE(LogViewerModel::exportFolder(QString(), home), home);
+}
+
+// A file that exists is replaced only when the user says so, and then whole, through a new file
+// renamed over it.
+void AuxiliaryWindowsTest::logViewerAsksBeforeReplacing()
+{
+    MainWindowFixture app;
+    LogViewerModel viewer;
+    showLog(viewer, app, "new content\n");
+
+    const QString folder = m_environment->root() + QStringLiteral("/exports");
+    const QString existing = folder + QStringLiteral("/kept.txt");
+    writeFile(existing, "the user's own file");
+    // A second name for the same file keeps what it held when the export writes a new file.
+    const QString otherName = folder + QStringLiteral("/other-name.txt");
+    QVERIFY(::link(QFile::encodeName(existing).constData(), QFile::encodeName(otherName).constData()) == 0);
+
+    QSignalSpy asked(&viewer, &LogViewerModel::replaceQuestionChanged);
+    viewer.chooseExportTarget(QUrl(QStringLiteral("kept")), QUrl::fromLocalFile(folder));
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(viewer.replaceQuestion(), QStringLiteral("“kept.txt” already exists. Do you want to replace it?"));
+    QCOMPARE(readAll(existing), QByteArray("the user's own file"));
+    viewer.cancelReplace();
+    QCOMPARE(viewer.replaceQuestion(), QString());
+    QCOMPARE(readAll(existing), QByteArray("the user's own file"));
+
+    viewer.chooseExportTarget(QUrl::fromLocalFile(existing), QUrl::fromLocalFile(folder));
+    QVERIFY(!viewer.replaceQuestion().isEmpty());
+    QVERIFY(viewer.confirmReplace());
+    QCOMPARE(viewer.replaceQuestion(), QString());
+    QCOMPARE(readAll(existing), QByteArray("new content\n"));
+    QCOMPARE(readAll(otherName), QByteArray("the user's own file"));
+
+    // A new name is written at once.
+    asked.clear();
+    viewer.chooseExportTarget(QUrl(QStringLiteral("fresh")), QUrl::fromLocalFile(folder));
+    QCOMPARE(asked.count(), 0);
+    QCOMPARE(readAll(folder + QStringLiteral("/fresh.txt")), QByteArray("new content\n"));
+}
+
+namespace {
+QQuickItem *buttonWithText(QQuickWindow *window, const QString &text)
+{
+    for (QQuickItem *item : window->findChildren<QQuickItem *>()) {
+        if (item->inherits("QQuickAbstractButton") && item->isVisible() && item->property("text").toString() == text)
+            return item;
+    }
+    return nullptr;
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+} // namespace
+
+// The real save dialog: it opens in the home folder when there is no documents folder, offers
+// Save, takes a typed name, and a name that exists is replaced only after the viewer's question.
+void AuxiliaryWindowsTest::logViewerExportsThroughTheSaveDialog()
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    const QString home = m_environment->root() + QStringLiteral("/dialog-home");
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+
+    MainWindowFixture app;
+    writeFile(app.logger.logFilePath(), "exported line\n");
+    QVERIFY(app.load());
+    app.controller()->setShowLogViewer(true);
+    QTRY_COMPARE(app.find(QStringLiteral("logContent"))->property("text").toString(), QStringLiteral("exported line\n"));
+
+    for (int round = 0; round < 2; ++round) {
+        app.click(QStringLiteral("exportButton"));
+        QTRY_VERIFY(app.find(QStringLiteral("exportChooser")));
+        QObject *chooser = app.find(QStringLiteral("exportChooser"));
+        QCOMPARE(chooser->property("currentFolder").toUrl(), QUrl::fromLocalFile(home));
+        auto *nameField = qobject_cast<QQuickItem *>(app.find(QStringLiteral("fileNameTextField")));
+        QTRY_VERIFY(nameField && nameField->isVisible());
+        QVERIFY(nameField->property("text").toString().startsWith(QStringLiteral("playback_log_")));
+        QQuickItem *save = buttonWithText(app.window(), QStringLiteral("Save"));
+        QVERIFY(save);
+        if (round == 0)
+            app.render(QStringLiteral("logviewer-export.png"));
+
+        // The user types a name of their own.
+        clickItem(app.window(), nameField);
+        QTest::keyClick(app.window(), Qt::Key_A, Qt::ControlModifier);
+        for (const char key : QByteArray("typed name"))
+            QTest::keyClick(app.window(), key);
+        QCOMPARE(nameField->property("text").toString(), QStringLiteral("typed name"));
+        clickItem(app.window(), save);
+        QTRY_VERIFY(!app.find(QStringLiteral("exportChooser")));
+        if (round == 0) {
+            QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("exported line\n"));
+            writeFile(home + QStringLiteral("/typed name.txt"), "the user's own file");
+            continue;
+        }
+        // The second time the name exists: nothing is written before the user answers.
+        QTRY_VERIFY(app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
+        QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("the user's own file"));
+        app.render(QStringLiteral("logviewer-export-replace.png"));
+        // Escape answers the question, not the viewer.
+        QTest::keyClick(app.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
+        QVERIFY(app.controller()->showLogViewer());
+        QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("the user's own file"));
+        QObject *viewer = app.find(QStringLiteral("logViewerModel"));
+        QMetaObject::invokeMethod(viewer, "chooseExportTarget", Q_ARG(QUrl, QUrl(QStringLiteral("typed name"))),
+                                  Q_ARG(QUrl, QUrl::fromLocalFile(home)));
+        QTRY_VERIFY(app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
+        app.click(QStringLiteral("confirmReplaceButton"));
+        QTRY_VERIFY(!app.item(QStringLiteral("confirmReplaceButton"))->isVisible());
+        QCOMPARE(readAll(home + QStringLiteral("/typed name.txt")), QByteArray("exported line\n"));
+    }
+}
+
+// In a main window of its smallest size the viewer shrinks to the window: its header, with
+// Export and Close, stays in sight. Where there is room it keeps its 900 x 700.
+void AuxiliaryWindowsTest::logViewerFitsTheSmallestWindow()
+{
+    MainWindowFixture app;
+    QVERIFY(app.load());
+    app.controller()->setShowLogViewer(true);
+    QTRY_VERIFY(app.find(QStringLiteral("closeButton")));
+    QObject *sheet = app.find(QStringLiteral("logViewerSheet"));
+    QVERIFY(sheet);
+    const auto size = [sheet] { return QSizeF(sheet->property("width").toReal(), sheet->property("height").toReal()); };
+    QTRY_COMPARE(size(), QSizeF(900, 700));
+
+    app.window()->resize(900, 600);
+    const QRectF window(QPointF(0, 0), QSizeF(app.window()->size()));
+    QTRY_COMPARE(size(), QSizeF(900, 600));
+    for (const char *name : {"closeButton", "exportButton", "autoRefreshToggle"}) {
+        QQuickItem *control = app.item(QString::fromLatin1(name));
+        const QRectF placed = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+        QVERIFY2(window.contains(placed), name);
+    }
+    app.render(QStringLiteral("logviewer-smallest-window.png"));
+    // The window's own close still reaches it.
+    app.click(QStringLiteral("closeButton"));
+    QTRY_VERIFY(!app.controller()->showLogViewer());
 }
 
 void AuxiliaryWindowsTest::aboutRowsVersionAndLinks()
@@ -363,7 +618,7 @@ void AuxiliaryWindowsTest::auxiliaryScreensRender()
 
         main->setShowLogViewer(true);
         QTRY_VERIFY(app.find(QStringLiteral("logContent")));
-        QCOMPARE(app.find(QStringLiteral("logContent"))->property("text").toString(),
+        QTRY_COMPARE(app.find(QStringLiteral("logContent"))->property("text").toString(),
                  QStringLiteral("2026-03-14 10:00:00 played Neon Rain\n2026-03-14 10:03:20 completed\n"));
         app.render(QStringLiteral("logviewer-%1.png").arg(language));
         // Escape closes it.

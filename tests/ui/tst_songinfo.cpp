@@ -58,6 +58,8 @@ private slots:
 
     void flacFilesReadAsTheyAre_data();
     void flacFilesReadAsTheyAre();
+    void rawAdtsReadsItsFrames_data();
+    void rawAdtsReadsItsFrames();
     void deletedFileIsUnknownThroughout();
     void fileThatIsNotAudioShowsOnlyItsSize();
     void zeroDurationHasNoBitrate();
@@ -75,6 +77,15 @@ private slots:
     void longValuesAreCutShortWithAnEllipsis();
 
 private:
+    struct AudioFormat
+    {
+        QString format;
+        int rate = 0;
+        int channels = 0;
+        QString channelText;
+    };
+    // What the file reads as, and what the technical rows then show over the stored duration.
+    void verifyTechnicalRows(const QString &path, double duration, const AudioFormat &expected);
     QString makeFlac(const QString &name, int rate, int channels, double seconds = 1.0);
     QQuickWindow *open(const Song &song);
     QQuickItem *find(QQuickWindow *window, const char *name) const;
@@ -206,6 +217,23 @@ void SongInfoTest::channels()
     QCOMPARE(SongFileDetails::sampleRate(22050), QStringLiteral("22050 Hz"));
 }
 
+void SongInfoTest::verifyTechnicalRows(const QString &path, double duration, const AudioFormat &expected)
+{
+    const qint64 size = QFileInfo(path).size();
+    const SongFileDetails::Facts facts = SongFileDetails::read(path);
+    QVERIFY(facts.openedAsAudio);
+    QCOMPARE(facts.size, std::optional<qint64>(size));
+    QCOMPARE(facts.sampleRate, expected.rate);
+    QCOMPARE(facts.channels, expected.channels);
+
+    const SongFileDetails::Texts texts = SongFileDetails::texts(facts, path, duration, *m_localization);
+    QCOMPARE(texts.audioFormat, expected.format);
+    QCOMPARE(texts.sampleRate, QStringLiteral("%1 Hz").arg(expected.rate));
+    QCOMPARE(texts.channels, expected.channelText);
+    QCOMPARE(texts.bitrate, QString::asprintf("%.0f kbps", double(size) * 8 / duration / 1000));
+    QCOMPARE(texts.fileSize, SongFileDetails::byteCount(size));
+}
+
 void SongInfoTest::flacFilesReadAsTheyAre_data()
 {
     QTest::addColumn<int>("rate");
@@ -225,19 +253,46 @@ void SongInfoTest::flacFilesReadAsTheyAre()
     QVERIFY(!path.isEmpty());
     const qint64 size = QFileInfo(path).size();
 
-    const SongFileDetails::Facts facts = SongFileDetails::read(path);
-    QVERIFY(facts.openedAsAudio);
-    QCOMPARE(facts.size, std::optional<qint64>(size));
-    QCOMPARE(facts.sampleRate, rate);
-    QCOMPARE(facts.channels, channelCount);
-
+    QVERIFY(size > 0);
     // The bitrate rests on the stored duration, here 2 s although the file lasts 1 s.
-    const SongFileDetails::Texts texts = SongFileDetails::texts(facts, path, 2.0, *m_localization);
-    QCOMPARE(texts.audioFormat, QStringLiteral("FLAC"));
-    QCOMPARE(texts.sampleRate, QStringLiteral("%1 Hz").arg(rate));
-    QCOMPARE(texts.channels, channelText);
-    QCOMPARE(texts.bitrate, QString::asprintf("%.0f kbps", double(size) * 8 / 2.0 / 1000));
-    QCOMPARE(texts.fileSize, SongFileDetails::byteCount(size));
+    verifyTechnicalRows(path, 2.0, {QStringLiteral("FLAC"), rate, channelCount, channelText});
+}
+
+void SongInfoTest::rawAdtsReadsItsFrames_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channelCount");
+    QTest::addColumn<QString>("channelText");
+    QTest::addColumn<bool>("tagged"); // an ID3v2 header in front of the frames
+    QTest::addRow("stereo 44.1 kHz") << 44100 << 2 << "Stereo" << false;
+    QTest::addRow("mono 22.05 kHz, tagged") << 22050 << 1 << "Mono" << true;
+    QTest::addRow("six channels 48 kHz") << 48000 << 6 << "6 channels" << false;
+}
+
+// TagLib reads no raw ADTS: the frame headers give the rate and the channels, the extension the
+// format, and the size over the stored duration the bitrate, as for every other file.
+void SongInfoTest::rawAdtsReadsItsFrames()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channelCount);
+    QFETCH(QString, channelText);
+    QFETCH(bool, tagged);
+    const QString path = m_environment->root() + QStringLiteral("/music/adts_%1_%2.aac").arg(rate).arg(channelCount);
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("sine=frequency=440:duration=0.5:sample_rate=%1").arg(rate),
+                          QStringLiteral("-ac"), QString::number(channelCount), QStringLiteral("-c:a"),
+                          QStringLiteral("aac")};
+    if (tagged)
+        arguments << QStringLiteral("-metadata") << QStringLiteral("title=Tagged") << QStringLiteral("-write_id3v2")
+                  << QStringLiteral("1");
+    arguments << QStringLiteral("-f") << QStringLiteral("adts") << path;
+    QString error;
+    QVERIFY2(AudioFixtures::run(QStringLiteral("ffmpeg"), arguments, &error), qPrintable(error));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.read(3) == "ID3", tagged);
+    verifyTechnicalRows(path, 4.0, {QStringLiteral("AAC"), rate, channelCount, channelText});
 }
 
 void SongInfoTest::deletedFileIsUnknownThroughout()

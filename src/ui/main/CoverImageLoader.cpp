@@ -1,6 +1,7 @@
 #include "CoverImageLoader.h"
 
 #include "Console.h"
+#include "RegularFile.h"
 #include "CoverImageCache.h"
 #include "CoverImageProvider.h"
 #include "Song.h"
@@ -32,7 +33,8 @@ bool CoverImageLoader::read(const QString &coverImagePath, bool printsFailures, 
     }
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([path, printsFailures, guard, done = std::move(done)] {
-        const QImage image(path);
+        // Only a regular file is read: a FIFO in the cover folder would hold a pool thread for good.
+        const QImage image = RegularFile::readImage(path);
         if (image.isNull()) {
             if (printsFailures)
                 Console::printLine(QStringLiteral("无法加载封面图片: ") + path);

@@ -10,8 +10,8 @@
 #include <functional>
 
 // Reads a song's cover from the cover folder. "default_album" means no cover and touches no file;
-// the existence test runs on the main thread, the decoding on the global thread pool, and the
-// image comes back on the main thread. With printsFailures, a missing file prints
+// the existence test runs on the main thread, the decoding (of a regular file only) on the global
+// thread pool, and the image comes back on the main thread. With printsFailures, a missing file prints
 // "封面文件不存在: " and an unreadable one "无法加载封面图片: ", each followed by the path.
 //
 // As a QML element it is one thumbnail's cover: it loads when it is created (that is, when its

@@ -192,8 +192,9 @@ Item {
         id: logViewerSheet
         objectName: "logViewerSheet"
         theme: root.theme
-        width: 900
-        height: 700
+        // Its own size where the window has room, the window's otherwise.
+        width: Math.min(900, parent ? parent.width : 900)
+        height: Math.min(700, parent ? parent.height : 700)
         visible: controller.showLogViewer
         onClosed: controller.showLogViewer = false
         content: LogViewerView {

@@ -4,8 +4,9 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quavermill.Ui
 
-// The playback-log viewer, 900 x 700: the log as selectable monospaced text that scrolls to its
-// end whenever it changes, with automatic refresh, refresh, clear, export and close.
+// The playback-log viewer, 900 x 700 unless its sheet is smaller: the log as selectable monospaced
+// text that scrolls to its end whenever it changes, with automatic refresh, refresh, clear, export
+// and close.
 Item {
     id: root
 
@@ -14,8 +15,8 @@ Item {
 
     signal dismissRequested()
 
-    width: 900
-    height: 700
+    implicitWidth: 900
+    implicitHeight: 700
 
     LogViewerModel {
         id: viewer
@@ -156,14 +157,52 @@ Item {
         FileDialog {
             objectName: "exportChooser"
             fileMode: FileDialog.SaveFile
+            // The viewer asks itself, the same way whichever dialog the platform shows. (Qt 6.4's
+            // type description of the dialog lacks its options' type, which QML itself knows.)
+            options: FileDialog.DontConfirmOverwrite // qmllint disable type property
+            acceptLabel: viewer.saveText
             nameFilters: ["Text (*.txt)"]
             defaultSuffix: "txt"
+            currentFolder: viewer.proposedExportFolder()
             selectedFile: viewer.proposedExportLocation()
             onAccepted: {
-                viewer.exportLog(selectedFile)
+                viewer.chooseExportTarget(selectedFile, currentFolder)
                 destroy()
             }
             onRejected: destroy()
+        }
+    }
+
+    Dialog {
+        id: replaceQuestion
+        objectName: "replaceQuestion"
+        parent: root
+        anchors.centerIn: parent
+        width: 400
+        padding: 16
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        visible: viewer.replaceQuestion.length > 0
+        onRejected: viewer.cancelReplace()
+
+        contentItem: Text {
+            text: viewer.replaceQuestion
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmReplaceButton"
+                text: viewer.replaceText
+                DialogButtonBox.buttonRole: Dialog.DestructiveRole
+                onClicked: viewer.confirmReplace()
+            }
+            Button {
+                objectName: "cancelReplaceButton"
+                text: viewer.cancelText
+                DialogButtonBox.buttonRole: Dialog.RejectRole
+                onClicked: viewer.cancelReplace()
+            }
         }
     }
 }

@@ -1,14 +1,18 @@
 #include "SongFileDetails.h"
 
+#include "AdtsFrameWalker.h"
 #include "LocalizationManager.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
+#include <taglib/tfilestream.h>
 
 #include <cmath>
+#include <unistd.h>
 
 namespace SongFileDetails {
 
@@ -27,6 +31,22 @@ QString shortDecimal(double value, int decimals)
     return text;
 }
 
+// TagLib's stream over a descriptor already checked and opened, named by the file's path so that
+// TagLib tells the format by its extension as it does for a path.
+class CheckedFileStream : public TagLib::FileStream
+{
+public:
+    // Takes over the descriptor.
+    CheckedFileStream(int descriptor, QByteArray name)
+        : TagLib::FileStream(descriptor, true), m_name(std::move(name))
+    {
+    }
+    TagLib::FileName name() const override { return m_name.constData(); }
+
+private:
+    QByteArray m_name;
+};
+
 double roundedTo(double value, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
@@ -38,15 +58,33 @@ double roundedTo(double value, int decimals)
 Facts read(const QString &path)
 {
     Facts facts;
+    // The size comes from the file's attributes, which a file without read permission has too.
     const QFileInfo info(path);
-    if (info.exists() && info.isFile())
+    if (info.isFile())
         facts.size = info.size();
 
-    const TagLib::FileRef file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
-    if (!file.isNull() && file.audioProperties()) {
+    // Only a regular file is opened, TagLib included: it reads the descriptor opened here.
+    QFile file;
+    if (RegularFile::open(path, file) != RegularFile::Status::ok)
+        return facts;
+    // Raw ADTS has no container TagLib reads: its frame headers tell the rate and channels.
+    if (info.suffix().compare(QLatin1String("aac"), Qt::CaseInsensitive) == 0) {
+        if (const auto stream = AdtsFrameWalker::walkFile(file)) {
+            facts.openedAsAudio = true;
+            facts.sampleRate = stream->sampleRate;
+            facts.channels = stream->channels;
+        }
+        return facts;
+    }
+    const int descriptor = ::dup(file.handle());
+    if (descriptor < 0)
+        return facts;
+    CheckedFileStream stream(descriptor, QFile::encodeName(path));
+    const TagLib::FileRef audio(&stream, true, TagLib::AudioProperties::Average);
+    if (!audio.isNull() && audio.audioProperties()) {
         facts.openedAsAudio = true;
-        facts.sampleRate = file.audioProperties()->sampleRate();
-        facts.channels = file.audioProperties()->channels();
+        facts.sampleRate = audio.audioProperties()->sampleRate();
+        facts.channels = audio.audioProperties()->channels();
     }
     return facts;
 }

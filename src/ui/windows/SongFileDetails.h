@@ -7,14 +7,15 @@
 class LocalizationManager;
 
 // What the song-information window shows of a song's file: its size and, when the file opens as
-// audio, its sample rate and channel count; and how each of them reads on screen.
+// audio, its sample rate and channel count; and how each of them reads on screen. Only a regular
+// file is opened; a raw ADTS ".aac" stream is read by its frame headers, any other file by TagLib.
 namespace SongFileDetails {
 
 struct Facts
 {
     // Bytes; none when the file's attributes cannot be read.
     std::optional<qint64> size;
-    // Whether TagLib opened the file as audio with audio properties.
+    // Whether the file opened as audio with audio properties.
     bool openedAsAudio = false;
     int sampleRate = 0;
     int channels = 0;

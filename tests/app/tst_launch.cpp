@@ -1,0 +1,120 @@
+// The real program, launched with a FIFO in place of one of its documents: its window comes up,
+// the store says it could not read the document, nothing ever opens the FIFO, and SIGTERM ends
+// it through the normal quit path.
+#include "FifoFixture.h"
+#include "FolderBookmark.h"
+#include "LibraryCache.h"
+#include "LibraryCacheJson.h"
+#include "RegularFile.h"
+#include "SecurityScopeManager.h"
+#include "TestEnvironment.h"
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// How long the program may take to come up or to go: a bound for a broken build, not a measure.
+constexpr int patience = 60000;
+} // namespace
+
+class LaunchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windowComesUpWithAFifoInPlaceOf_data();
+    void windowComesUpWithAFifoInPlaceOf();
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    QString m_musicFolder;
+};
+
+void LaunchTest::initTestCase()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    // A known music folder, so that the launch goes on to the library cache.
+    m_musicFolder = m_env->root() + QStringLiteral("/music");
+    QVERIFY(QDir().mkpath(m_musicFolder));
+    QString error;
+    const auto bookmark = FolderBookmark::create(m_musicFolder, &error);
+    QVERIFY2(bookmark, qPrintable(error));
+    UserDefaults::setValue(SecurityScopeManager::bookmarkKey, *bookmark);
+    UserDefaults::setValue(SecurityScopeManager::folderPathKey, m_musicFolder);
+    UserDefaults::setValue(QStringLiteral("AppLanguage"), QStringLiteral("en"));
+    UserDefaults::sync();
+}
+
+void LaunchTest::windowComesUpWithAFifoInPlaceOf_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("failureText"); // the store's line, followed by the reason; empty: not read at launch
+    QTest::addRow("settings") << "AppSettings.json" << "Failed to load settings: ";
+    QTest::addRow("favourites") << "FavoriteSongs.json" << "加载喜欢歌曲失败: ";
+    QTest::addRow("saved queue") << "CurrentPlaylist.json" << "Failed to load playlist state: ";
+    QTest::addRow("playlists") << "Playlists.json" << "";
+    QTest::addRow("library cache songs") << "library.json" << "加载缓存失败: ";
+    QTest::addRow("library cache description") << "cache_info.json" << "加载缓存信息失败: ";
+}
+
+void LaunchTest::windowComesUpWithAFifoInPlaceOf()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, failureText);
+    const QString documents = m_env->documentsFolder();
+    QDir(documents).removeRecursively();
+    QVERIFY(QDir().mkpath(documents));
+    // The other half of the library cache, real, so that the load reaches the FIFO.
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(documents + QLatin1Char('/') + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    if (document == LibraryCache::libraryFileName)
+        QVERIFY(write(LibraryCache::infoFileName,
+                      LibraryCacheJson::encodeInfo(CacheInfo{m_musicFolder, {}, 0, CacheInfo::currentVersion})));
+    if (document == LibraryCache::infoFileName)
+        QVERIFY(write(LibraryCache::libraryFileName, "[]"));
+    const QString path = documents + QLatin1Char('/') + document;
+    FifoFixture fifo(path);
+    QVERIFY(fifo.isValid());
+
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    // No media keys here: the program carries on without a session bus.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    app.start(QStringLiteral(QUAVERMILL_BINARY), {});
+    QVERIFY2(app.waitForStarted(patience), qPrintable(app.errorString()));
+
+    // The library's automatic load runs from the event loop once the window has been made.
+    const QString windowUp = QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder;
+    QString output;
+    const auto printed = [&](const QString &line) {
+        output += QString::fromUtf8(app.readAllStandardOutput());
+        return output.split(QLatin1Char('\n')).contains(line);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(printed(windowUp), qPrintable(output), patience);
+    if (!failureText.isEmpty()) {
+        const QString refusal = failureText + RegularFile::describe(RegularFile::Status::notRegular, path);
+        QTRY_VERIFY2_WITH_TIMEOUT(printed(refusal), qPrintable(output), patience);
+    }
+    QVERIFY2(app.state() == QProcess::Running, qPrintable(output));
+
+    app.terminate(); // SIGTERM
+    QVERIFY2(app.waitForFinished(patience), "still running after SIGTERM");
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QVERIFY2(!fifo.releasedAReader(), "the FIFO was opened and waited on");
+}
+
+QTEST_GUILESS_MAIN(LaunchTest)
+#include "tst_launch.moc"
