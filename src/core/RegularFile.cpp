@@ -23,19 +23,21 @@ Status fail(Status status, const QString &path, QString *error)
     return status;
 }
 
+Status checkNative(const QByteArray &nativePath)
+{
+    struct stat info {};
+    if (::stat(nativePath.constData(), &info) != 0)
+        return statusForErrno(errno);
+    return S_ISREG(info.st_mode) ? Status::ok : Status::notRegular;
+}
+
 // A descriptor of the regular file at the path, or -1 with the reason.
 int openDescriptor(const QByteArray &nativePath, Status *status)
 {
-    struct stat before {};
-    if (::stat(nativePath.constData(), &before) != 0) {
-        *status = statusForErrno(errno);
-        return -1;
-    }
     // Refused before opening: opening some devices has effects of its own.
-    if (!S_ISREG(before.st_mode)) {
-        *status = Status::notRegular;
+    *status = checkNative(nativePath);
+    if (*status != Status::ok)
         return -1;
-    }
     // Non-blocking, so that a FIFO put in place since the check cannot hold the open.
     const int descriptor = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
@@ -57,6 +59,11 @@ int openDescriptor(const QByteArray &nativePath, Status *status)
 }
 
 } // namespace
+
+Status check(const QString &path)
+{
+    return path.isEmpty() ? Status::missing : checkNative(QFile::encodeName(path));
+}
 
 Status open(const QString &path, QFile &file, QString *error)
 {

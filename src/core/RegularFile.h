@@ -19,6 +19,10 @@ enum class Status {
     tooLarge,    // more bytes than the reader accepts
 };
 
+// What opening the file at `path` would meet, found without opening it: for readers that hand
+// the path to a library which opens it itself.
+Status check(const QString &path);
+
 // Opens the file at `path` read-only into `file` (which takes over the descriptor). On failure
 // the file stays closed and *error, when given, holds a line that names the path.
 Status open(const QString &path, QFile &file, QString *error = nullptr);

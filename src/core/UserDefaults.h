@@ -4,9 +4,10 @@
 #include <QString>
 #include <QVariant>
 
-// The app's small key-value settings, kept in a QSettings file.
 // The app's user defaults: small values that live outside the documents folder, in
-// $XDG_CONFIG_HOME/Quavermill/Quavermill.conf ("MusicFolderBookmark", "AppLanguage", ...).
+// $XDG_CONFIG_HOME/Quavermill/Quavermill.conf ("MusicFolderBookmark", "AppLanguage", ...). When
+// something other than a regular file stands at that path (a FIFO would block every read), the
+// values are kept in a private file for this run only, and a console line says so.
 namespace UserDefaults {
 
 QVariant value(const QString &key, const QVariant &fallback = {});
@@ -16,5 +17,7 @@ void remove(const QString &key);
 // Removes the app's whole domain.
 void clearDomain();
 void sync();
+// Where the values are kept.
+QString filePath();
 
 } // namespace UserDefaults

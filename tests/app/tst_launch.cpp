@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -53,7 +54,7 @@ void LaunchTest::initTestCase()
 
 void LaunchTest::windowComesUpWithAFifoInPlaceOf_data()
 {
-    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("document"); // in the documents folder, or a path from the test's root
     QTest::addColumn<QString>("failureText"); // the store's line, followed by the reason; empty: not read at launch
     QTest::addRow("settings") << "AppSettings.json" << "Failed to load settings: ";
     QTest::addRow("favourites") << "FavoriteSongs.json" << "加载喜欢歌曲失败: ";
@@ -61,6 +62,8 @@ void LaunchTest::windowComesUpWithAFifoInPlaceOf_data()
     QTest::addRow("playlists") << "Playlists.json" << "";
     QTest::addRow("library cache songs") << "library.json" << "加载缓存失败: ";
     QTest::addRow("library cache description") << "cache_info.json" << "加载缓存信息失败: ";
+    // Without its user defaults the program knows no folder, as on a first launch.
+    QTest::addRow("user defaults") << "/config/Quavermill/Quavermill.conf" << "[UserDefaults] ";
 }
 
 void LaunchTest::windowComesUpWithAFifoInPlaceOf()
@@ -80,7 +83,17 @@ void LaunchTest::windowComesUpWithAFifoInPlaceOf()
                       LibraryCacheJson::encodeInfo(CacheInfo{m_musicFolder, {}, 0, CacheInfo::currentVersion})));
     if (document == LibraryCache::infoFileName)
         QVERIFY(write(LibraryCache::libraryFileName, "[]"));
-    const QString path = documents + QLatin1Char('/') + document;
+    const bool userDefaults = document.startsWith(QLatin1Char('/'));
+    const QString path = userDefaults ? m_env->root() + document : documents + QLatin1Char('/') + document;
+    const QString keptDefaults = path + QStringLiteral(".kept");
+    if (userDefaults)
+        QVERIFY(QFile::rename(path, keptDefaults));
+    const auto restoreDefaults = qScopeGuard([&] {
+        if (userDefaults) {
+            QFile::remove(path);
+            QFile::rename(keptDefaults, path);
+        }
+    });
     FifoFixture fifo(path);
     QVERIFY(fifo.isValid());
 
@@ -95,8 +108,10 @@ void LaunchTest::windowComesUpWithAFifoInPlaceOf()
     app.start(QStringLiteral(QUAVERMILL_BINARY), {});
     QVERIFY2(app.waitForStarted(patience), qPrintable(app.errorString()));
 
-    // The library's automatic load runs from the event loop once the window has been made.
-    const QString windowUp = QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder;
+    // The library's automatic load runs from the event loop once the window has been made; without
+    // a folder, the library manager says it has none.
+    const QString windowUp = userDefaults ? QStringLiteral("[DataManager] ℹ️ UserDefaults 中没有保存的文件夹路径")
+                                          : QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder;
     QString output;
     const auto printed = [&](const QString &line) {
         output += QString::fromUtf8(app.readAllStandardOutput());
@@ -104,7 +119,9 @@ void LaunchTest::windowComesUpWithAFifoInPlaceOf()
     };
     QTRY_VERIFY2_WITH_TIMEOUT(printed(windowUp), qPrintable(output), patience);
     if (!failureText.isEmpty()) {
-        const QString refusal = failureText + RegularFile::describe(RegularFile::Status::notRegular, path);
+        QString refusal = failureText + RegularFile::describe(RegularFile::Status::notRegular, path);
+        if (userDefaults)
+            refusal += QStringLiteral(" Preferences are kept for this run only.");
         QTRY_VERIFY2_WITH_TIMEOUT(printed(refusal), qPrintable(output), patience);
     }
     QVERIFY2(app.state() == QProcess::Running, qPrintable(output));

@@ -1,4 +1,6 @@
 #include "Console.h"
+#include "ConsoleCapture.h"
+#include "FifoFixture.h"
 #include "JsonSupport.h"
 #include "UnprivilegedScope.h"
 #include "Paths.h"
@@ -223,6 +225,25 @@ private slots:
         QCOMPARE(UserDefaults::value(QStringLiteral("AppLanguage")).toString(), QStringLiteral("en"));
         UserDefaults::clearDomain();
         QVERIFY(!UserDefaults::contains(QStringLiteral("AppLanguage")));
+    }
+
+    // A FIFO where the user defaults live would block every read of them: they are kept for this
+    // run in a file of their own instead, the FIFO is never opened, and a line says so.
+    void userDefaultsStepAroundAFifo()
+    {
+        const QString path = m_env->configHome() + QStringLiteral("/Quavermill/Quavermill.conf");
+        QFile::remove(path);
+        FifoFixture fifo(path);
+        QVERIFY(fifo.isValid());
+        ConsoleCapture console;
+        UserDefaults::setValue(QStringLiteral("AppLanguage"), QStringLiteral("zh-Hans"));
+        UserDefaults::sync();
+        QCOMPARE(UserDefaults::value(QStringLiteral("AppLanguage")).toString(), QStringLiteral("zh-Hans"));
+        QVERIFY(UserDefaults::filePath() != path);
+        QVERIFY(console.lines().contains(QStringLiteral("[UserDefaults] The file \"%1\" is not a regular file. "
+                                                        "Preferences are kept for this run only.").arg(path)));
+        QVERIFY(!fifo.releasedAReader());
+        UserDefaults::clearDomain();
     }
 
 private:
