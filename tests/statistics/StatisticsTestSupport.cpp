@@ -2,6 +2,8 @@
 
 #include "Song.h"
 
+#include <QCoreApplication>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -32,8 +34,24 @@ QString StatisticsFixture::databasePath() const { return m_folder.path() + QStri
 
 void StatisticsFixture::open()
 {
+    manager.reset(); // a manager goes before the database it writes to
     database = std::make_unique<StatisticsDatabase>(databasePath(), clock);
     manager = std::make_unique<StatisticsManager>(*database, clock);
+}
+
+void StatisticsFixture::settle()
+{
+    if (database)
+        database->waitForWrites();
+    QCoreApplication::sendPostedEvents();
+}
+
+QStringList StatisticsFixture::linesOf(const std::function<void()> &action)
+{
+    return ConsoleCapture::linesOf([&] {
+        action();
+        settle();
+    });
 }
 
 QVariant StatisticsFixture::scalar(const QString &sql) const

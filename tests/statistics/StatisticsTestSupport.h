@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "ConsoleCapture.h"
 #include "StatisticsDatabase.h"
 #include "StatisticsManager.h"
 #include "StatisticsRecords.h"
@@ -12,6 +13,7 @@
 #include <QTimeZone>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 #include "Song.h"
@@ -27,6 +29,10 @@ public:
     QString databasePath() const;
     // Opens the database (running its set-up) and a manager on it; printing as they do.
     void open();
+    // Lets every queued write finish and hands their outcomes back to the main thread.
+    void settle();
+    // The lines an action prints, those of the writes it queued included.
+    QStringList linesOf(const std::function<void()> &action);
 
     SettableClock clock;
     std::unique_ptr<StatisticsDatabase> database;

@@ -155,7 +155,7 @@ private slots:
     {
         StatisticsFixture fixture(startOfTest);
         QVERIFY(!QDir(QFileInfo(fixture.databasePath()).path()).exists());
-        const QStringList first = ConsoleCapture::linesOf([&] { fixture.open(); });
+        const QStringList first = fixture.linesOf([&] { fixture.open(); });
         QCOMPARE(first, QStringList({QStringLiteral("Statistics database path: ") + fixture.databasePath(),
                                      QStringLiteral("Initialized app statistics record")}));
         const std::optional<AppStatistics> created = fixture.totals();
@@ -166,7 +166,7 @@ private slots:
 
         fixture.execute(QStringLiteral("UPDATE appStatistics SET totalPlayCount = 7"));
         fixture.clock.advance(60000);
-        const QStringList second = ConsoleCapture::linesOf([&] { fixture.open(); });
+        const QStringList second = fixture.linesOf([&] { fixture.open(); });
         QCOMPARE(second, QStringList({QStringLiteral("Statistics database path: ") + fixture.databasePath()}));
         QCOMPARE(fixture.totals()->totalPlayCount, 7);
         QCOMPARE(fixture.totals()->firstUseDate, startOfTest);
@@ -179,7 +179,7 @@ private slots:
         fixture.open();
         fixture.execute(QStringLiteral("UPDATE appStatistics SET id = 2"));
         fixture.clock.advance(1000);
-        const QStringList lines = ConsoleCapture::linesOf([&] { fixture.open(); });
+        const QStringList lines = fixture.linesOf([&] { fixture.open(); });
         QVERIFY(lines.contains(QStringLiteral("Initialized app statistics record")));
         QVERIFY(fixture.totals());
         QCOMPARE(fixture.totals()->firstUseDate, startOfTest.addSecs(1));
@@ -200,7 +200,7 @@ private slots:
             SQLite::Database db(fixture.databasePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec("CREATE TABLE appStatistics (id INTEGER PRIMARY KEY, note TEXT NOT NULL)");
         }
-        const QStringList lines = ConsoleCapture::linesOf([&] { fixture.open(); });
+        const QStringList lines = fixture.linesOf([&] { fixture.open(); });
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().startsWith(QStringLiteral("Failed to setup database: ")));
         QVERIFY(fixture.database->dbQueue());
@@ -211,7 +211,7 @@ private slots:
     {
         StatisticsFixture fixture(startOfTest);
         QVERIFY(QDir().mkpath(fixture.databasePath())); // a folder where the file belongs
-        QStringList lines = ConsoleCapture::linesOf([&] { fixture.open(); });
+        QStringList lines = fixture.linesOf([&] { fixture.open(); });
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().startsWith(QStringLiteral("Failed to setup database: ")));
         QVERIFY(!fixture.database->dbQueue());
@@ -310,7 +310,7 @@ private slots:
         StatisticsFixture fixture(startOfTest);
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             manager.startPlayingSession(makeSong(QStringLiteral("One")));
             fixture.clock.advance(30000);
             manager.markSongAsCompleted();
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(totals->firstUseDate, startOfTest.addSecs(3630));
         QCOMPARE(totals->totalPlayCount + totals->totalDuration + totals->totalCompletedCount, 0);
 
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             manager.startPlayingSession(makeSong(QStringLiteral("Three")));
             manager.markSongAsCompleted();
         });
@@ -340,7 +340,7 @@ private slots:
     {
         StatisticsFixture fixture(startOfTest);
         fixture.open();
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             fixture.manager->startPlayingSession(makeSong(QStringLiteral("One")));
             fixture.manager->markSongAsCompleted();
         });
@@ -364,7 +364,7 @@ private slots:
         QFETCH(QString, write);
         StatisticsFixture fixture(startOfTest);
         StatisticsManager *manager = nullptr;
-        const QStringList before = ConsoleCapture::linesOf([&] {
+        const QStringList before = fixture.linesOf([&] {
             fixture.open();
             manager = fixture.manager.get();
             if (write == QLatin1String("flush") || write == QLatin1String("completion") || write == QLatin1String("reset"))
@@ -380,7 +380,7 @@ private slots:
         QVERIFY(!before.join(QLatin1Char('\n')).contains(QStringLiteral("ailed")));
 
         QString thrown; // the reset throws its failure to its caller
-        const QStringList lines = ConsoleCapture::linesOf([&] {
+        const QStringList lines = fixture.linesOf([&] {
             const WriteLockHolder lock(fixture.databasePath(), std::chrono::milliseconds(500));
             try {
                 if (write == QLatin1String("set-up"))
@@ -396,6 +396,7 @@ private slots:
             } catch (const std::exception &e) {
                 thrown = QString::fromUtf8(e.what());
             }
+            fixture.settle();
         });
         QCOMPARE(thrown, QString());
         QCOMPARE(lines.filter(QStringLiteral("locked")), QStringList());

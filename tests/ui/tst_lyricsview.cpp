@@ -182,6 +182,7 @@ void LyricsViewTest::linesOfTheCurrentSong()
 {
     auto fixture = makeFixture();
     fixture->player.playSong(song(QStringLiteral("morning")));
+    fixture->database.waitForWrites(); // the statistics' lines come before the capture
     LyricsViewModel model;
     QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     ConsoleCapture console;
@@ -243,6 +244,7 @@ void LyricsViewTest::highlightWritesOnlyWhenTheLineChanges()
 {
     auto fixture = makeFixture();
     fixture->player.playSong(song(QStringLiteral("morning")));
+    fixture->database.waitForWrites(); // the statistics' lines come before the capture
     LyricsViewModel model;
     QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.start(&fixture->player, &fixture->launchTexts);
@@ -332,6 +334,7 @@ void LyricsViewTest::reloadsWhenAnotherSongBecomesCurrent()
 {
     auto fixture = makeFixture();
     fixture->player.playSong(song(QStringLiteral("morning")));
+    fixture->database.waitForWrites(); // the statistics' lines come before the capture
     LyricsViewModel model;
     QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.start(&fixture->player, &fixture->launchTexts);
@@ -393,6 +396,7 @@ void LyricsViewTest::filesWithoutLines()
     QFETCH(bool, unreadable);
     auto fixture = makeFixture();
     fixture->player.playSong(song(name));
+    fixture->database.waitForWrites(); // the statistics' lines come before the capture
     LyricsViewModel model;
     ConsoleCapture console;
     model.start(&fixture->player, &fixture->launchTexts);

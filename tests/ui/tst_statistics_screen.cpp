@@ -131,6 +131,7 @@ void StatisticsScreenTest::complete(MainWindowFixture &window, const QString &ti
             window.clock.advance(qint64(seconds) * 1000);
             window.statistics.markSongAsCompleted();
         }
+        window.database.waitForWrites(); // the writes' own lines are captured too
     });
 }
 
