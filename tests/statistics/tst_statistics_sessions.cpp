@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace {
 
 const QTimeZone shanghai("Asia/Shanghai");
@@ -332,6 +336,163 @@ private slots:
         QCOMPARE(lines.last(), QStringLiteral("[Statistics] Duration updated: +15s, total accumulated: 15s"));
         QCOMPARE(fixture.day(QStringLiteral("2026-03-05"))->duration, 15);
         QCOMPARE(fixture.totals()->totalDuration, 15);
+    }
+
+    // Another process holds the database (a backup, a shell in a transaction): the call returns
+    // while the lock is still held, without having written or failed, and its write lands once
+    // the lock goes.
+    void writeMadeWhileTheDatabaseIsHeldLandsAfterwards_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *operation : {"session start", "flush", "pause", "partial", "completion"})
+            QTest::addRow("%s", operation) << QString::fromLatin1(operation);
+    }
+    void writeMadeWhileTheDatabaseIsHeldLandsAfterwards()
+    {
+        QFETCH(QString, operation);
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        const Song song = makeSong(QStringLiteral("Held"));
+        if (operation != QLatin1String("session start"))
+            fixture.linesOf([&] { manager.startPlayingSession(song); });
+        fixture.clock.advance(seconds(10));
+        const QStringList before = fixture.dump();
+
+        WriteLock lock(fixture.databasePath());
+        ConsoleCapture console;
+        if (operation == QLatin1String("session start"))
+            manager.startPlayingSession(song);
+        else if (operation == QLatin1String("flush"))
+            manager.updatePlayingDuration();
+        else if (operation == QLatin1String("pause"))
+            manager.pausePlayingSession();
+        else if (operation == QLatin1String("partial"))
+            manager.savePartialSession();
+        else
+            manager.markSongAsCompleted();
+        QCOMPARE(fixture.dump(), before);
+        lock.release();
+        fixture.settle();
+        const QStringList lines = console.finish();
+        QVERIFY2(lines.filter(QStringLiteral("ailed")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+
+        const std::optional<AppStatistics> totals = fixture.totals();
+        const QList<PlayingSession> sessions = fixture.sessions();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(totals->totalPlayCount, 1);
+        if (operation == QLatin1String("session start")) {
+            QCOMPARE(manager.currentSession()->id, sessions.first().id);
+            return;
+        }
+        QCOMPARE(sessions.first().accumulatedDuration, 10);
+        QCOMPARE(totals->totalDuration, 10);
+        QCOMPARE(fixture.day(QStringLiteral("2026-03-05"))->duration, 10);
+        if (operation == QLatin1String("completion")) {
+            QCOMPARE(fixture.completedSongs().size(), 1);
+            QCOMPARE(fixture.completedSongs().first().duration, 10);
+            QVERIFY(sessions.first().isCompleted);
+            QCOMPARE(totals->totalCompletedCount, 1);
+        } else if (manager.currentSession()) {
+            QCOMPARE(manager.currentSession()->accumulatedDuration, 10);
+        }
+    }
+
+    // Writes queued behind a held lock land in the order of the calls, and every update of a
+    // session reaches the row that the session's own insert made.
+    void queuedWritesKeepTheirOrderAndTheirRows()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        WriteLock lock(fixture.databasePath());
+        ConsoleCapture console;
+        manager.startPlayingSession(makeSong(QStringLiteral("A")));
+        fixture.clock.advance(seconds(10));
+        manager.updatePlayingDuration();
+        fixture.clock.advance(seconds(5));
+        manager.startPlayingSession(makeSong(QStringLiteral("B"))); // A is flushed and left open
+        fixture.clock.advance(seconds(7));
+        manager.markSongAsCompleted();
+        manager.startPlayingSession(makeSong(QStringLiteral("C")));
+        fixture.clock.advance(seconds(3));
+        manager.savePartialSession();
+        QVERIFY(fixture.sessions().isEmpty());
+        lock.release();
+        fixture.settle();
+        const QStringList lines = console.finish();
+
+        QCOMPARE(lines.filter(QStringLiteral("[Statistics] Session saved to database with id: ")),
+                 (QStringList{QStringLiteral("[Statistics] Session saved to database with id: 1"),
+                              QStringLiteral("[Statistics] Session saved to database with id: 2"),
+                              QStringLiteral("[Statistics] Session saved to database with id: 3")}));
+        QCOMPARE(lines.filter(QStringLiteral("[Statistics] Duration updated: ")),
+                 (QStringList{QStringLiteral("[Statistics] Duration updated: +10s, total accumulated: 10s"),
+                              QStringLiteral("[Statistics] Duration updated: +5s, total accumulated: 15s"),
+                              QStringLiteral("[Statistics] Duration updated: +7s, total accumulated: 7s"),
+                              QStringLiteral("[Statistics] Duration updated: +3s, total accumulated: 3s")}));
+        QVERIFY(lines.contains(QStringLiteral("[Statistics] Creating completed song record: B, duration: 7s")));
+        QVERIFY2(lines.filter(QStringLiteral("ailed")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+
+        const QList<PlayingSession> sessions = fixture.sessions();
+        QCOMPARE(sessions.size(), 3);
+        QStringList rows;
+        for (const PlayingSession &session : sessions)
+            rows << QStringLiteral("%1 %2 %3 %4").arg(*session.id).arg(session.songTitle).arg(session.accumulatedDuration).arg(session.isCompleted);
+        QCOMPARE(rows, (QStringList{QStringLiteral("1 A 15 0"), QStringLiteral("2 B 7 1"), QStringLiteral("3 C 3 0")}));
+        QCOMPARE(fixture.completedSongs().size(), 1);
+        QCOMPARE(fixture.completedSongs().first().songTitle, QStringLiteral("B"));
+        QCOMPARE(fixture.completedSongs().first().duration, 7);
+        const std::optional<AppStatistics> totals = fixture.totals();
+        QCOMPARE(QList<qint64>({totals->totalPlayCount, totals->totalCompletedCount, totals->totalDuration}), QList<qint64>({3, 1, 25}));
+    }
+
+    // A read waits for the writes queued before it, however long the worker is busy before them.
+    void readsSeeTheWritesQueuedBeforeThem()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        fixture.database->enqueue([released] { released.wait(); });
+        std::thread releaser([&release] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            release.set_value();
+        });
+        fixture.linesOf([&] {
+            manager.startPlayingSession(makeSong(QStringLiteral("Read back")));
+            fixture.clock.advance(seconds(10));
+            manager.updatePlayingDuration();
+            const std::optional<AppStatistics> totals = manager.getAppStatistics();
+            QVERIFY(totals);
+            QCOMPARE(totals->totalPlayCount, 1);
+            QCOMPARE(totals->totalDuration, 10);
+            const QList<SongRankingItem> today = manager.getTopPlayedSongsForDate(fixture.clock.now(), 10);
+            QCOMPARE(today.size(), 1);
+            QCOMPARE(today.first().totalDuration, 10);
+        });
+        releaser.join();
+    }
+
+    // Quitting folds the running session in and finishes every queued write before it returns,
+    // so that nothing is lost when the database closes right after.
+    void quitFinishesTheQueuedWrites()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        fixture.linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Last"))); });
+        fixture.clock.advance(seconds(12));
+        ConsoleCapture console;
+        {
+            const WriteLockHolder lock(fixture.databasePath(), std::chrono::milliseconds(300));
+            QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+            // Read at once after quitting, through another connection.
+            QCOMPARE(fixture.sessions().first().accumulatedDuration, 12);
+            QCOMPARE(fixture.totals()->totalDuration, 12);
+        }
+        QVERIFY(console.finish().contains(QStringLiteral("[Statistics] Duration updated: +12s, total accumulated: 12s")));
     }
 
     // Without the database, every operation prints its failure and leaves memory as it would.

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include <chrono>
-#include <future>
+#include <set>
 #include <thread>
 
 #include <SQLiteCpp/Exception.h>
@@ -53,30 +53,6 @@ struct ObservedValues
 };
 
 void deliverQueued() { QCoreApplication::sendPostedEvents(); }
-
-// Another connection to the file (a backup, a shell) that takes the write lock and keeps it for a
-// while, on a thread of its own; the constructor returns once the lock is held.
-class WriteLockHolder
-{
-public:
-    WriteLockHolder(const QString &path, std::chrono::milliseconds hold)
-    {
-        std::promise<void> locked;
-        std::future<void> isLocked = locked.get_future();
-        m_thread = std::thread([path, hold, &locked] {
-            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-            db.exec("BEGIN IMMEDIATE");
-            locked.set_value();
-            std::this_thread::sleep_for(hold);
-            db.exec("COMMIT");
-        });
-        isLocked.wait();
-    }
-    ~WriteLockHolder() { m_thread.join(); }
-
-private:
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -422,6 +398,48 @@ private slots:
             QCOMPARE(fixture.sessions().size(), 0);
             QCOMPARE(totals->totalPlayCount, 0);
         }
+    }
+
+    // One worker, not the caller's thread, runs every task, read and write in the order queued.
+    void queuedTasksRunInOrderOnOneWorker()
+    {
+        StatisticsFixture fixture(startOfTest);
+        fixture.open();
+        DatabaseQueue &queue = *fixture.database->dbQueue();
+        QList<int> order;
+        std::set<std::thread::id> threads; // both touched by the worker alone until it is waited for
+        for (int i = 0; i < 100; ++i) {
+            queue.enqueue([&, i] {
+                order.append(i);
+                threads.insert(std::this_thread::get_id());
+            });
+        }
+        const std::thread::id reader = queue.read([](SQLite::Database &) { return std::this_thread::get_id(); });
+        const std::thread::id writer = queue.write([](SQLite::Database &) { return std::this_thread::get_id(); });
+        QCOMPARE(order.size(), 100);
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(order.at(i), i);
+        QCOMPARE(threads.size(), size_t(1));
+        QVERIFY(*threads.begin() != std::this_thread::get_id());
+        QVERIFY(reader == *threads.begin());
+        QVERIFY(writer == *threads.begin());
+    }
+
+    // Closing the database finishes what was queued, also behind another connection's lock.
+    void closingFinishesTheQueuedWrites()
+    {
+        StatisticsFixture fixture(startOfTest);
+        fixture.open();
+        fixture.manager.reset();
+        DatabaseQueue &queue = *fixture.database->dbQueue();
+        {
+            const WriteLockHolder lock(fixture.databasePath(), std::chrono::milliseconds(300));
+            queue.enqueue([&queue] {
+                queue.write([](SQLite::Database &db) { RecordStore::insert(db, sessionRecord(QStringLiteral("queued"))); });
+            });
+            fixture.database.reset();
+        }
+        QCOMPARE(fixture.sessions().size(), 1);
     }
 
     void observationDeliversFirstValueDuringStart()
