@@ -124,13 +124,16 @@ void flushWithScreenShown(benchmark::State &state)
     Scenario &s = scenario(int(state.range(0)));
     s.manager->startPlayingSession(Song(QStringLiteral("Now"), QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2026,
                                         QString(), 200, QStringLiteral("/music/now.flac"), QStringLiteral("default_album")));
+    s.database->waitForWrites();
     Scenario::deliverQueued();
     for (auto _ : state) {
         s.clock.advance(10000);
         s.manager->updatePlayingDuration();
+        s.database->waitForWrites(); // the write runs on the database's worker
         Scenario::deliverQueued();
     }
     s.manager->savePartialSession();
+    s.database->waitForWrites();
     Scenario::deliverQueued();
 }
 
@@ -144,8 +147,10 @@ void flushAlone(benchmark::State &state)
     for (auto _ : state) {
         s.clock.advance(10000);
         s.manager->updatePlayingDuration();
+        s.database->waitForWrites(); // the write runs on the database's worker
     }
     s.manager->savePartialSession();
+    s.database->waitForWrites();
 }
 
 // Keeps each result's time per iteration, to print the ratio of the two sizes at the end.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <future>
 
 DatabaseObservation &DatabaseObservation::operator=(DatabaseObservation &&other) noexcept
 {
@@ -29,10 +30,17 @@ DatabaseQueue::DatabaseQueue(const QString &filePath, const PrepareHook &prepare
     sqlite3_update_hook(handle, &DatabaseQueue::rowChanged, this);
     sqlite3_commit_hook(handle, &DatabaseQueue::willCommit, this);
     sqlite3_rollback_hook(handle, &DatabaseQueue::didRollBack, this);
+    m_worker = std::thread(&DatabaseQueue::work, this);
 }
 
 DatabaseQueue::~DatabaseQueue()
 {
+    {
+        std::lock_guard lock(m_tasksMutex);
+        m_stopping = true;
+    }
+    m_tasksChanged.notify_all();
+    m_worker.join();
     sqlite3 *handle = m_db->getHandle();
     sqlite3_set_authorizer(handle, nullptr, nullptr);
     sqlite3_update_hook(handle, nullptr, nullptr);
@@ -40,27 +48,64 @@ DatabaseQueue::~DatabaseQueue()
     sqlite3_rollback_hook(handle, nullptr, nullptr);
 }
 
-void DatabaseQueue::runTransaction(const std::function<void()> &body)
+void DatabaseQueue::enqueue(std::function<void()> task)
 {
-    std::lock_guard lock(m_mutex);
-    SQLite::Transaction transaction(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
-    body();
-    transaction.commit();
+    {
+        std::lock_guard lock(m_tasksMutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_tasksChanged.notify_one();
+}
+
+void DatabaseQueue::waitForWrites()
+{
+    runAndWait([] {});
+}
+
+void DatabaseQueue::runAndWait(const std::function<void()> &task)
+{
+    if (onWorkerThread()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    enqueue([&task, &done] {
+        try {
+            task();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
+// Runs the tasks in the order they came; once asked to stop, it still finishes every task queued.
+void DatabaseQueue::work()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(m_tasksMutex);
+            m_tasksChanged.wait(lock, [this] { return !m_tasks.empty() || m_stopping; });
+            if (m_tasks.empty())
+                return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
 }
 
 void DatabaseQueue::notifyObservers()
 {
     std::set<std::string> committed;
-    {
-        std::lock_guard lock(m_mutex);
-        committed.swap(m_committedTables);
-        std::erase_if(m_observations, [](const auto &state) { return !state->active; });
-    }
+    committed.swap(m_committedTables);
+    std::erase_if(m_observations, [](const auto &state) { return !state->active; });
     if (committed.empty())
         return;
-    // A copy: a refresh may start or cancel observations.
-    const auto observations = m_observations;
-    for (const auto &state : observations) {
+    for (const auto &state : m_observations) {
         const bool touched = std::any_of(state->region.begin(), state->region.end(),
                                          [&](const std::string &table) { return committed.count(table) > 0; });
         if (touched && state->active)

@@ -1,27 +1,30 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 // What a running observation holds; shared between its handle and the queue.
 struct ObservationState
 {
-    bool active = true;
-    std::set<std::string> region;     // tables its request reads
-    std::function<void()> refresh;    // fetch again and hand the value to the main thread
+    std::atomic<bool> active = true;  // cleared on the main thread, read on both
+    std::set<std::string> region;     // tables its request reads (the worker's alone)
+    std::function<void()> refresh;    // on the worker: fetch again, hand the value to the main thread
 };
 
 // The handle of an observation: cancelling it (or dropping it) stops every later delivery,
@@ -44,9 +47,12 @@ private:
     std::shared_ptr<ObservationState> m_state;
 };
 
-// One SQLite connection whose every use is serialized. Writes run as transactions; observations
-// fetch their request again after every committed transaction that touched a table the request
-// reads, and deliver the value on the thread of this object (the main thread).
+// One SQLite connection, used only by one worker thread that runs its tasks one after another in
+// the order they were queued. A caller either queues a task and goes on (enqueue) or waits for
+// its read or write (read, write), which then sees every task queued before it. Writes run as
+// transactions; observations fetch their request again after every committed transaction that
+// touched a table the request reads, and deliver the value on the thread of this object (the
+// main thread). Destroying the queue finishes every queued task before the connection closes.
 class DatabaseQueue : public QObject
 {
     Q_OBJECT
@@ -59,29 +65,28 @@ public:
     DatabaseQueue(const QString &filePath, const PrepareHook &prepare);
     ~DatabaseQueue() override;
 
-    // Runs the body on the connection and returns what it returns.
+    // Queues a task for the worker and returns at once. The task reaches the connection through
+    // read() and write(), which run at once when called on the worker; it catches its own errors
+    // and never waits for the main thread.
+    void enqueue(std::function<void()> task);
+
+    // Returns once every task queued before the call has run.
+    void waitForWrites();
+
+    // Runs the body on the connection after every task queued before it, waits, and returns what
+    // it returns (or throws what it throws).
     template <typename Body>
     auto read(Body &&body) -> std::invoke_result_t<Body, SQLite::Database &>
     {
-        std::lock_guard lock(m_mutex);
-        return body(*m_db);
+        return onWorker([&] { return body(*m_db); });
     }
 
-    // Runs the body as one transaction: committed when it returns, rolled back when it throws (the
-    // error is rethrown). Observers of the touched tables hear of the commit afterwards.
+    // The same as one transaction: committed when the body returns, rolled back when it throws
+    // (the error is rethrown). Observers of the touched tables hear of the commit afterwards.
     template <typename Body>
     auto write(Body &&body) -> std::invoke_result_t<Body, SQLite::Database &>
     {
-        using Result = std::invoke_result_t<Body, SQLite::Database &>;
-        if constexpr (std::is_void_v<Result>) {
-            runTransaction([&] { body(*m_db); });
-            notifyObservers();
-        } else {
-            std::optional<Result> result;
-            runTransaction([&] { result.emplace(body(*m_db)); });
-            notifyObservers();
-            return std::move(*result);
-        }
+        return onWorker([&] { return transaction(body); });
     }
 
     // Starts an observation: the first value (or error) is delivered during this call, later ones
@@ -93,10 +98,11 @@ public:
     {
         auto state = std::make_shared<ObservationState>();
         std::weak_ptr<ObservationState> weakState = state;
-        auto run = [this, weakState, fetch, onValue, onError](bool immediate) {
+        // On the worker: the value (or the error) and the call that hands it over.
+        auto fetchValue = [this, weakState, fetch, onValue, onError]() -> std::function<void()> {
             std::shared_ptr<ObservationState> current = weakState.lock();
             if (!current || !current->active)
-                return;
+                return {};
             std::optional<T> value;
             QString error;
             try {
@@ -104,7 +110,7 @@ public:
             } catch (const std::exception &e) {
                 error = QString::fromUtf8(e.what());
             }
-            auto deliver = [weakState, value = std::move(value), error, onValue, onError] {
+            return [weakState, value = std::move(value), error, onValue, onError] {
                 std::shared_ptr<ObservationState> target = weakState.lock();
                 if (!target || !target->active)
                     return;
@@ -113,27 +119,61 @@ public:
                 else
                     onError(error);
             };
-            if (immediate)
-                deliver();
-            else
+        };
+        state->refresh = [this, fetchValue] {
+            if (std::function<void()> deliver = fetchValue())
                 QMetaObject::invokeMethod(this, std::move(deliver), Qt::QueuedConnection);
         };
-        state->refresh = [run] { run(false); };
-        m_observations.push_back(state);
-        run(true);
+        const std::function<void()> first = onWorker([&] {
+            m_observations.push_back(state);
+            return fetchValue();
+        });
+        if (first)
+            first();
         return DatabaseObservation(state);
     }
 
-    SQLite::Database &database() { return *m_db; }
-
 private:
-    void runTransaction(const std::function<void()> &body);
+    // Runs the task on the worker after every task queued before it and waits for it; at once
+    // when called on the worker itself.
+    template <typename Task>
+    auto onWorker(Task &&task) -> std::invoke_result_t<Task>
+    {
+        using Result = std::invoke_result_t<Task>;
+        if constexpr (std::is_void_v<Result>) {
+            runAndWait(task);
+        } else {
+            std::optional<Result> result;
+            runAndWait([&] { result.emplace(task()); });
+            return std::move(*result);
+        }
+    }
+
+    template <typename Body>
+    auto transaction(Body &body) -> std::invoke_result_t<Body, SQLite::Database &>
+    {
+        using Result = std::invoke_result_t<Body, SQLite::Database &>;
+        SQLite::Transaction transaction(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        if constexpr (std::is_void_v<Result>) {
+            body(*m_db);
+            transaction.commit();
+            notifyObservers();
+        } else {
+            Result result = body(*m_db);
+            transaction.commit();
+            notifyObservers();
+            return result;
+        }
+    }
+
+    void runAndWait(const std::function<void()> &task);
+    bool onWorkerThread() const { return std::this_thread::get_id() == m_worker.get_id(); }
+    void work();
     void notifyObservers();
 
     template <typename Fetch>
     auto fetchRecordingRegion(ObservationState &state, const Fetch &fetch)
     {
-        std::lock_guard lock(m_mutex);
         m_readRegion = &state.region;
         struct Reset { std::set<std::string> *&target; ~Reset() { target = nullptr; } } reset{m_readRegion};
         return fetch(*m_db);
@@ -145,9 +185,16 @@ private:
     static void didRollBack(void *self);
 
     std::unique_ptr<SQLite::Database> m_db;
-    std::recursive_mutex m_mutex;
+
+    // Used on the worker only.
     std::set<std::string> m_touchedTables;       // by the transaction under way
     std::set<std::string> m_committedTables;     // by transactions committed since the last notice
     std::set<std::string> *m_readRegion = nullptr;
     std::vector<std::shared_ptr<ObservationState>> m_observations;
+
+    std::mutex m_tasksMutex;
+    std::condition_variable m_tasksChanged;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_stopping = false;
+    std::thread m_worker; // started last, once the connection is ready
 };

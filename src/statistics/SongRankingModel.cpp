@@ -12,6 +12,12 @@ void SongRankingModel::setItems(const QList<SongRankingItem> &items)
         emit countChanged();
 }
 
+void SongRankingModel::resuffix()
+{
+    if (!m_items.isEmpty())
+        emit dataChanged(index(0), index(int(m_items.size()) - 1), {PlayCountSuffixRole});
+}
+
 int SongRankingModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
 
 QVariant SongRankingModel::data(const QModelIndex &index, int role) const
@@ -38,6 +44,8 @@ QVariant SongRankingModel::data(const QModelIndex &index, int role) const
         return item.playCount;
     case PlayCountTextRole:
         return QString::number(item.playCount);
+    case PlayCountSuffixRole:
+        return m_playCountSuffix ? m_playCountSuffix(item.playCount) : QString();
     case DurationTextRole:
         return durationText(item.totalDuration);
     case HasMedalRole:
@@ -61,6 +69,7 @@ QHash<int, QByteArray> SongRankingModel::roleNames() const
         {CoverImageNameRole, "coverImageName"},
         {PlayCountRole, "playCount"},
         {PlayCountTextRole, "playCountText"},
+        {PlayCountSuffixRole, "playCountSuffix"},
         {DurationTextRole, "durationText"},
         {HasMedalRole, "hasMedal"},
         {MedalColorRole, "medalColor"},

@@ -6,8 +6,11 @@
 #include <QColor>
 #include <QList>
 
+#include <functional>
+
 // A song ranking as the statistics screen lists it: the all-time top ten, or one day's songs.
-// Each row knows its place (1 for the first) and the texts and medal colour its row shows.
+// Each row knows its place (1 for the first) and the texts and medal colour its row shows; the
+// word after its play count comes from the screen, which knows the language ("1 play", "2 plays").
 class SongRankingModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -23,6 +26,7 @@ public:
         CoverImageNameRole,
         PlayCountRole,
         PlayCountTextRole,
+        PlayCountSuffixRole,
         DurationTextRole,
         HasMedalRole,
         MedalColorRole,
@@ -31,7 +35,13 @@ public:
 
     static constexpr int medalPlaces = 3;
 
+    using CountSuffix = std::function<QString(qint64 count)>;
+
     explicit SongRankingModel(QObject *parent = nullptr);
+
+    // The word that follows a play count; resuffix() applies a new one to the rows shown.
+    void setPlayCountSuffix(CountSuffix suffix) { m_playCountSuffix = std::move(suffix); }
+    void resuffix();
 
     // Replaces the whole list (every load draws new items).
     void setItems(const QList<SongRankingItem> &items);
@@ -52,4 +62,5 @@ signals:
 
 private:
     QList<SongRankingItem> m_items;
+    CountSuffix m_playCountSuffix;
 };

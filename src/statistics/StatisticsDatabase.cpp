@@ -99,6 +99,20 @@ void StatisticsDatabase::resetDatabase()
     });
 }
 
+void StatisticsDatabase::enqueue(std::function<void()> task)
+{
+    if (m_queue)
+        m_queue->enqueue(std::move(task));
+    else
+        task();
+}
+
+void StatisticsDatabase::waitForWrites()
+{
+    if (m_queue)
+        m_queue->waitForWrites();
+}
+
 DatabaseQueue &StatisticsDatabase::requireQueue() const
 {
     if (!m_queue)

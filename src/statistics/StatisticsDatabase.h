@@ -5,14 +5,16 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Clock;
 
 // Owns "statistics.sqlite": opens it in WAL mode with synchronous NORMAL, creates the tables
 // and indexes, and keeps the all-time totals row (id 1) in place. A statement finding the file
-// locked by another connection waits for it up to busyTimeoutMilliseconds. When opening fails the
-// connection stays absent for the whole run and every use of it fails with
+// locked by another connection waits for it up to busyTimeoutMilliseconds; that wait happens on
+// the connection's worker thread, so callers that queue their writes never wait for it. When
+// opening fails the connection stays absent for the whole run and every use of it fails with
 // DatabaseUnavailableError.
 class StatisticsDatabase
 {
@@ -44,8 +46,16 @@ public:
         return requireQueue().write(std::forward<Body>(body));
     }
 
+    // Queues a task behind every write queued before it and returns at once (see
+    // DatabaseQueue::enqueue). Without a connection the task runs at once, and its reads and
+    // writes fail with DatabaseUnavailableError.
+    void enqueue(std::function<void()> task);
+    // Returns once every task queued so far has run.
+    void waitForWrites();
+
     // Empties the four tables in one transaction and inserts a fresh totals row; the id sequences
-    // stay, so new rows never reuse an id. Throws the first error (nothing is changed then).
+    // stay, so new rows never reuse an id. Waits for the writes queued before it; throws the
+    // first error (nothing is changed then).
     void resetDatabase();
 
 private:

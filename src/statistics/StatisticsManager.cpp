@@ -22,7 +22,11 @@ StatisticsManager::StatisticsManager(StatisticsDatabase &database, const Clock &
     });
 }
 
-StatisticsManager::~StatisticsManager() = default;
+StatisticsManager::~StatisticsManager()
+{
+    // Queued tasks call back into this manager.
+    m_database.waitForWrites();
+}
 
 StatisticsManager &StatisticsManager::shared()
 {
@@ -36,9 +40,27 @@ void StatisticsManager::setUseMockData(bool on)
     emit useMockDataChanged();
 }
 
-QString StatisticsManager::todayKey() const
+StatisticsManager::Moment StatisticsManager::moment() const
 {
-    return LocalCalendar::dayKey(m_clock.now(), m_clock.timeZone());
+    const QDateTime now = m_clock.now();
+    return {LocalCalendar::dayKey(now, m_clock.timeZone()), now};
+}
+
+void StatisticsManager::handBackRow(const std::shared_ptr<SessionRow> &row)
+{
+    QMetaObject::invokeMethod(this, [this, row, recorded = row->recorded] {
+        if (m_sessionRow == row)
+            m_currentSession = recorded;
+    }, Qt::QueuedConnection);
+}
+
+void StatisticsManager::handBackInterval(const std::shared_ptr<SessionRow> &row, qint64 milliseconds)
+{
+    QMetaObject::invokeMethod(this, [this, row, milliseconds] {
+        // A session closed meanwhile takes its unrecorded time with it.
+        if (m_sessionRow == row)
+            m_returnedMilliseconds += milliseconds;
+    }, Qt::QueuedConnection);
 }
 
 void StatisticsManager::beginPendingInterval()
@@ -53,6 +75,14 @@ void StatisticsManager::clearPendingInterval()
     m_sessionStartMonotonic.reset();
 }
 
+void StatisticsManager::closeSession()
+{
+    m_currentSession.reset();
+    m_sessionRow.reset();
+    m_returnedMilliseconds = 0;
+    clearPendingInterval();
+}
+
 void StatisticsManager::updatePlayingDuration()
 {
     if (!m_currentSession || !m_sessionStartMonotonic) {
@@ -61,29 +91,36 @@ void StatisticsManager::updatePlayingDuration()
     }
     // Measured on the monotonic counter: setting the wall clock back cannot make it negative.
     const qint64 monotonicNow = m_clock.monotonicMilliseconds();
-    const qint64 elapsed = (monotonicNow - *m_sessionStartMonotonic) / 1000;
+    const qint64 interval = monotonicNow - *m_sessionStartMonotonic + m_returnedMilliseconds;
+    const qint64 elapsed = interval / 1000;
     Console::printLine(QStringLiteral("[Statistics] updatePlayingDuration: elapsed = ") + number(elapsed) + QStringLiteral(" seconds"));
 
-    PlayingSession updated = *m_currentSession;
-    updated.accumulatedDuration += elapsed;
-    updated.lastUpdateTime = m_clock.now();
-    // The session row, today's row and the all-time row change together or not at all.
-    try {
-        m_database.write([&](SQLite::Database &db) {
-            RecordStore::update(db, updated);
-            addDailySeconds(db, elapsed);
-            addAppSeconds(db, elapsed);
-        });
-    } catch (const std::exception &e) {
-        // The interval stays pending: the next flush measures it again.
-        Console::printLine(QStringLiteral("[Statistics] Failed to update playing duration: ") + StatisticsLines::describe(e));
-        return;
-    }
-    m_currentSession = updated;
-    m_sessionStartDate = updated.lastUpdateTime;
+    const Moment when = moment();
+    m_sessionStartDate = when.now;
     m_sessionStartMonotonic = monotonicNow;
-    Console::printLine(QStringLiteral("[Statistics] Duration updated: +") + number(elapsed) + QStringLiteral("s, total accumulated: ")
-                       + number(updated.accumulatedDuration) + QStringLiteral("s"));
+    m_returnedMilliseconds = 0;
+    m_database.enqueue([this, row = m_sessionRow, elapsed, interval, when] {
+        PlayingSession updated = row->recorded;
+        updated.accumulatedDuration += elapsed;
+        updated.lastUpdateTime = when.now;
+        // The session row, today's row and the all-time row change together or not at all.
+        try {
+            m_database.write([&](SQLite::Database &db) {
+                RecordStore::update(db, updated);
+                addDailySeconds(db, elapsed, when);
+                addAppSeconds(db, elapsed, when);
+            });
+        } catch (const std::exception &e) {
+            Console::printLine(QStringLiteral("[Statistics] Failed to update playing duration: ") + StatisticsLines::describe(e));
+            // The interval is pending again: the next flush measures it once more.
+            handBackInterval(row, interval);
+            return;
+        }
+        row->recorded = updated;
+        handBackRow(row);
+        Console::printLine(QStringLiteral("[Statistics] Duration updated: +") + number(elapsed) + QStringLiteral("s, total accumulated: ")
+                           + number(updated.accumulatedDuration) + QStringLiteral("s"));
+    });
 }
 
 void StatisticsManager::startPlayingSession(const Song &song)
@@ -102,22 +139,29 @@ void StatisticsManager::startPlayingSession(const Song &song)
     session.startTime = m_clock.now();
     session.lastUpdateTime = m_clock.now();
     m_currentSession = session;
+    m_sessionRow = std::make_shared<SessionRow>(SessionRow{session});
+    m_returnedMilliseconds = 0;
     beginPendingInterval();
     Console::printLine(QStringLiteral("[Statistics] Session created, sessionStartDate: ")
                        + m_sessionStartDate->toTimeZone(m_clock.timeZone()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
     // The session row and its play are stored together.
-    try {
-        m_database.write([&](SQLite::Database &db) {
-            RecordStore::insert(db, session);
-            session.id = db.getLastInsertRowid();
-            countPlay(db);
-        });
-        m_currentSession = session;
-        Console::printLine(QStringLiteral("[Statistics] Session saved to database with id: ") + number(session.id.value_or(-1)));
-    } catch (const std::exception &e) {
-        Console::printLine(QStringLiteral("[Statistics] Failed to start playing session: ") + StatisticsLines::describe(e));
-    }
+    m_database.enqueue([this, row = m_sessionRow, when = moment()] {
+        PlayingSession inserted = row->recorded;
+        try {
+            m_database.write([&](SQLite::Database &db) {
+                RecordStore::insert(db, inserted);
+                inserted.id = db.getLastInsertRowid();
+                countPlay(db, when);
+            });
+        } catch (const std::exception &e) {
+            Console::printLine(QStringLiteral("[Statistics] Failed to start playing session: ") + StatisticsLines::describe(e));
+            return;
+        }
+        row->recorded = inserted;
+        handBackRow(row);
+        Console::printLine(QStringLiteral("[Statistics] Session saved to database with id: ") + number(inserted.id.value_or(-1)));
+    });
 
     startUpdateTimer();
     connectTerminationHookOnce();
@@ -133,6 +177,8 @@ void StatisticsManager::pausePlayingSession()
 void StatisticsManager::handleAppTermination()
 {
     pausePlayingSession();
+    // Nothing is lost at exit: the database closes after this.
+    m_database.waitForWrites();
 }
 
 void StatisticsManager::resumePlayingSession()
@@ -168,8 +214,7 @@ void StatisticsManager::savePartialSession()
         Console::printLine(QStringLiteral("[Statistics] savePartialSession: no current session to save"));
     }
     updatePlayingDuration();
-    m_currentSession.reset();
-    clearPendingInterval();
+    closeSession();
     stopUpdateTimer();
     Console::printLine(QStringLiteral("[Statistics] Partial session saved and cleared"));
 }
@@ -183,36 +228,38 @@ void StatisticsManager::markSongAsCompleted()
     }
     updatePlayingDuration();
 
-    PlayingSession session = *m_currentSession;
-    session.isCompleted = true;
-    Console::printLine(QStringLiteral("[Statistics] Creating completed song record: ") + session.songTitle + QStringLiteral(", duration: ")
-                       + number(session.accumulatedDuration) + QStringLiteral("s"));
-    CompletedSong completed;
-    completed.songTitle = session.songTitle;
-    completed.artistName = session.artistName;
-    completed.albumName = session.albumName;
-    completed.coverImageName = session.coverImageName;
-    completed.startTime = session.startTime;
-    completed.endTime = m_clock.now();
-    // The seconds actually listened, pauses excluded.
-    completed.duration = session.accumulatedDuration;
+    // Built on the worker, after the flush above: its duration is what the session's row holds.
+    m_database.enqueue([this, row = m_sessionRow, when = moment()] {
+        PlayingSession session = row->recorded;
+        session.isCompleted = true;
+        Console::printLine(QStringLiteral("[Statistics] Creating completed song record: ") + session.songTitle
+                           + QStringLiteral(", duration: ") + number(session.accumulatedDuration) + QStringLiteral("s"));
+        CompletedSong completed;
+        completed.songTitle = session.songTitle;
+        completed.artistName = session.artistName;
+        completed.albumName = session.albumName;
+        completed.coverImageName = session.coverImageName;
+        completed.startTime = session.startTime;
+        completed.endTime = when.now;
+        // The seconds actually listened, pauses excluded.
+        completed.duration = session.accumulatedDuration;
 
-    // The completed song, the session's flag and the completed count are stored together.
-    try {
-        m_database.write([&](SQLite::Database &db) {
-            RecordStore::insert(db, completed);
-            Console::printLine(QStringLiteral("[Statistics] Completed song record inserted"));
-            RecordStore::update(db, session);
-            Console::printLine(QStringLiteral("[Statistics] Session marked as completed"));
-            countCompletion(db);
-        });
-        Console::printLine(QStringLiteral("[Statistics] Completed count incremented"));
-    } catch (const std::exception &e) {
-        Console::printLine(QStringLiteral("[Statistics] Failed to mark song as completed: ") + StatisticsLines::describe(e));
-    }
+        // The completed song, the session's flag and the completed count are stored together.
+        try {
+            m_database.write([&](SQLite::Database &db) {
+                RecordStore::insert(db, completed);
+                Console::printLine(QStringLiteral("[Statistics] Completed song record inserted"));
+                RecordStore::update(db, session);
+                Console::printLine(QStringLiteral("[Statistics] Session marked as completed"));
+                countCompletion(db, when);
+            });
+            Console::printLine(QStringLiteral("[Statistics] Completed count incremented"));
+        } catch (const std::exception &e) {
+            Console::printLine(QStringLiteral("[Statistics] Failed to mark song as completed: ") + StatisticsLines::describe(e));
+        }
+    });
 
-    m_currentSession.reset();
-    clearPendingInterval();
+    closeSession();
     stopUpdateTimer();
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace SQLite {
@@ -21,8 +23,16 @@ class StatisticsDatabase;
 // Records what the user listens to: at most one open playing session, whose listening time is
 // added to its row, to today's row and to the all-time row every 10 s while playing and at every
 // pause, skip, stop, completion and exit. Answers the statistics screen's queries, or sample
-// figures while useMockData is on. Main thread only; no operation reports to its caller: every
-// failure is printed as one line and absorbed.
+// figures while useMockData is on. Called on the main thread only; no operation reports to its
+// caller: every failure is printed as one line and absorbed.
+//
+// The writes never hold up the main thread: each is queued on the database's worker, in the order
+// of the calls, and its outcome lines are printed there once it is known. The worker keeps what
+// the open session's row holds (its id once the insert has run), so later updates reach that row;
+// it hands the row back to the main thread after each write that changed it, and hands back the
+// interval of a flush that failed, which the next flush of the session measures again. Reads wait
+// for the writes queued before them. At quit the running session is folded in and every queued
+// write finished before the database closes.
 class StatisticsManager : public QObject
 {
     Q_OBJECT
@@ -32,6 +42,7 @@ public:
     static constexpr int updateIntervalMilliseconds = 10000;
 
     StatisticsManager(StatisticsDatabase &database, const Clock &clock, QObject *parent = nullptr);
+    // Finishes the writes queued so far.
     ~StatisticsManager() override;
 
     // The program's instance, on the shared database and the system clock.
@@ -50,7 +61,7 @@ public:
     void stopUpdateTimer();
     void handleAppTermination();
 
-    // Totals, each one transaction of its own.
+    // Totals, each one transaction of its own, queued like every write.
     void incrementPlayCount();
     void incrementCompletedCount();
     void updateDailyDuration(qint64 seconds);
@@ -74,6 +85,8 @@ public:
     bool useMockData() const { return m_useMockData; }
     void setUseMockData(bool on);
 
+    // The open session; its id and recorded seconds as the last write of its row left them, once
+    // that write's outcome has come back to the main thread.
     const std::optional<PlayingSession> &currentSession() const { return m_currentSession; }
     // The instant since which listening time is pending; none while paused or without a session.
     std::optional<QDateTime> sessionStartDate() const { return m_sessionStartDate; }
@@ -88,28 +101,50 @@ signals:
 
 private:
     struct CountLines;
+    // The open session as its row holds it; the worker's alone once the session's insert is queued.
+    struct SessionRow
+    {
+        PlayingSession recorded;
+    };
+    // When a write happens: the day its values land on and the time it stamps. Read on the main
+    // thread at the call, so that the worker never reads the clock.
+    struct Moment
+    {
+        QString dayKey;
+        QDateTime now;
+    };
 
-    // Bodies that run inside a caller's transaction and print their lines.
-    void countPlay(SQLite::Database &db);
-    void countCompletion(SQLite::Database &db);
+    // Bodies that run inside a caller's transaction, on the worker, and print their lines.
+    void countPlay(SQLite::Database &db, const Moment &moment);
+    void countCompletion(SQLite::Database &db, const Moment &moment);
     // One more in a field of today's row and in a field of the all-time row.
-    void countOne(SQLite::Database &db, qint64 DailyStatistics::*dayField, qint64 AppStatistics::*totalField, const CountLines &lines);
-    void addDailySeconds(SQLite::Database &db, qint64 seconds);
-    void addAppSeconds(SQLite::Database &db, qint64 seconds);
+    void countOne(SQLite::Database &db, qint64 DailyStatistics::*dayField, qint64 AppStatistics::*totalField, const CountLines &lines,
+                  const Moment &moment);
+    void addDailySeconds(SQLite::Database &db, qint64 seconds, const Moment &moment);
+    void addAppSeconds(SQLite::Database &db, qint64 seconds, const Moment &moment);
     // Adds to one field of today's row, creating the row when the day has none; the old value.
-    std::optional<qint64> addToToday(SQLite::Database &db, qint64 DailyStatistics::*field, qint64 amount);
+    static std::optional<qint64> addToToday(SQLite::Database &db, qint64 DailyStatistics::*field, qint64 amount, const QString &dayKey);
 
+    Moment moment() const;
+    // Queues one transaction on the worker; a failure prints the text and the error.
+    void queueWrite(const QString &failureText, std::function<void(SQLite::Database &)> body);
+    // From the worker: the session's row as last written, and the interval of a failed flush.
+    void handBackRow(const std::shared_ptr<SessionRow> &row);
+    void handBackInterval(const std::shared_ptr<SessionRow> &row, qint64 milliseconds);
+    void closeSession();
     void beginPendingInterval();
     void clearPendingInterval();
     void connectTerminationHookOnce();
-    QString todayKey() const;
     SongRankingItem sampleItem(int row, qint64 count);
 
     StatisticsDatabase &m_database;
     const Clock &m_clock;
     std::optional<PlayingSession> m_currentSession;
+    std::shared_ptr<SessionRow> m_sessionRow;
     std::optional<QDateTime> m_sessionStartDate;
     std::optional<qint64> m_sessionStartMonotonic;
+    // Listening time of failed flushes of the open session, measured again by its next flush.
+    qint64 m_returnedMilliseconds = 0;
     QTimer m_updateTimer;
     bool m_terminationHookConnected = false;
     bool m_useMockData = false;

@@ -1,17 +1,16 @@
 // Daily and all-time totals of StatisticsManager.
 #include "StatisticsManager.h"
 
-#include "Clock.h"
 #include "Console.h"
 #include "StatisticsDatabase.h"
 #include "StatisticsLines.h"
 
 using StatisticsLines::number;
 
-std::optional<qint64> StatisticsManager::addToToday(SQLite::Database &db, qint64 DailyStatistics::*field, qint64 amount)
+std::optional<qint64> StatisticsManager::addToToday(SQLite::Database &db, qint64 DailyStatistics::*field, qint64 amount,
+                                                   const QString &dayKey)
 {
-    const QString key = todayKey();
-    std::optional<DailyStatistics> day = RecordStore::fetchFirst<DailyStatistics>(db, "date", SqlValues::text(key));
+    std::optional<DailyStatistics> day = RecordStore::fetchFirst<DailyStatistics>(db, "date", SqlValues::text(dayKey));
     if (day) {
         const qint64 old = (*day).*field;
         (*day).*field += amount;
@@ -19,7 +18,7 @@ std::optional<qint64> StatisticsManager::addToToday(SQLite::Database &db, qint64
         return old;
     }
     DailyStatistics created;
-    created.date = key;
+    created.date = dayKey;
     created.*field = amount;
     RecordStore::insert(db, created);
     return std::nullopt;
@@ -34,10 +33,10 @@ struct StatisticsManager::CountLines
 };
 
 void StatisticsManager::countOne(SQLite::Database &db, qint64 DailyStatistics::*dayField, qint64 AppStatistics::*totalField,
-                                 const CountLines &lines)
+                                 const CountLines &lines, const Moment &moment)
 {
-    Console::printLine(lines.called + todayKey());
-    if (const std::optional<qint64> old = addToToday(db, dayField, 1))
+    Console::printLine(lines.called + moment.dayKey);
+    if (const std::optional<qint64> old = addToToday(db, dayField, 1, moment.dayKey))
         Console::printLine(lines.dailyUpdated + number(*old) + QStringLiteral(" -> ") + number(*old + 1));
     else
         Console::printLine(lines.created);
@@ -48,37 +47,39 @@ void StatisticsManager::countOne(SQLite::Database &db, qint64 DailyStatistics::*
         return;
     const qint64 old = (*totals).*totalField;
     (*totals).*totalField += 1;
-    totals->lastUpdated = m_clock.now();
+    totals->lastUpdated = moment.now;
     RecordStore::update(db, *totals);
     Console::printLine(lines.totalUpdated + number(old) + QStringLiteral(" -> ") + number(old + 1));
 }
 
-void StatisticsManager::countPlay(SQLite::Database &db)
+void StatisticsManager::countPlay(SQLite::Database &db, const Moment &moment)
 {
     countOne(db, &DailyStatistics::playCount, &AppStatistics::totalPlayCount,
              {QStringLiteral("[Statistics] incrementPlayCount called for date: "), QStringLiteral("[Statistics] Daily play count updated: "),
-              QStringLiteral("[Statistics] Created new daily record with playCount: 1"), QStringLiteral("[Statistics] Total play count updated: ")});
+              QStringLiteral("[Statistics] Created new daily record with playCount: 1"), QStringLiteral("[Statistics] Total play count updated: ")},
+             moment);
 }
 
-void StatisticsManager::countCompletion(SQLite::Database &db)
+void StatisticsManager::countCompletion(SQLite::Database &db, const Moment &moment)
 {
     countOne(db, &DailyStatistics::completedCount, &AppStatistics::totalCompletedCount,
              {QStringLiteral("[Statistics] incrementCompletedCount called for date: "),
               QStringLiteral("[Statistics] Daily completed count updated: "),
               QStringLiteral("[Statistics] Created new daily record with completedCount: 1"),
-              QStringLiteral("[Statistics] Total completed count updated: ")});
+              QStringLiteral("[Statistics] Total completed count updated: ")},
+             moment);
 }
 
-void StatisticsManager::addDailySeconds(SQLite::Database &db, qint64 seconds)
+void StatisticsManager::addDailySeconds(SQLite::Database &db, qint64 seconds, const Moment &moment)
 {
-    Console::printLine(QStringLiteral("[Statistics] updateDailyDuration: duration=") + number(seconds) + QStringLiteral(", date=") + todayKey());
-    if (const std::optional<qint64> old = addToToday(db, &DailyStatistics::duration, seconds))
+    Console::printLine(QStringLiteral("[Statistics] updateDailyDuration: duration=") + number(seconds) + QStringLiteral(", date=") + moment.dayKey);
+    if (const std::optional<qint64> old = addToToday(db, &DailyStatistics::duration, seconds, moment.dayKey))
         Console::printLine(QStringLiteral("[Statistics] Updated daily duration to ") + number(*old + seconds));
     else
         Console::printLine(QStringLiteral("[Statistics] Created new daily record with duration ") + number(seconds));
 }
 
-void StatisticsManager::addAppSeconds(SQLite::Database &db, qint64 seconds)
+void StatisticsManager::addAppSeconds(SQLite::Database &db, qint64 seconds, const Moment &moment)
 {
     Console::printLine(QStringLiteral("[Statistics] updateAppDuration: duration=") + number(seconds));
     std::optional<AppStatistics> totals = RecordStore::fetchById<AppStatistics>(db, AppStatistics::rowId);
@@ -87,43 +88,42 @@ void StatisticsManager::addAppSeconds(SQLite::Database &db, qint64 seconds)
         return;
     }
     totals->totalDuration += seconds;
-    totals->lastUpdated = m_clock.now();
+    totals->lastUpdated = moment.now;
     RecordStore::update(db, *totals);
     Console::printLine(QStringLiteral("[Statistics] Updated app totalDuration to ") + number(totals->totalDuration));
 }
 
+void StatisticsManager::queueWrite(const QString &failureText, std::function<void(SQLite::Database &)> body)
+{
+    m_database.enqueue([this, failureText, body = std::move(body)] {
+        try {
+            m_database.write(body);
+        } catch (const std::exception &e) {
+            Console::printLine(failureText + StatisticsLines::describe(e));
+        }
+    });
+}
+
 void StatisticsManager::incrementPlayCount()
 {
-    try {
-        m_database.write([this](SQLite::Database &db) { countPlay(db); });
-    } catch (const std::exception &e) {
-        Console::printLine(QStringLiteral("[Statistics] Failed to increment play count: ") + StatisticsLines::describe(e));
-    }
+    queueWrite(QStringLiteral("[Statistics] Failed to increment play count: "),
+               [this, when = moment()](SQLite::Database &db) { countPlay(db, when); });
 }
 
 void StatisticsManager::incrementCompletedCount()
 {
-    try {
-        m_database.write([this](SQLite::Database &db) { countCompletion(db); });
-    } catch (const std::exception &e) {
-        Console::printLine(QStringLiteral("[Statistics] Failed to increment completed count: ") + StatisticsLines::describe(e));
-    }
+    queueWrite(QStringLiteral("[Statistics] Failed to increment completed count: "),
+               [this, when = moment()](SQLite::Database &db) { countCompletion(db, when); });
 }
 
 void StatisticsManager::updateDailyDuration(qint64 seconds)
 {
-    try {
-        m_database.write([&](SQLite::Database &db) { addDailySeconds(db, seconds); });
-    } catch (const std::exception &e) {
-        Console::printLine(QStringLiteral("[Statistics] Failed to update daily duration: ") + StatisticsLines::describe(e));
-    }
+    queueWrite(QStringLiteral("[Statistics] Failed to update daily duration: "),
+               [this, seconds, when = moment()](SQLite::Database &db) { addDailySeconds(db, seconds, when); });
 }
 
 void StatisticsManager::updateAppDuration(qint64 seconds)
 {
-    try {
-        m_database.write([&](SQLite::Database &db) { addAppSeconds(db, seconds); });
-    } catch (const std::exception &e) {
-        Console::printLine(QStringLiteral("[Statistics] Failed to update app duration: ") + StatisticsLines::describe(e));
-    }
+    queueWrite(QStringLiteral("[Statistics] Failed to update app duration: "),
+               [this, seconds, when = moment()](SQLite::Database &db) { addAppSeconds(db, seconds, when); });
 }

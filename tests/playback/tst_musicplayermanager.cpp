@@ -134,6 +134,8 @@ private:
     void startA()
     {
         f->player->playSong(f->queue[0], f->queue);
+        // The statistics write on a worker of their own; its lines are printed before the tests look.
+        f->database.waitForWrites();
         f->clock.advance(5000);
     }
 

@@ -2,8 +2,12 @@
 
 #include "Song.h"
 
+#include <QCoreApplication>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+
+#include <future>
 
 namespace {
 
@@ -32,8 +36,24 @@ QString StatisticsFixture::databasePath() const { return m_folder.path() + QStri
 
 void StatisticsFixture::open()
 {
+    manager.reset(); // a manager goes before the database it writes to
     database = std::make_unique<StatisticsDatabase>(databasePath(), clock);
     manager = std::make_unique<StatisticsManager>(*database, clock);
+}
+
+void StatisticsFixture::settle()
+{
+    if (database)
+        database->waitForWrites();
+    QCoreApplication::sendPostedEvents();
+}
+
+QStringList StatisticsFixture::linesOf(const std::function<void()> &action)
+{
+    return ConsoleCapture::linesOf([&] {
+        action();
+        settle();
+    });
 }
 
 QVariant StatisticsFixture::scalar(const QString &sql) const
@@ -96,6 +116,34 @@ void StatisticsFixture::execute(const QString &sql) const
     SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READWRITE);
     db.exec(sql.toStdString());
 }
+
+WriteLock::WriteLock(const QString &path) : m_db(std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE))
+{
+    m_db->exec("BEGIN IMMEDIATE");
+}
+
+WriteLock::~WriteLock() { release(); }
+
+void WriteLock::release()
+{
+    if (m_db)
+        m_db->exec("COMMIT");
+    m_db.reset();
+}
+
+WriteLockHolder::WriteLockHolder(const QString &path, std::chrono::milliseconds hold)
+{
+    std::promise<void> locked;
+    std::future<void> isLocked = locked.get_future();
+    m_thread = std::thread([path, hold, &locked] {
+        WriteLock lock(path);
+        locked.set_value();
+        std::this_thread::sleep_for(hold);
+    });
+    isLocked.wait();
+}
+
+WriteLockHolder::~WriteLockHolder() { m_thread.join(); }
 
 Song makeSong(const QString &title, const QString &artist, const QString &album, const QString &cover)
 {

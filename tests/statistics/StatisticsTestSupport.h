@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "ConsoleCapture.h"
 #include "StatisticsDatabase.h"
 #include "StatisticsManager.h"
 #include "StatisticsRecords.h"
@@ -12,7 +13,10 @@
 #include <QTimeZone>
 #include <QVariant>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "Song.h"
 
@@ -27,6 +31,10 @@ public:
     QString databasePath() const;
     // Opens the database (running its set-up) and a manager on it; printing as they do.
     void open();
+    // Lets every queued write finish and hands their outcomes back to the main thread.
+    void settle();
+    // The lines an action prints, those of the writes it queued included.
+    QStringList linesOf(const std::function<void()> &action);
 
     SettableClock clock;
     std::unique_ptr<StatisticsDatabase> database;
@@ -45,6 +53,35 @@ public:
 
 private:
     QTemporaryDir m_folder;
+};
+
+// Another connection to the file (a backup, a shell in a transaction) holding its write lock on
+// the calling thread until released.
+class WriteLock
+{
+public:
+    explicit WriteLock(const QString &path);
+    ~WriteLock();
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+    void release();
+
+private:
+    std::unique_ptr<SQLite::Database> m_db;
+};
+
+// The same on a thread of its own, which keeps the lock for a while and then lets it go; the
+// constructor returns once the lock is held.
+class WriteLockHolder
+{
+public:
+    WriteLockHolder(const QString &path, std::chrono::milliseconds hold);
+    ~WriteLockHolder();
+    WriteLockHolder(const WriteLockHolder &) = delete;
+    WriteLockHolder &operator=(const WriteLockHolder &) = delete;
+
+private:
+    std::thread m_thread;
 };
 
 Song makeSong(const QString &title, const QString &artist = QStringLiteral("Artist"),

@@ -17,7 +17,7 @@ const QTimeZone berlin("Europe/Berlin");
 void completeSong(StatisticsFixture &fixture, const QString &title, const QString &artist, const QDateTime &end, qint64 listened)
 {
     fixture.clock.setWallTime(end.addSecs(-listened));
-    ConsoleCapture::linesOf([&] {
+    fixture.linesOf([&] {
         fixture.manager->startPlayingSession(makeSong(title, artist));
         fixture.clock.advance(listened * 1000);
         fixture.manager->markSongAsCompleted();
@@ -28,7 +28,7 @@ void completeSong(StatisticsFixture &fixture, const QString &title, const QStrin
 void playPartly(StatisticsFixture &fixture, const QString &title, const QDateTime &start, qint64 listened)
 {
     fixture.clock.setWallTime(start);
-    ConsoleCapture::linesOf([&] {
+    fixture.linesOf([&] {
         fixture.manager->startPlayingSession(makeSong(title));
         fixture.clock.advance(listened * 1000);
         fixture.manager->savePartialSession();

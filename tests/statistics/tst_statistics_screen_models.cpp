@@ -21,7 +21,7 @@ const QTimeZone shanghai("Asia/Shanghai");
 // Plays a song to its end `times` times, each listened for `seconds`.
 void complete(StatisticsFixture &fixture, const QString &title, const QString &cover, int times, int seconds = 20)
 {
-    ConsoleCapture::linesOf([&] {
+    fixture.linesOf([&] {
         for (int i = 0; i < times; ++i) {
             fixture.manager->startPlayingSession(makeSong(title, QStringLiteral("Artist ") + title, QStringLiteral("Album"), cover));
             fixture.clock.advance(qint64(seconds) * 1000);

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace {
 
 const QTimeZone shanghai("Asia/Shanghai");
@@ -30,7 +34,7 @@ private slots:
         StatisticsManager &manager = *fixture.manager;
         const Song song = makeSong(QStringLiteral("Blue"), QStringLiteral("Ann"), QStringLiteral("Sky"), QStringLiteral("Ann_Sky.jpg"));
 
-        const QStringList startLines = ConsoleCapture::linesOf([&] { manager.startPlayingSession(song); });
+        const QStringList startLines = fixture.linesOf([&] { manager.startPlayingSession(song); });
         QVERIFY(startLines.contains(QStringLiteral("[Statistics] Session created, sessionStartDate: 2026-03-05 10:00:00")));
         QVERIFY(startLines.contains(QStringLiteral("[Statistics] Created new daily record with playCount: 1")));
         QVERIFY(startLines.contains(QStringLiteral("[Statistics] Total play count updated: 0 -> 1")));
@@ -39,20 +43,20 @@ private slots:
         QVERIFY(manager.isUpdateTimerActive());
 
         fixture.clock.advance(seconds(10));
-        ConsoleCapture::linesOf([&] { manager.updatePlayingDuration(); }); // what the timer does
+        fixture.linesOf([&] { manager.updatePlayingDuration(); }); // what the timer does
         fixture.clock.advance(seconds(7.9));
-        const QStringList pauseLines = ConsoleCapture::linesOf([&] { manager.pausePlayingSession(); });
+        const QStringList pauseLines = fixture.linesOf([&] { manager.pausePlayingSession(); });
         QCOMPARE(pauseLines.first(), QStringLiteral("[Statistics] updatePlayingDuration: elapsed = 7 seconds"));
         QCOMPARE(pauseLines.last(), QStringLiteral("[Statistics] Duration updated: +7s, total accumulated: 17s"));
         QVERIFY(!manager.sessionStartDate());
         QVERIFY(!manager.isUpdateTimerActive());
 
         fixture.clock.advance(seconds(600)); // paused: not counted
-        const QStringList resumeLines = ConsoleCapture::linesOf([&] { manager.resumeOrStartSession(song); });
+        const QStringList resumeLines = fixture.linesOf([&] { manager.resumeOrStartSession(song); });
         QCOMPARE(resumeLines.first(), QStringLiteral("[Statistics] Resuming existing session for: Blue"));
         QVERIFY(manager.isUpdateTimerActive());
         fixture.clock.advance(seconds(25.5));
-        const QStringList completionLines = ConsoleCapture::linesOf([&] { manager.markSongAsCompleted(); });
+        const QStringList completionLines = fixture.linesOf([&] { manager.markSongAsCompleted(); });
         QVERIFY(completionLines.contains(QStringLiteral("[Statistics] Creating completed song record: Blue, duration: 42s")));
         QVERIFY(completionLines.contains(QStringLiteral("[Statistics] Completed count incremented")));
         QVERIFY(!manager.currentSession());
@@ -93,9 +97,9 @@ private slots:
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
-        ConsoleCapture::linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("First"))); });
+        fixture.linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("First"))); });
         fixture.clock.advance(seconds(15));
-        const QStringList lines = ConsoleCapture::linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Second"))); });
+        const QStringList lines = fixture.linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Second"))); });
         QVERIFY(lines.contains(QStringLiteral("[Statistics] Previous session exists, pausing it")));
         QVERIFY(lines.contains(QStringLiteral("[Statistics] Daily play count updated: 1 -> 2")));
         QVERIFY(!lines.contains(QStringLiteral("[Statistics] Partial session saved and cleared")));
@@ -135,7 +139,7 @@ private slots:
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
         const QStringList before = fixture.dump();
-        const QStringList printed = ConsoleCapture::linesOf([&] {
+        const QStringList printed = fixture.linesOf([&] {
             switch (operation) {
             case 0: manager.savePartialSession(); break;
             case 1: manager.markSongAsCompleted(); break;
@@ -153,12 +157,12 @@ private slots:
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
-        ConsoleCapture::linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
+        fixture.linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
         fixture.clock.advance(seconds(5));
-        ConsoleCapture::linesOf([&] { manager.pausePlayingSession(); });
+        fixture.linesOf([&] { manager.pausePlayingSession(); });
         const QStringList before = fixture.dump();
         fixture.clock.advance(seconds(5));
-        QCOMPARE(ConsoleCapture::linesOf([&] { manager.pausePlayingSession(); }),
+        QCOMPARE(fixture.linesOf([&] { manager.pausePlayingSession(); }),
                  QStringList{QStringLiteral("[Statistics] updatePlayingDuration: no current session or startDate")});
         QCOMPARE(fixture.dump(), before);
         QVERIFY(manager.currentSession());
@@ -170,12 +174,12 @@ private slots:
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 23, 59, 50), shanghai);
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
-        ConsoleCapture::linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Late"))); });
+        fixture.linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Late"))); });
         fixture.clock.advance(seconds(10));
-        const QStringList lines = ConsoleCapture::linesOf([&] { manager.updatePlayingDuration(); });
+        const QStringList lines = fixture.linesOf([&] { manager.updatePlayingDuration(); });
         QVERIFY(lines.contains(QStringLiteral("[Statistics] Created new daily record with duration 10")));
         fixture.clock.advance(seconds(20));
-        ConsoleCapture::linesOf([&] { manager.markSongAsCompleted(); });
+        fixture.linesOf([&] { manager.markSongAsCompleted(); });
 
         const std::optional<DailyStatistics> first = fixture.day(QStringLiteral("2026-03-05"));
         const std::optional<DailyStatistics> second = fixture.day(QStringLiteral("2026-03-06"));
@@ -193,10 +197,10 @@ private slots:
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
-        ConsoleCapture::linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
+        fixture.linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
         fixture.clock.advance(seconds(30));
         fixture.clock.setWallTime(fixture.clock.now().addSecs(-3600));
-        const QStringList lines = ConsoleCapture::linesOf([&] { manager.updatePlayingDuration(); });
+        const QStringList lines = fixture.linesOf([&] { manager.updatePlayingDuration(); });
         QCOMPARE(lines.first(), QStringLiteral("[Statistics] updatePlayingDuration: elapsed = 30 seconds"));
         QCOMPARE(fixture.totals()->totalDuration, 30);
         QCOMPARE(fixture.sessions().first().accumulatedDuration, 30);
@@ -208,13 +212,13 @@ private slots:
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
         const Song song = makeSong(QStringLiteral("Song"));
-        ConsoleCapture::linesOf([&] { manager.startPlayingSession(song); });
+        fixture.linesOf([&] { manager.startPlayingSession(song); });
         fixture.clock.advance(seconds(8));
-        ConsoleCapture::linesOf([&] { manager.resumeOrStartSession(song); });
+        fixture.linesOf([&] { manager.resumeOrStartSession(song); });
         QCOMPARE(fixture.sessions().first().accumulatedDuration, 8);
         QVERIFY(manager.isUpdateTimerActive());
         fixture.clock.advance(seconds(3));
-        ConsoleCapture::linesOf([&] { manager.savePartialSession(); });
+        fixture.linesOf([&] { manager.savePartialSession(); });
         QCOMPARE(fixture.sessions().first().accumulatedDuration, 11);
         QCOMPARE(fixture.totals()->totalDuration, 11);
         QCOMPARE(fixture.totals()->totalCompletedCount, 0);
@@ -224,7 +228,7 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
-        const QStringList lines = ConsoleCapture::linesOf([&] { fixture.manager->resumeOrStartSession(makeSong(QStringLiteral("Restored"))); });
+        const QStringList lines = fixture.linesOf([&] { fixture.manager->resumeOrStartSession(makeSong(QStringLiteral("Restored"))); });
         QCOMPARE(lines.first(), QStringLiteral("[Statistics] Starting new session for restored song: Restored"));
         QCOMPARE(lines.at(1), QStringLiteral("[Statistics] startPlayingSession called for: Restored"));
         QCOMPARE(fixture.sessions().size(), 1);
@@ -247,7 +251,7 @@ private slots:
             {[&] { manager.startUpdateTimer(); manager.markSongAsCompleted(); }, false},
         };
         for (int i = 0; i < steps.size(); ++i) {
-            ConsoleCapture::linesOf(steps[i].first);
+            fixture.linesOf(steps[i].first);
             QCoreApplication::sendPostedEvents();
             QVERIFY2(manager.isUpdateTimerActive() == steps[i].second, qPrintable(QString::number(i)));
         }
@@ -259,12 +263,12 @@ private slots:
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             for (const char *title : {"A", "B", "C"})
                 manager.startPlayingSession(makeSong(QString::fromLatin1(title)));
         });
         fixture.clock.advance(seconds(12));
-        const QStringList lines = ConsoleCapture::linesOf([] { QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"); });
+        const QStringList lines = fixture.linesOf([] { QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"); });
         QCOMPARE(lines.count(QStringLiteral("[Statistics] updatePlayingDuration: elapsed = 12 seconds")), 1);
         QVERIFY(!lines.contains(QStringLiteral("[Statistics] updatePlayingDuration: no current session or startDate")));
         QCOMPARE(fixture.sessions().last().accumulatedDuration, 12);
@@ -298,13 +302,13 @@ private slots:
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
         if (operation > 0) {
-            ConsoleCapture::linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
+            fixture.linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
             fixture.clock.advance(seconds(10));
-            ConsoleCapture::linesOf([&] { manager.updatePlayingDuration(); });
+            fixture.linesOf([&] { manager.updatePlayingDuration(); });
         }
         fixture.execute(trigger);
         const QStringList before = fixture.dump();
-        QStringList lines = ConsoleCapture::linesOf([&] {
+        QStringList lines = fixture.linesOf([&] {
             switch (operation) {
             case 0: manager.startPlayingSession(makeSong(QStringLiteral("Song"))); break;
             case 1: fixture.clock.advance(seconds(10)); manager.updatePlayingDuration(); break;
@@ -321,17 +325,174 @@ private slots:
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
-        ConsoleCapture::linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
+        fixture.linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song"))); });
         fixture.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON playingSessions BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         fixture.clock.advance(seconds(10));
-        ConsoleCapture::linesOf([&] { manager.updatePlayingDuration(); });
+        fixture.linesOf([&] { manager.updatePlayingDuration(); });
         QCOMPARE(manager.currentSession()->accumulatedDuration, 0);
         fixture.execute(QStringLiteral("DROP TRIGGER refuse"));
         fixture.clock.advance(seconds(5));
-        const QStringList lines = ConsoleCapture::linesOf([&] { manager.updatePlayingDuration(); });
+        const QStringList lines = fixture.linesOf([&] { manager.updatePlayingDuration(); });
         QCOMPARE(lines.last(), QStringLiteral("[Statistics] Duration updated: +15s, total accumulated: 15s"));
         QCOMPARE(fixture.day(QStringLiteral("2026-03-05"))->duration, 15);
         QCOMPARE(fixture.totals()->totalDuration, 15);
+    }
+
+    // Another process holds the database (a backup, a shell in a transaction): the call returns
+    // while the lock is still held, without having written or failed, and its write lands once
+    // the lock goes.
+    void writeMadeWhileTheDatabaseIsHeldLandsAfterwards_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *operation : {"session start", "flush", "pause", "partial", "completion"})
+            QTest::addRow("%s", operation) << QString::fromLatin1(operation);
+    }
+    void writeMadeWhileTheDatabaseIsHeldLandsAfterwards()
+    {
+        QFETCH(QString, operation);
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        const Song song = makeSong(QStringLiteral("Held"));
+        if (operation != QLatin1String("session start"))
+            fixture.linesOf([&] { manager.startPlayingSession(song); });
+        fixture.clock.advance(seconds(10));
+        const QStringList before = fixture.dump();
+
+        WriteLock lock(fixture.databasePath());
+        ConsoleCapture console;
+        if (operation == QLatin1String("session start"))
+            manager.startPlayingSession(song);
+        else if (operation == QLatin1String("flush"))
+            manager.updatePlayingDuration();
+        else if (operation == QLatin1String("pause"))
+            manager.pausePlayingSession();
+        else if (operation == QLatin1String("partial"))
+            manager.savePartialSession();
+        else
+            manager.markSongAsCompleted();
+        QCOMPARE(fixture.dump(), before);
+        lock.release();
+        fixture.settle();
+        const QStringList lines = console.finish();
+        QVERIFY2(lines.filter(QStringLiteral("ailed")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+
+        const std::optional<AppStatistics> totals = fixture.totals();
+        const QList<PlayingSession> sessions = fixture.sessions();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(totals->totalPlayCount, 1);
+        if (operation == QLatin1String("session start")) {
+            QCOMPARE(manager.currentSession()->id, sessions.first().id);
+            return;
+        }
+        QCOMPARE(sessions.first().accumulatedDuration, 10);
+        QCOMPARE(totals->totalDuration, 10);
+        QCOMPARE(fixture.day(QStringLiteral("2026-03-05"))->duration, 10);
+        if (operation == QLatin1String("completion")) {
+            QCOMPARE(fixture.completedSongs().size(), 1);
+            QCOMPARE(fixture.completedSongs().first().duration, 10);
+            QVERIFY(sessions.first().isCompleted);
+            QCOMPARE(totals->totalCompletedCount, 1);
+        } else if (manager.currentSession()) {
+            QCOMPARE(manager.currentSession()->accumulatedDuration, 10);
+        }
+    }
+
+    // Writes queued behind a held lock land in the order of the calls, and every update of a
+    // session reaches the row that the session's own insert made.
+    void queuedWritesKeepTheirOrderAndTheirRows()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        WriteLock lock(fixture.databasePath());
+        ConsoleCapture console;
+        manager.startPlayingSession(makeSong(QStringLiteral("A")));
+        fixture.clock.advance(seconds(10));
+        manager.updatePlayingDuration();
+        fixture.clock.advance(seconds(5));
+        manager.startPlayingSession(makeSong(QStringLiteral("B"))); // A is flushed and left open
+        fixture.clock.advance(seconds(7));
+        manager.markSongAsCompleted();
+        manager.startPlayingSession(makeSong(QStringLiteral("C")));
+        fixture.clock.advance(seconds(3));
+        manager.savePartialSession();
+        QVERIFY(fixture.sessions().isEmpty());
+        lock.release();
+        fixture.settle();
+        const QStringList lines = console.finish();
+
+        QCOMPARE(lines.filter(QStringLiteral("[Statistics] Session saved to database with id: ")),
+                 (QStringList{QStringLiteral("[Statistics] Session saved to database with id: 1"),
+                              QStringLiteral("[Statistics] Session saved to database with id: 2"),
+                              QStringLiteral("[Statistics] Session saved to database with id: 3")}));
+        QCOMPARE(lines.filter(QStringLiteral("[Statistics] Duration updated: ")),
+                 (QStringList{QStringLiteral("[Statistics] Duration updated: +10s, total accumulated: 10s"),
+                              QStringLiteral("[Statistics] Duration updated: +5s, total accumulated: 15s"),
+                              QStringLiteral("[Statistics] Duration updated: +7s, total accumulated: 7s"),
+                              QStringLiteral("[Statistics] Duration updated: +3s, total accumulated: 3s")}));
+        QVERIFY(lines.contains(QStringLiteral("[Statistics] Creating completed song record: B, duration: 7s")));
+        QVERIFY2(lines.filter(QStringLiteral("ailed")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+
+        const QList<PlayingSession> sessions = fixture.sessions();
+        QCOMPARE(sessions.size(), 3);
+        QStringList rows;
+        for (const PlayingSession &session : sessions)
+            rows << QStringLiteral("%1 %2 %3 %4").arg(*session.id).arg(session.songTitle).arg(session.accumulatedDuration).arg(session.isCompleted);
+        QCOMPARE(rows, (QStringList{QStringLiteral("1 A 15 0"), QStringLiteral("2 B 7 1"), QStringLiteral("3 C 3 0")}));
+        QCOMPARE(fixture.completedSongs().size(), 1);
+        QCOMPARE(fixture.completedSongs().first().songTitle, QStringLiteral("B"));
+        QCOMPARE(fixture.completedSongs().first().duration, 7);
+        const std::optional<AppStatistics> totals = fixture.totals();
+        QCOMPARE(QList<qint64>({totals->totalPlayCount, totals->totalCompletedCount, totals->totalDuration}), QList<qint64>({3, 1, 25}));
+    }
+
+    // A read waits for the writes queued before it, however long the worker is busy before them.
+    void readsSeeTheWritesQueuedBeforeThem()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        fixture.database->enqueue([released] { released.wait(); });
+        std::thread releaser([&release] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            release.set_value();
+        });
+        fixture.linesOf([&] {
+            manager.startPlayingSession(makeSong(QStringLiteral("Read back")));
+            fixture.clock.advance(seconds(10));
+            manager.updatePlayingDuration();
+            const std::optional<AppStatistics> totals = manager.getAppStatistics();
+            QVERIFY(totals);
+            QCOMPARE(totals->totalPlayCount, 1);
+            QCOMPARE(totals->totalDuration, 10);
+            const QList<SongRankingItem> today = manager.getTopPlayedSongsForDate(fixture.clock.now(), 10);
+            QCOMPARE(today.size(), 1);
+            QCOMPARE(today.first().totalDuration, 10);
+        });
+        releaser.join();
+    }
+
+    // Quitting folds the running session in and finishes every queued write before it returns,
+    // so that nothing is lost when the database closes right after.
+    void quitFinishesTheQueuedWrites()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        fixture.linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Last"))); });
+        fixture.clock.advance(seconds(12));
+        ConsoleCapture console;
+        {
+            const WriteLockHolder lock(fixture.databasePath(), std::chrono::milliseconds(300));
+            QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+            // Read at once after quitting, through another connection.
+            QCOMPARE(fixture.sessions().first().accumulatedDuration, 12);
+            QCOMPARE(fixture.totals()->totalDuration, 12);
+        }
+        QVERIFY(console.finish().contains(QStringLiteral("[Statistics] Duration updated: +12s, total accumulated: 12s")));
     }
 
     // Without the database, every operation prints its failure and leaves memory as it would.
@@ -339,10 +500,10 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         QVERIFY(QDir().mkpath(fixture.databasePath()));
-        ConsoleCapture::linesOf([&] { fixture.open(); });
+        fixture.linesOf([&] { fixture.open(); });
         StatisticsManager &manager = *fixture.manager;
         const QString unavailable = QStringLiteral("The statistics database is not open");
-        const QStringList lines = ConsoleCapture::linesOf([&] {
+        const QStringList lines = fixture.linesOf([&] {
             manager.startPlayingSession(makeSong(QStringLiteral("Song")));
             fixture.clock.advance(seconds(10));
             manager.updatePlayingDuration();

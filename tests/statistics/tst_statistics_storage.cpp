@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include <chrono>
-#include <future>
+#include <set>
 #include <thread>
 
 #include <SQLiteCpp/Exception.h>
@@ -53,30 +53,6 @@ struct ObservedValues
 };
 
 void deliverQueued() { QCoreApplication::sendPostedEvents(); }
-
-// Another connection to the file (a backup, a shell) that takes the write lock and keeps it for a
-// while, on a thread of its own; the constructor returns once the lock is held.
-class WriteLockHolder
-{
-public:
-    WriteLockHolder(const QString &path, std::chrono::milliseconds hold)
-    {
-        std::promise<void> locked;
-        std::future<void> isLocked = locked.get_future();
-        m_thread = std::thread([path, hold, &locked] {
-            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-            db.exec("BEGIN IMMEDIATE");
-            locked.set_value();
-            std::this_thread::sleep_for(hold);
-            db.exec("COMMIT");
-        });
-        isLocked.wait();
-    }
-    ~WriteLockHolder() { m_thread.join(); }
-
-private:
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -155,7 +131,7 @@ private slots:
     {
         StatisticsFixture fixture(startOfTest);
         QVERIFY(!QDir(QFileInfo(fixture.databasePath()).path()).exists());
-        const QStringList first = ConsoleCapture::linesOf([&] { fixture.open(); });
+        const QStringList first = fixture.linesOf([&] { fixture.open(); });
         QCOMPARE(first, QStringList({QStringLiteral("Statistics database path: ") + fixture.databasePath(),
                                      QStringLiteral("Initialized app statistics record")}));
         const std::optional<AppStatistics> created = fixture.totals();
@@ -166,7 +142,7 @@ private slots:
 
         fixture.execute(QStringLiteral("UPDATE appStatistics SET totalPlayCount = 7"));
         fixture.clock.advance(60000);
-        const QStringList second = ConsoleCapture::linesOf([&] { fixture.open(); });
+        const QStringList second = fixture.linesOf([&] { fixture.open(); });
         QCOMPARE(second, QStringList({QStringLiteral("Statistics database path: ") + fixture.databasePath()}));
         QCOMPARE(fixture.totals()->totalPlayCount, 7);
         QCOMPARE(fixture.totals()->firstUseDate, startOfTest);
@@ -179,7 +155,7 @@ private slots:
         fixture.open();
         fixture.execute(QStringLiteral("UPDATE appStatistics SET id = 2"));
         fixture.clock.advance(1000);
-        const QStringList lines = ConsoleCapture::linesOf([&] { fixture.open(); });
+        const QStringList lines = fixture.linesOf([&] { fixture.open(); });
         QVERIFY(lines.contains(QStringLiteral("Initialized app statistics record")));
         QVERIFY(fixture.totals());
         QCOMPARE(fixture.totals()->firstUseDate, startOfTest.addSecs(1));
@@ -200,7 +176,7 @@ private slots:
             SQLite::Database db(fixture.databasePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec("CREATE TABLE appStatistics (id INTEGER PRIMARY KEY, note TEXT NOT NULL)");
         }
-        const QStringList lines = ConsoleCapture::linesOf([&] { fixture.open(); });
+        const QStringList lines = fixture.linesOf([&] { fixture.open(); });
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().startsWith(QStringLiteral("Failed to setup database: ")));
         QVERIFY(fixture.database->dbQueue());
@@ -211,7 +187,7 @@ private slots:
     {
         StatisticsFixture fixture(startOfTest);
         QVERIFY(QDir().mkpath(fixture.databasePath())); // a folder where the file belongs
-        QStringList lines = ConsoleCapture::linesOf([&] { fixture.open(); });
+        QStringList lines = fixture.linesOf([&] { fixture.open(); });
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().startsWith(QStringLiteral("Failed to setup database: ")));
         QVERIFY(!fixture.database->dbQueue());
@@ -310,7 +286,7 @@ private slots:
         StatisticsFixture fixture(startOfTest);
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             manager.startPlayingSession(makeSong(QStringLiteral("One")));
             fixture.clock.advance(30000);
             manager.markSongAsCompleted();
@@ -327,7 +303,7 @@ private slots:
         QCOMPARE(totals->firstUseDate, startOfTest.addSecs(3630));
         QCOMPARE(totals->totalPlayCount + totals->totalDuration + totals->totalCompletedCount, 0);
 
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             manager.startPlayingSession(makeSong(QStringLiteral("Three")));
             manager.markSongAsCompleted();
         });
@@ -340,7 +316,7 @@ private slots:
     {
         StatisticsFixture fixture(startOfTest);
         fixture.open();
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             fixture.manager->startPlayingSession(makeSong(QStringLiteral("One")));
             fixture.manager->markSongAsCompleted();
         });
@@ -364,7 +340,7 @@ private slots:
         QFETCH(QString, write);
         StatisticsFixture fixture(startOfTest);
         StatisticsManager *manager = nullptr;
-        const QStringList before = ConsoleCapture::linesOf([&] {
+        const QStringList before = fixture.linesOf([&] {
             fixture.open();
             manager = fixture.manager.get();
             if (write == QLatin1String("flush") || write == QLatin1String("completion") || write == QLatin1String("reset"))
@@ -380,7 +356,7 @@ private slots:
         QVERIFY(!before.join(QLatin1Char('\n')).contains(QStringLiteral("ailed")));
 
         QString thrown; // the reset throws its failure to its caller
-        const QStringList lines = ConsoleCapture::linesOf([&] {
+        const QStringList lines = fixture.linesOf([&] {
             const WriteLockHolder lock(fixture.databasePath(), std::chrono::milliseconds(500));
             try {
                 if (write == QLatin1String("set-up"))
@@ -396,6 +372,7 @@ private slots:
             } catch (const std::exception &e) {
                 thrown = QString::fromUtf8(e.what());
             }
+            fixture.settle();
         });
         QCOMPARE(thrown, QString());
         QCOMPARE(lines.filter(QStringLiteral("locked")), QStringList());
@@ -421,6 +398,48 @@ private slots:
             QCOMPARE(fixture.sessions().size(), 0);
             QCOMPARE(totals->totalPlayCount, 0);
         }
+    }
+
+    // One worker, not the caller's thread, runs every task, read and write in the order queued.
+    void queuedTasksRunInOrderOnOneWorker()
+    {
+        StatisticsFixture fixture(startOfTest);
+        fixture.open();
+        DatabaseQueue &queue = *fixture.database->dbQueue();
+        QList<int> order;
+        std::set<std::thread::id> threads; // both touched by the worker alone until it is waited for
+        for (int i = 0; i < 100; ++i) {
+            queue.enqueue([&, i] {
+                order.append(i);
+                threads.insert(std::this_thread::get_id());
+            });
+        }
+        const std::thread::id reader = queue.read([](SQLite::Database &) { return std::this_thread::get_id(); });
+        const std::thread::id writer = queue.write([](SQLite::Database &) { return std::this_thread::get_id(); });
+        QCOMPARE(order.size(), 100);
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(order.at(i), i);
+        QCOMPARE(threads.size(), size_t(1));
+        QVERIFY(*threads.begin() != std::this_thread::get_id());
+        QVERIFY(reader == *threads.begin());
+        QVERIFY(writer == *threads.begin());
+    }
+
+    // Closing the database finishes what was queued, also behind another connection's lock.
+    void closingFinishesTheQueuedWrites()
+    {
+        StatisticsFixture fixture(startOfTest);
+        fixture.open();
+        fixture.manager.reset();
+        DatabaseQueue &queue = *fixture.database->dbQueue();
+        {
+            const WriteLockHolder lock(fixture.databasePath(), std::chrono::milliseconds(300));
+            queue.enqueue([&queue] {
+                queue.write([](SQLite::Database &db) { RecordStore::insert(db, sessionRecord(QStringLiteral("queued"))); });
+            });
+            fixture.database.reset();
+        }
+        QCOMPARE(fixture.sessions().size(), 1);
     }
 
     void observationDeliversFirstValueDuringStart()

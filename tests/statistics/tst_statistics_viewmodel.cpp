@@ -21,9 +21,11 @@ namespace {
 const QTimeZone shanghai("Asia/Shanghai");
 const QTimeZone berlin("Europe/Berlin");
 
-// Observed values reach the model in two hops of the event loop: the delivery, then the assignment.
-void deliverQueued()
+// Observed values reach the model in two hops of the event loop once the writes queued so far have
+// run: the delivery, then the assignment.
+void deliverQueued(StatisticsFixture &fixture)
 {
+    fixture.database->waitForWrites();
     for (int hop = 0; hop < 3; ++hop)
         QCoreApplication::sendPostedEvents();
 }
@@ -31,9 +33,9 @@ void deliverQueued()
 std::unique_ptr<StatisticsViewModel> makeModel(StatisticsFixture &fixture, Qt::DayOfWeek firstDay = Qt::Monday)
 {
     std::unique_ptr<StatisticsViewModel> model;
-    ConsoleCapture::linesOf([&] {
+    fixture.linesOf([&] {
         model = std::make_unique<StatisticsViewModel>(*fixture.manager, firstDay);
-        deliverQueued();
+        deliverQueued(fixture);
     });
     return model;
 }
@@ -113,7 +115,7 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             for (int i = 0; i < 3; ++i) {
                 fixture.manager->startPlayingSession(makeSong(QStringLiteral("Thrice"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A_B.jpg")));
                 fixture.clock.advance(20000);
@@ -156,12 +158,12 @@ private slots:
         fixture.open();
         const auto model = makeModel(fixture);
         QSignalSpy calendar(model.get(), &StatisticsViewModel::calendarDaysChanged);
-        ConsoleCapture::linesOf([&] { months < 0 ? model->previousMonth() : model->nextMonth(); });
+        fixture.linesOf([&] { months < 0 ? model->previousMonth() : model->nextMonth(); });
         QCOMPARE(model->selectedMonth().toTimeZone(berlin).date(), expected);
         QCOMPARE(model->selectedMonth().toTimeZone(berlin).time(), QTime(9, 0));
         QCOMPARE(calendar.count(), 1);
         // A reload keeps the month the user moved to.
-        ConsoleCapture::linesOf([&] { model->loadData(); });
+        fixture.linesOf([&] { model->loadData(); });
         const QDate middle = model->calendarDays().at(20).date.toTimeZone(berlin).date();
         QCOMPARE(middle.month(), expected.month());
     }
@@ -198,7 +200,7 @@ private slots:
         QSignalSpy month(model.get(), &StatisticsViewModel::selectedMonthChanged);
         QSignalSpy calendar(model.get(), &StatisticsViewModel::calendarDaysChanged);
 
-        ConsoleCapture::linesOf([&] { model->changeMonth(months); });
+        fixture.linesOf([&] { model->changeMonth(months); });
         QCOMPARE(month.count(), 1);
         QCOMPARE(calendar.count(), 1);
         QCOMPARE(model->selectedMonth().toTimeZone(local).date(), day);
@@ -210,7 +212,7 @@ private slots:
         QVERIFY(jumpCell != cells.end());
         QCOMPARE(jumpCell->date, day.startOfDay(local));
 
-        ConsoleCapture::linesOf([&] { model->changeMonth(-months); });
+        fixture.linesOf([&] { model->changeMonth(-months); });
         QCOMPARE(model->selectedMonth().toTimeZone(local).date(), opened);
     }
 
@@ -236,7 +238,7 @@ private slots:
         const QTimeZone local(zone);
         StatisticsFixture fixture(QDateTime(day, QTime(12, 0), local), local);
         fixture.open();
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             fixture.manager->startPlayingSession(makeSong(QStringLiteral("Heard on the day of the jump")));
             fixture.clock.advance(30000);
             fixture.manager->savePartialSession();
@@ -289,9 +291,9 @@ private slots:
         QSignalSpy today(model.get(), &StatisticsViewModel::todayStatsChanged);
         QSignalSpy records(model.get(), &StatisticsViewModel::dailyRecordsChanged);
 
-        const QStringList lines = ConsoleCapture::linesOf([&] {
+        const QStringList lines = fixture.linesOf([&] {
             fixture.manager->startPlayingSession(makeSong(QStringLiteral("Now")));
-            deliverQueued();
+            deliverQueued(fixture);
         });
         QVERIFY(lines.contains(QStringLiteral("[StatisticsVM] PlayingSessions count changed: 1, reloading daily records")));
         QCOMPARE(totals.count(), 1);
@@ -304,10 +306,10 @@ private slots:
         QCOMPARE(model->dailyRecords().first().topSongs.first().totalDuration, 0);
 
         fixture.clock.advance(10000);
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             fixture.manager->updatePlayingDuration();
             fixture.manager->updatePlayingDuration(); // a second commit, 0 seconds
-            deliverQueued();
+            deliverQueued(fixture);
         });
         QCOMPARE(totals.count(), 3);
         QCOMPARE(today.count(), 3);
@@ -316,9 +318,9 @@ private slots:
         QCOMPARE(model->todayStats()->duration, 10);
         QCOMPARE(model->dailyRecords().first().topSongs.first().totalDuration, 10);
 
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             fixture.database->resetDatabase();
-            deliverQueued();
+            deliverQueued(fixture);
         });
         QCOMPARE(totals.count(), 4);
         QCOMPARE(model->appStats()->totalDuration, 0);
@@ -331,21 +333,21 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 23, 59, 0), shanghai);
         fixture.open();
-        ConsoleCapture::linesOf([&] { fixture.manager->startPlayingSession(makeSong(QStringLiteral("Late"))); });
+        fixture.linesOf([&] { fixture.manager->startPlayingSession(makeSong(QStringLiteral("Late"))); });
         const auto model = makeModel(fixture);
         QCOMPARE(model->todayStats()->date, QStringLiteral("2026-03-05"));
 
         fixture.clock.advance(70000);
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             fixture.manager->updatePlayingDuration(); // creates the 6th's row
-            deliverQueued();
+            deliverQueued(fixture);
         });
         QCOMPARE(model->observedDay(), QDate(2026, 3, 6));
         QCOMPARE(model->todayStats()->date, QStringLiteral("2026-03-06"));
         QCOMPARE(model->todayStats()->duration, 70);
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             fixture.manager->savePartialSession();
-            deliverQueued();
+            deliverQueued(fixture);
         });
         QCOMPARE(model->todayStats()->date, QStringLiteral("2026-03-06"));
     }
@@ -363,7 +365,7 @@ private slots:
         const QStringList rowsBefore = fixture.dump();
         fixture.clock.advance(1000);
         QSignalSpy today(model.get(), &StatisticsViewModel::todayStatsChanged);
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             QTRY_COMPARE_WITH_TIMEOUT(model->observedDay(), QDate(2026, 3, 6), 10000);
             // Today is now the 6th, which has no row yet: the 5th's figures are no longer shown.
             QTRY_VERIFY_WITH_TIMEOUT(today.size() >= 1 && !model->todayStats().has_value(), 10000);
@@ -377,12 +379,12 @@ private slots:
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
         auto model = makeModel(fixture);
-        const QStringList lines = ConsoleCapture::linesOf([&] {
+        const QStringList lines = fixture.linesOf([&] {
             fixture.manager->startPlayingSession(makeSong(QStringLiteral("Song")));
             model.reset(); // values already queued for it are dropped
-            deliverQueued();
+            deliverQueued(fixture);
             fixture.manager->savePartialSession();
-            deliverQueued();
+            deliverQueued(fixture);
         });
         QCOMPARE(lines.filter(QStringLiteral("[StatisticsVM]")), QStringList());
     }
@@ -394,7 +396,7 @@ private slots:
         const auto model = makeModel(fixture);
         QVERIFY(!fixture.manager->useMockData());
         fixture.manager->setUseMockData(true);
-        ConsoleCapture::linesOf([&] { model->setupObservations(); });
+        fixture.linesOf([&] { model->setupObservations(); });
         QCOMPARE(model->appStats()->totalPlayCount, 1234);
         QCOMPARE(model->todayStats()->playCount, 15);
         QCOMPARE(model->topSongs().size(), 10);
@@ -407,9 +409,9 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         QVERIFY(QDir().mkpath(fixture.databasePath()));
-        ConsoleCapture::linesOf([&] { fixture.open(); });
+        fixture.linesOf([&] { fixture.open(); });
         std::unique_ptr<StatisticsViewModel> model;
-        const QStringList lines = ConsoleCapture::linesOf([&] { model = std::make_unique<StatisticsViewModel>(*fixture.manager, Qt::Monday); });
+        const QStringList lines = fixture.linesOf([&] { model = std::make_unique<StatisticsViewModel>(*fixture.manager, Qt::Monday); });
         for (const char *name : {"AppStats", "TodayStats", "DailyRecords"})
             QVERIFY(lines.contains(QStringLiteral("[StatisticsVM] %1 observation error: The statistics database is not open").arg(QLatin1String(name))));
         QVERIFY(!model->appStats());
@@ -422,7 +424,7 @@ private slots:
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
-        ConsoleCapture::linesOf([&] {
+        fixture.linesOf([&] {
             fixture.manager->startPlayingSession(makeSong(QStringLiteral("Shown")));
             fixture.clock.advance(5000);
             fixture.manager->markSongAsCompleted();

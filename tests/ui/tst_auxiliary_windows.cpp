@@ -56,6 +56,14 @@ void showLog(LogViewerModel &viewer, MainWindowFixture &app, const QByteArray &l
     QTRY_COMPARE(viewer.logContent(), QString::fromUtf8(log));
 }
 
+// The statistics write on a worker of their own: lets the writes queued so far land and their
+// outcomes (a new session's id) reach the statistics manager.
+void settleStatistics(MainWindowFixture &app)
+{
+    app.database.waitForWrites();
+    QCoreApplication::sendPostedEvents();
+}
+
 qint64 count(const QString &databasePath, const char *table)
 {
     SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
@@ -122,6 +130,7 @@ void AuxiliaryWindowsTest::resetTouchesOnlyPreferencesSettingsAndStatistics()
     QVERIFY(app.player.isPlaying());
     app.clock.advance(30000);
     app.statistics.updatePlayingDuration();
+    settleStatistics(app);
     const QString databasePath = app.database.filePath();
     QCOMPARE(count(databasePath, "playingSessions"), 1);
     const qint64 oldSessionId = *app.statistics.currentSession()->id;
@@ -159,6 +168,7 @@ void AuxiliaryWindowsTest::resetTouchesOnlyPreferencesSettingsAndStatistics()
     // The statistics start afresh; the song that goes on playing is recorded in a new session, and
     // the next flush lands in that session's row rather than in the deleted one.
     QVERIFY(app.player.isPlaying());
+    settleStatistics(app);
     QCOMPARE(count(databasePath, "appStatistics"), 1);
     QCOMPARE(count(databasePath, "completedSongs"), 0);
     QCOMPARE(count(databasePath, "playingSessions"), 1);
@@ -167,6 +177,7 @@ void AuxiliaryWindowsTest::resetTouchesOnlyPreferencesSettingsAndStatistics()
     QVERIFY(newSessionId != oldSessionId);
     app.clock.advance(12000);
     app.statistics.updatePlayingDuration();
+    settleStatistics(app);
     SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement query(db, "SELECT id, accumulatedDuration FROM playingSessions");
     QVERIFY(query.executeStep());

@@ -235,6 +235,7 @@ void LyricsViewTest::linesOfTheCurrentSong()
 {
     auto fixture = makeFixture();
     fixture->player.playSong(song(QStringLiteral("morning")));
+    fixture->database.waitForWrites(); // the statistics' lines come before the capture
     LyricsViewModel model;
     QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     ConsoleCapture console;
@@ -296,6 +297,7 @@ void LyricsViewTest::highlightWritesOnlyWhenTheLineChanges()
 {
     auto fixture = makeFixture();
     fixture->player.playSong(song(QStringLiteral("morning")));
+    fixture->database.waitForWrites(); // the statistics' lines come before the capture
     LyricsViewModel model;
     QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.start(&fixture->player, &fixture->launchTexts);
@@ -385,6 +387,7 @@ void LyricsViewTest::reloadsWhenAnotherSongBecomesCurrent()
 {
     auto fixture = makeFixture();
     fixture->player.playSong(song(QStringLiteral("morning")));
+    fixture->database.waitForWrites(); // the statistics' lines come before the capture
     LyricsViewModel model;
     QAbstractItemModelTester tester(model.lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.start(&fixture->player, &fixture->launchTexts);
@@ -448,6 +451,7 @@ void LyricsViewTest::filesWithoutLines()
     QFETCH(QString, message);
     auto fixture = makeFixture();
     fixture->player.playSong(song(name));
+    fixture->database.waitForWrites(); // the statistics' lines come before the capture
     LyricsViewModel model;
     ConsoleCapture console;
     model.start(&fixture->player, &fixture->launchTexts);

@@ -62,6 +62,8 @@ private slots:
     void monthNavigationCrossesTheYearEnd();
     void clockJumpKeepsYesterdayAndMonthSteps();
     void chineseTextsAndDates();
+    void rankingCountsReadAsCounts_data();
+    void rankingCountsReadAsCounts();
     void rendersInBothLanguages();
 
 private:
@@ -131,6 +133,7 @@ void StatisticsScreenTest::complete(MainWindowFixture &window, const QString &ti
             window.clock.advance(qint64(seconds) * 1000);
             window.statistics.markSongAsCompleted();
         }
+        window.database.waitForWrites(); // the writes' own lines are captured too
     });
 }
 
@@ -439,6 +442,45 @@ void StatisticsScreenTest::chineseTextsAndDates()
     QCOMPARE(labels.at(0)->property("text").toString(), QStringLiteral("Mar 14 (Today)"));
     QCOMPARE(screen->todayDurationText(), QStringLiteral("1h 3m"));
     QCOMPARE(window->find(QStringLiteral("statisticsTitle"))->property("text").toString(), QStringLiteral("Listening Statistics"));
+}
+
+void StatisticsScreenTest::rankingCountsReadAsCounts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("counts");
+    QTest::addColumn<QStringList>("suffixes");
+    // The ranking of fill(): three completions, two, then two songs completed once.
+    const QStringList counts = {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("1")};
+    QTest::newRow("english") << "en" << counts
+                             << QStringList{QStringLiteral("plays"), QStringLiteral("plays"), QStringLiteral("play"), QStringLiteral("play")};
+    QTest::newRow("chinese, one form") << "zh-Hans" << counts
+                                       << QStringList{QStringLiteral("次播放"), QStringLiteral("次播放"), QStringLiteral("次播放"),
+                                                      QStringLiteral("次播放")};
+}
+
+void StatisticsScreenTest::rankingCountsReadAsCounts()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, counts);
+    QFETCH(QStringList, suffixes);
+    const auto window = openWindow(language);
+    QVERIFY(window);
+    fill(*window);
+    QVERIFY(showStatistics(*window));
+    const auto texts = [&](const char *objectName) {
+        QStringList found;
+        for (QQuickItem *item : itemsNamed(window->window()->contentItem(), QString::fromLatin1(objectName)))
+            found << item->property("text").toString();
+        return found;
+    };
+    QCOMPARE(texts("rankingPlayCount"), counts);
+    QCOMPARE(texts("rankingPlayCountSuffix"), suffixes);
+
+    // The other language while the screen is shown: the words follow.
+    const bool english = language == QStringLiteral("en");
+    ConsoleCapture::linesOf([&] { window->localization.setLanguage(english ? QStringLiteral("zh-Hans") : QStringLiteral("en")); });
+    QCOMPARE(texts("rankingPlayCountSuffix").at(2), english ? QStringLiteral("次播放") : QStringLiteral("play"));
+    QCOMPARE(texts("rankingPlayCountSuffix").at(0), english ? QStringLiteral("次播放") : QStringLiteral("plays"));
 }
 
 void StatisticsScreenTest::rendersInBothLanguages()

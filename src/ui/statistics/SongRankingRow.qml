@@ -11,11 +11,11 @@ Item {
     required property string artistName
     required property string coverImageName
     required property string playCountText
+    required property string playCountSuffix
     required property string durationText
     required property bool hasMedal
     required property color medalColor
     property var theme
-    property string playCountSuffix
     readonly property bool isHovered: hover.hovered
     implicitHeight: content.implicitHeight + 24
 
@@ -102,6 +102,7 @@ Item {
                     color: row.theme.accentColor
                 }
                 Text {
+                    objectName: "rankingPlayCountSuffix"
                     anchors.right: parent.right
                     text: row.playCountSuffix
                     font.pixelSize: 10

@@ -9,7 +9,6 @@ Item {
     property SongRankingModel songs
     property var theme
     property string title
-    property string playCountSuffix
     implicitHeight: column.implicitHeight + 48
 
     Rectangle {
@@ -52,7 +51,6 @@ Item {
                 delegate: SongRankingRow {
                     width: rows.width
                     theme: panel.theme
-                    playCountSuffix: panel.playCountSuffix
                 }
             }
         }

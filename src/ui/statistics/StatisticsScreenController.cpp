@@ -1,6 +1,7 @@
 #include "StatisticsScreenController.h"
 
 #include "Clock.h"
+#include "IntegerFormat.h"
 #include "LanguageFollower.h"
 #include "StatisticsDateText.h"
 #include "StatisticsManager.h"
@@ -26,6 +27,7 @@ StatisticsScreenController::StatisticsScreenController(QObject *parent) : QObjec
     Q_UNUSED(iconsRegistered);
     connect(&m_dailyRecords, &DailyRecordsModel::countChanged, this, &StatisticsScreenController::dailyRecordsShownChanged);
     connect(&m_ranking, &SongRankingModel::countChanged, this, &StatisticsScreenController::rankingShownChanged);
+    m_ranking.setPlayCountSuffix([this](qint64 count) { return playCountSuffix(count); });
 }
 
 StatisticsScreenController::~StatisticsScreenController() = default;
@@ -80,6 +82,7 @@ void StatisticsScreenController::languageChanged()
 {
     emit textsChanged();
     m_dailyRecords.relabel();
+    m_ranking.resuffix();
     if (!m_viewModel)
         return;
     emit todayFiguresChanged();
@@ -95,6 +98,12 @@ const LocalizationManager &StatisticsScreenController::texts() const
 QString StatisticsScreenController::text(const char *key) const { return texts().localizedString(QString::fromLatin1(key)); }
 
 QLocale StatisticsScreenController::locale() const { return StatisticsDateText::localeFor(texts().currentLanguage()); }
+
+QString StatisticsScreenController::playCountSuffix(qint64 count) const
+{
+    return IntegerFormat::applyCount([this](const QString &key) { return texts().localizedString(key); },
+                                     QStringLiteral("Statistics.playCountSuffix"), count);
+}
 
 QStringList StatisticsScreenController::weekdayTitles() const
 {

@@ -54,7 +54,6 @@ class StatisticsScreenController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString noRecordsText READ noRecordsText NOTIFY textsChanged)
     Q_PROPERTY(QString monthlyFavoriteTitle READ monthlyFavoriteTitle NOTIFY textsChanged)
     Q_PROPERTY(QString popularSongsTitle READ popularSongsTitle NOTIFY textsChanged)
-    Q_PROPERTY(QString playCountSuffix READ playCountSuffix NOTIFY textsChanged)
     // Seven titles beginning with the locale's first day of the week, as the day grid does.
     Q_PROPERTY(QStringList weekdayTitles READ weekdayTitles NOTIFY textsChanged)
 
@@ -97,7 +96,8 @@ public:
     QString noRecordsText() const { return text("Statistics.noRecords"); }
     QString monthlyFavoriteTitle() const { return text("Statistics.monthlyFavorite"); }
     QString popularSongsTitle() const { return text("Statistics.popularSongs"); }
-    QString playCountSuffix() const { return text("Statistics.playCountSuffix"); }
+    // The word after a ranking row's play count: singular for exactly one.
+    QString playCountSuffix(qint64 count) const;
     QStringList weekdayTitles() const;
 
     QString todayDurationText() const;

@@ -179,7 +179,6 @@ Item {
                 songs: controller.ranking
                 theme: root.theme
                 title: controller.popularSongsTitle
-                playCountSuffix: controller.playCountSuffix
             }
         }
     }

@@ -40,6 +40,8 @@ LabManager::Result LabManager::resetStatistics()
     if (hadSession)
         m_statistics.savePartialSession();
 
+    // The one write the main thread waits for: it runs after the writes queued before it (the
+    // closed session's last flush among them), and the screen shows how it went.
     try {
         m_database.resetDatabase();
         result.statisticsReset = true;
