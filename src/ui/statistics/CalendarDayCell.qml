@@ -18,11 +18,10 @@ Item {
     HoverHandler { id: hover }
 
     // The shadow under a cover.
-    Rectangle {
-        anchors.fill: parent
-        anchors.topMargin: 1
-        anchors.bottomMargin: -1
-        radius: 12
+    SoftShadow {
+        blurRadius: 2
+        cornerRadius: 12
+        offsetY: 1
         color: cell.showsCover ? Qt.rgba(0, 0, 0, 0.1) : "transparent"
     }
     Loader {

@@ -13,14 +13,17 @@ Item {
     implicitHeight: 30
 
     // The medal's own glow under it.
-    Rectangle {
+    Item {
         visible: badge.hasMedal
         anchors.centerIn: parent
-        anchors.verticalCenterOffset: 2
-        width: 32
-        height: 32
-        radius: 16
-        color: ThemeTint.of(badge.medalColor, 0.25)
+        width: 30
+        height: 30
+        SoftShadow {
+            blurRadius: 4
+            cornerRadius: 15
+            offsetY: 2
+            color: ThemeTint.of(badge.medalColor, 0.4)
+        }
     }
     Rectangle {
         objectName: "medal"

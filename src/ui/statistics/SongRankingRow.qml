@@ -49,11 +49,10 @@ Item {
         Item {
             Layout.preferredWidth: 50
             Layout.preferredHeight: 50
-            Rectangle {
-                anchors.fill: parent
-                anchors.topMargin: 1
-                anchors.bottomMargin: -1
-                radius: 10
+            SoftShadow {
+                blurRadius: 2
+                cornerRadius: 10
+                offsetY: 1
                 color: Qt.rgba(0, 0, 0, 0.1)
             }
             AlbumCoverImage {

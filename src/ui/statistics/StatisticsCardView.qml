@@ -11,12 +11,11 @@ Item {
     property var theme
     implicitHeight: content.implicitHeight + 32
 
-    // The card's faint shadow.
-    Rectangle {
-        anchors.fill: parent
-        anchors.topMargin: 2
-        anchors.bottomMargin: -2
-        radius: 16
+    SoftShadow {
+        objectName: "cardShadow"
+        blurRadius: 5
+        cornerRadius: 16
+        offsetY: 2
         color: Qt.rgba(0, 0, 0, 0.05)
     }
     Rectangle {
