@@ -1,7 +1,5 @@
 #include "RegularFile.h"
 
-#include <QImageReader>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,22 +102,6 @@ Contents read(const QString &path, qint64 maxBytes)
         contents.error = describe(contents.status, path);
     }
     return contents;
-}
-
-QImage readImage(const QString &path, Status *status)
-{
-    QFile file;
-    Status opened = open(path, file);
-    QImage image;
-    if (opened == Status::ok) {
-        QImageReader reader(&file);
-        image = reader.read();
-        if (image.isNull())
-            opened = Status::unreadable;
-    }
-    if (status)
-        *status = opened;
-    return image;
 }
 
 QString describe(Status status, const QString &path)

@@ -2,8 +2,9 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QImage>
 #include <QString>
+
+class QImage;
 
 // How the app opens every file it reads: only a regular file is opened. A FIFO would block its
 // reader until something writes to it, and a folder, a device or a socket is no document either.
@@ -41,7 +42,8 @@ struct Contents
 Contents read(const QString &path, qint64 maxBytes);
 
 // The picture in the file, decoded as it is read; a null image when the file is not a regular file
-// or does not decode, with *status, when given, telling which.
+// or does not decode, with *status, when given, telling which. (In RegularImageFile.cpp, so that
+// what needs only files does not need Qt's image support.)
 QImage readImage(const QString &path, Status *status = nullptr);
 
 // The line for a status other than ok, naming the path.

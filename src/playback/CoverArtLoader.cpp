@@ -5,6 +5,7 @@
 #include "Song.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QFuture>
 #include <QtConcurrent>
 
