@@ -45,7 +45,12 @@ public:
     void field(const char *name, double value)
     {
         key(name);
-        m_bytes.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+        QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        // A whole number beyond the 64-bit integers, written out in digits, reads back as an
+        // integer that fits nowhere; with an exponent it reads back as this same double.
+        if (std::abs(value) >= 9223372036854775808.0 && !text.contains('e'))
+            text = QByteArray::number(value, 'e', QLocale::FloatingPointShortest);
+        m_bytes.append(text);
     }
 
     QByteArray take() { return std::move(m_bytes); }

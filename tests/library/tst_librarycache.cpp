@@ -81,6 +81,8 @@ private slots:
     void failedSaveLeavesThePreviousPairWhole_data();
     void failedSaveLeavesThePreviousPairWhole();
     void wholeNumbersRoundTripAcrossTheirRange();
+    void hugeDurationsRoundTrip_data();
+    void hugeDurationsRoundTrip();
     void coverNamesThatLeadElsewhereStandForNone_data();
     void coverNamesThatLeadElsewhereStandForNone();
     void fullDiskKeepsThePreviousPair();
@@ -453,6 +455,30 @@ void LibraryCacheTest::wholeNumbersRoundTripAcrossTheirRange()
     // One past the range is not a whole number the record can hold.
     putFile(cache.libraryPath(), readFile(cache.libraryPath()).replace("9223372036854775807", "9223372036854775808"));
     QVERIFY(!cache.readSongs().ok());
+}
+
+// A duration is a double: one beyond the 64-bit integers must not be written as an integer the
+// reader cannot take, or the whole cache would be lost at the next launch.
+void LibraryCacheTest::hugeDurationsRoundTrip_data()
+{
+    QTest::addColumn<double>("duration");
+    QTest::addRow("just below the smallest integer") << -9223372036854775807.0;
+    QTest::addRow("the largest integer and beyond") << 9223372036854775807.0;
+    QTest::addRow("far beyond") << 1e300;
+    QTest::addRow("an ordinary one") << 215.5;
+}
+
+void LibraryCacheTest::hugeDurationsRoundTrip()
+{
+    QFETCH(double, duration);
+    const LibraryCache cache;
+    const QList<Song> songs{Song(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B"), 1, 2000, QString(),
+                                 duration, QStringLiteral("/m/a.mp3"), QString())};
+    QString error;
+    QVERIFY(cache.save(songs, QStringLiteral("/m"), &error));
+    const auto read = cache.readSongs();
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    QCOMPARE(read.value.at(0).duration(), duration);
 }
 
 void LibraryCacheTest::coverNamesThatLeadElsewhereStandForNone_data()
