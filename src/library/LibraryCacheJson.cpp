@@ -270,10 +270,16 @@ private:
         return texts[field];
     }
 
+    // How deep an unknown key's value may nest: far beyond anything a later version would
+    // write, and far within the stack that walking it takes.
+    static constexpr int maximumNesting = 256;
+
     // The on-demand parser checks only what it is asked for: an unknown key's value is walked
     // whole so that it too must be valid JSON.
-    bool checkValue(simdjson::ondemand::value &value)
+    bool checkValue(simdjson::ondemand::value &value, int depth = 0)
     {
+        if (depth > maximumNesting)
+            return syntaxError(simdjson::DEPTH_ERROR);
         simdjson::ondemand::json_type type;
         if (const auto error = value.type().get(type))
             return syntaxError(error);
@@ -286,7 +292,7 @@ private:
                 simdjson::ondemand::value item;
                 if (const auto error = element.get(item))
                     return syntaxError(error);
-                if (!checkValue(item))
+                if (!checkValue(item, depth + 1))
                     return false;
             }
             return true;
@@ -302,7 +308,7 @@ private:
                     return syntaxError(error);
                 if (const auto error = member.value().get(item))
                     return syntaxError(error);
-                if (!checkValue(item))
+                if (!checkValue(item, depth + 1))
                     return false;
             }
             return true;

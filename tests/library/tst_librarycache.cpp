@@ -215,6 +215,9 @@ void LibraryCacheTest::unreadableSongList_data()
     QTest::newRow("an unknown key with a broken value")
         << "[" + QByteArray(good).replace(R"("genre":"g",)", R"("genre":"g","extra":[1,tru],)") + "]";
     QTest::newRow("nested too deeply") << "[" + QByteArray(good).replace("{", R"({"extra":)" + QByteArray(5000, '[')) + "]";
+    // Well formed, but deep enough to exhaust the stack of a reader that walks it by recursion.
+    QTest::newRow("an unknown key nested too deeply")
+        << "[" + QByteArray(good).replace("{", R"({"extra":)" + QByteArray(200000, '[') + QByteArray(200000, ']') + ",") + "]";
 }
 
 void LibraryCacheTest::readableSongListForms_data()
