@@ -5,8 +5,8 @@
 #include "Song.h"
 
 #include <QFileInfo>
-#include <QImage>
 #include <QFuture>
+#include <QImage>
 #include <QtConcurrent>
 
 namespace CoverArtLoader {

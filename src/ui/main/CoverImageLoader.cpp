@@ -1,9 +1,9 @@
 #include "CoverImageLoader.h"
 
 #include "Console.h"
-#include "RegularFile.h"
 #include "CoverImageCache.h"
 #include "CoverImageProvider.h"
+#include "RegularFile.h"
 #include "Song.h"
 
 #include <QCoreApplication>
