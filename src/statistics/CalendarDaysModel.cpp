@@ -1,9 +1,23 @@
 #include "CalendarDaysModel.h"
 
+#include <algorithm>
+
 CalendarDaysModel::CalendarDaysModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void CalendarDaysModel::setDays(const QList<DayItem> &days, QDate shownMonth, QDate today, const QTimeZone &zone)
 {
+    // The same days again (their songs read afresh): the cells stay and only their contents change.
+    const bool sameDays = shownMonth == m_shownMonth && days.size() == m_cells.size()
+                          && std::equal(days.begin(), days.end(), m_cells.begin(), [&](const DayItem &item, const Cell &cell) {
+                                 return item.date.toTimeZone(zone).date() == cell.day;
+                             });
+    if (sameDays && !m_cells.isEmpty()) {
+        m_today = today;
+        for (qsizetype row = 0; row < days.size(); ++row)
+            m_cells[row].item = days.at(row);
+        emit dataChanged(index(0), index(int(m_cells.size()) - 1));
+        return;
+    }
     const bool countChanges = days.size() != m_cells.size();
     beginResetModel();
     m_shownMonth = shownMonth;

@@ -29,3 +29,10 @@ class DatabaseUnavailableError : public std::runtime_error
 public:
     DatabaseUnavailableError() : std::runtime_error("The statistics database is not open") {}
 };
+
+// The queue closed (the app is quitting) before a write could land, or a later call came.
+class DatabaseClosedError : public std::runtime_error
+{
+public:
+    DatabaseClosedError() : std::runtime_error("The statistics database has closed") {}
+};

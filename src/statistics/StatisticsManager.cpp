@@ -24,8 +24,12 @@ StatisticsManager::StatisticsManager(StatisticsDatabase &database, const Clock &
 
 StatisticsManager::~StatisticsManager()
 {
-    // Queued tasks call back into this manager.
-    m_database.waitForWrites();
+    // Queued tasks call back into this manager, so they run before it goes; a lock that outlasts
+    // the bound makes the database give up on them (each then fails at once).
+    if (!m_database.waitForWrites(std::chrono::milliseconds(StatisticsDatabase::quitWaitMilliseconds)))
+        m_database.close(std::chrono::milliseconds(0));
+    // So do the screen's queries.
+    m_database.waitForReads();
 }
 
 StatisticsManager &StatisticsManager::shared()
@@ -110,6 +114,8 @@ void StatisticsManager::updatePlayingDuration()
                 addDailySeconds(db, elapsed, when);
                 addAppSeconds(db, elapsed, when);
             });
+        } catch (const DatabaseClosedError &) {
+            return; // counted in the line that closing prints
         } catch (const std::exception &e) {
             Console::printLine(QStringLiteral("[Statistics] Failed to update playing duration: ") + StatisticsLines::describe(e));
             // The interval is pending again: the next flush measures it once more.
@@ -120,7 +126,7 @@ void StatisticsManager::updatePlayingDuration()
         handBackRow(row);
         Console::printLine(QStringLiteral("[Statistics] Duration updated: +") + number(elapsed) + QStringLiteral("s, total accumulated: ")
                            + number(updated.accumulatedDuration) + QStringLiteral("s"));
-    });
+    }, elapsed);
 }
 
 void StatisticsManager::startPlayingSession(const Song &song)
@@ -154,6 +160,8 @@ void StatisticsManager::startPlayingSession(const Song &song)
                 inserted.id = db.getLastInsertRowid();
                 countPlay(db, when);
             });
+        } catch (const DatabaseClosedError &) {
+            return;
         } catch (const std::exception &e) {
             Console::printLine(QStringLiteral("[Statistics] Failed to start playing session: ") + StatisticsLines::describe(e));
             return;
@@ -177,8 +185,13 @@ void StatisticsManager::pausePlayingSession()
 void StatisticsManager::handleAppTermination()
 {
     pausePlayingSession();
-    // Nothing is lost at exit: the database closes after this.
-    m_database.waitForWrites();
+    // The queued writes get a bounded time in all: another process holding the file must not keep
+    // the app from ending. What they could not write by then is named.
+    const UnsavedWrites unsaved = m_database.close();
+    if (unsaved.writes > 0)
+        Console::printLine(QStringLiteral("[Statistics] The database stayed locked: ") + number(unsaved.writes)
+                           + (unsaved.writes == 1 ? QStringLiteral(" write") : QStringLiteral(" writes")) + QStringLiteral(" with ")
+                           + number(unsaved.listeningSeconds) + QStringLiteral("s of listening could not be saved before quitting"));
 }
 
 void StatisticsManager::resumePlayingSession()
@@ -254,6 +267,7 @@ void StatisticsManager::markSongAsCompleted()
                 countCompletion(db, when);
             });
             Console::printLine(QStringLiteral("[Statistics] Completed count incremented"));
+        } catch (const DatabaseClosedError &) {
         } catch (const std::exception &e) {
             Console::printLine(QStringLiteral("[Statistics] Failed to mark song as completed: ") + StatisticsLines::describe(e));
         }
@@ -281,6 +295,20 @@ void StatisticsManager::stopUpdateTimer()
         return;
     }
     m_updateTimer.stop();
+}
+
+bool StatisticsManager::whenQueuedWritesLand(QObject *context, std::function<void()> callback)
+{
+    DatabaseQueue *queue = databaseQueue();
+    if (!queue || !queue->hasPendingWrites())
+        return false;
+    queue->afterQueuedWrites(context, std::move(callback));
+    return true;
+}
+
+DatabaseQueue *StatisticsManager::databaseQueue() const
+{
+    return m_database.isClosed() ? nullptr : m_database.dbQueue();
 }
 
 void StatisticsManager::connectTerminationHookOnce()

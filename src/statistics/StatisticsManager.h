@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseQueue.h"
 #include "ScreenRecords.h"
 #include "StatisticsRecords.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,12 +29,14 @@ class StatisticsDatabase;
 // caller: every failure is printed as one line and absorbed.
 //
 // The writes never hold up the main thread: each is queued on the database's worker, in the order
-// of the calls, and its outcome lines are printed there once it is known. The worker keeps what
-// the open session's row holds (its id once the insert has run), so later updates reach that row;
-// it hands the row back to the main thread after each write that changed it, and hands back the
-// interval of a flush that failed, which the next flush of the session measures again. Reads wait
-// for the writes queued before them. At quit the running session is folded in and every queued
-// write finished before the database closes.
+// of the calls, and its outcome lines are printed there once it is known. A write that finds the
+// file locked by another process waits there until it lands, with the writes behind it. The
+// worker keeps what the open session's row holds (its id once the insert has run), so later
+// updates reach that row; it hands the row back to the main thread after each write that changed
+// it, and hands back the interval of a flush that failed, which the next flush of the session
+// measures again. Reads run on a connection of their own and see what has been committed. At quit
+// the running session is folded in and the queued writes get a bounded time to land; what they
+// could not write is named in one line.
 class StatisticsManager : public QObject
 {
     Q_OBJECT
@@ -67,12 +71,35 @@ public:
     void updateDailyDuration(qint64 seconds);
     void updateAppDuration(qint64 seconds);
 
-    // Queries of the statistics screen; a failed read gives none or an empty list.
+    // Runs the fetch (which calls the queries below) where reads never wait for queued writes, on
+    // the database's read worker, and hands its result to deliver on the context's thread unless
+    // the context has gone by then. For the screen, which must not wait for the database.
+    template <typename Fetch, typename Deliver>
+    void queryLater(QObject *context, Fetch fetch, Deliver deliver)
+    {
+        if (DatabaseQueue *queue = databaseQueue()) {
+            queue->readLater(context, [fetch = std::move(fetch)](SQLite::Database &) { return fetch(); }, std::move(deliver));
+            return;
+        }
+        // Without a connection the queries fail at once, and print so, as they do on the worker.
+        QMetaObject::invokeMethod(context, [value = fetch(), deliver = std::move(deliver)] { deliver(value); }, Qt::QueuedConnection);
+    }
+
+    // True when writes are queued: the callback then comes on the context's thread once they
+    // have run (landed, or failed).
+    bool whenQueuedWritesLand(QObject *context, std::function<void()> callback);
+
+    // Queries of the statistics screen; a failed read gives none or an empty list. The days are
+    // those of the clock's time zone, or of the zone given, which is how the queries run on
+    // another thread.
     std::optional<AppStatistics> getAppStatistics();
     std::optional<DailyStatistics> getDailyStatistics(const QDateTime &date);
+    std::optional<DailyStatistics> getDailyStatistics(const QDateTime &date, const QTimeZone &zone);
     QList<SongRankingItem> getTopSongs(int limit);
     std::optional<DayTopSong> getMostPlayedSongForDate(const QDateTime &date);
+    std::optional<DayTopSong> getMostPlayedSongForDate(const QDateTime &date, const QTimeZone &zone);
     QList<SongRankingItem> getTopPlayedSongsForDate(const QDateTime &date, int limit);
+    QList<SongRankingItem> getTopPlayedSongsForDate(const QDateTime &date, const QTimeZone &zone, int limit);
 
     // Cover names and sample figures.
     void loadCachedCovers();
@@ -135,6 +162,7 @@ private:
     void beginPendingInterval();
     void clearPendingInterval();
     void connectTerminationHookOnce();
+    DatabaseQueue *databaseQueue() const;
     SongRankingItem sampleItem(int row, qint64 count);
 
     StatisticsDatabase &m_database;
@@ -147,6 +175,6 @@ private:
     qint64 m_returnedMilliseconds = 0;
     QTimer m_updateTimer;
     bool m_terminationHookConnected = false;
-    bool m_useMockData = false;
+    std::atomic<bool> m_useMockData = false; // read by queries on the read worker
     QStringList m_cachedCoverNames;
 };

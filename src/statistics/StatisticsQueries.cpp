@@ -78,7 +78,12 @@ std::optional<AppStatistics> StatisticsManager::getAppStatistics()
 
 std::optional<DailyStatistics> StatisticsManager::getDailyStatistics(const QDateTime &date)
 {
-    const QString key = LocalCalendar::dayKey(date, m_clock.timeZone());
+    return getDailyStatistics(date, m_clock.timeZone());
+}
+
+std::optional<DailyStatistics> StatisticsManager::getDailyStatistics(const QDateTime &date, const QTimeZone &zone)
+{
+    const QString key = LocalCalendar::dayKey(date, zone);
     if (m_useMockData) {
         DailyStatistics sample;
         sample.id = 1;
@@ -116,10 +121,15 @@ QList<SongRankingItem> StatisticsManager::getTopSongs(int limit)
 
 std::optional<DayTopSong> StatisticsManager::getMostPlayedSongForDate(const QDateTime &date)
 {
+    return getMostPlayedSongForDate(date, m_clock.timeZone());
+}
+
+std::optional<DayTopSong> StatisticsManager::getMostPlayedSongForDate(const QDateTime &date, const QTimeZone &zone)
+{
     if (m_useMockData)
         return generateMockMostPlayedSong(date);
-    const QString key = LocalCalendar::dayKey(date, m_clock.timeZone());
-    const LocalCalendar::DayRange range = LocalCalendar::dayRange(date, m_clock.timeZone());
+    const QString key = LocalCalendar::dayKey(date, zone);
+    const LocalCalendar::DayRange range = LocalCalendar::dayRange(date, zone);
     Console::printLine(QStringLiteral("[Statistics] getMostPlayedSongForDate query: date=") + key + QStringLiteral(", start=")
                        + StoredDate::describe(range.start) + QStringLiteral(", end=") + StoredDate::describe(range.end));
     try {
@@ -148,11 +158,15 @@ std::optional<DayTopSong> StatisticsManager::getMostPlayedSongForDate(const QDat
 
 QList<SongRankingItem> StatisticsManager::getTopPlayedSongsForDate(const QDateTime &date, int limit)
 {
+    return getTopPlayedSongsForDate(date, m_clock.timeZone(), limit);
+}
+
+QList<SongRankingItem> StatisticsManager::getTopPlayedSongsForDate(const QDateTime &date, const QTimeZone &zone, int limit)
+{
     if (m_useMockData)
         return generateMockTopPlayedSongs(date, limit);
-    const LocalCalendar::DayRange range = LocalCalendar::dayRange(date, m_clock.timeZone());
-    Console::printLine(QStringLiteral("[Statistics] getTopPlayedSongsForDate called for date: ")
-                       + LocalCalendar::dayKey(date, m_clock.timeZone()));
+    const LocalCalendar::DayRange range = LocalCalendar::dayRange(date, zone);
+    Console::printLine(QStringLiteral("[Statistics] getTopPlayedSongsForDate called for date: ") + LocalCalendar::dayKey(date, zone));
     try {
         return m_database.read([&](SQLite::Database &db) {
             SQLite::Statement statement(db, dayPlayedSongsQuery);

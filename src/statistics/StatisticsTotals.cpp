@@ -98,6 +98,7 @@ void StatisticsManager::queueWrite(const QString &failureText, std::function<voi
     m_database.enqueue([this, failureText, body = std::move(body)] {
         try {
             m_database.write(body);
+        } catch (const DatabaseClosedError &) {
         } catch (const std::exception &e) {
             Console::printLine(failureText + StatisticsLines::describe(e));
         }

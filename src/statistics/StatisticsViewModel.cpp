@@ -141,6 +141,20 @@ void StatisticsViewModel::scheduleMidnightCheck()
     m_midnightTimer.start(int(std::clamp<qint64>(now.msecsTo(nextDay), 0, 24 * 3600 * 1000)) + 1);
 }
 
+template <typename Fetch, typename Apply>
+void StatisticsViewModel::query(int &generation, Fetch fetch, Apply apply)
+{
+    const int request = ++generation;
+    auto deliver = [this, &generation, request, apply = std::move(apply)](const auto &value) {
+        if (request == generation)
+            apply(value);
+    };
+    if (m_manager.useMockData())
+        deliver(fetch());
+    else
+        m_manager.queryLater(this, std::move(fetch), std::move(deliver));
+}
+
 void StatisticsViewModel::loadStatistics()
 {
     setAppStats(m_manager.getAppStatistics());
@@ -160,10 +174,34 @@ void StatisticsViewModel::loadData()
 // Everything but the all-time row, which comes from its observation.
 void StatisticsViewModel::loadFiguresOnRequest()
 {
-    setTopSongs(m_manager.getTopSongs(rankingLimit));
-    setTodayStats(m_manager.getDailyStatistics(m_manager.clock().now()));
+    readFiguresOnRequest();
+    if (m_awaitingQueuedWrites || m_manager.useMockData())
+        return;
+    m_awaitingQueuedWrites = m_manager.whenQueuedWritesLand(this, [this] {
+        m_awaitingQueuedWrites = false;
+        readFiguresOnRequest();
+    });
+}
+
+void StatisticsViewModel::readFiguresOnRequest()
+{
+    loadRankingAndToday();
     loadCalendarDays();
     loadDailyRecords();
+}
+
+void StatisticsViewModel::loadRankingAndToday()
+{
+    const QDateTime now = m_manager.clock().now();
+    const QTimeZone zone = m_manager.clock().timeZone();
+    StatisticsManager &manager = m_manager;
+    query(
+        m_rankingRequests,
+        [&manager, now, zone] { return std::make_pair(manager.getTopSongs(rankingLimit), manager.getDailyStatistics(now, zone)); },
+        [this](const std::pair<QList<SongRankingItem>, std::optional<DailyStatistics>> &figures) {
+            setTopSongs(figures.first);
+            setTodayStats(figures.second);
+        });
 }
 
 void StatisticsViewModel::loadCalendarDays()
@@ -178,18 +216,39 @@ void StatisticsViewModel::loadCalendarDays()
     for (const QDate &day : days) {
         DayItem cell;
         cell.date = day.startOfDay(zone);
-        const std::optional<DayTopSong> top = m_manager.getMostPlayedSongForDate(cell.date);
-        QString line = QStringLiteral("[StatisticsVM] Date: ") + StoredDate::describe(cell.date);
-        if (top) {
-            cell.topSong = top->songTitle;
-            cell.coverImageName = top->coverImageName;
-            cell.playCount = top->playCount;
-            line += QStringLiteral(", Found: ") + top->songTitle + QStringLiteral(", Cover: ") + top->coverImageName;
-        } else {
-            line += QStringLiteral(", Found: nil");
-        }
-        Console::printLine(line);
         cells.append(cell);
+    }
+    // Another month's grid shows its days at once; their songs follow when the read comes back.
+    if (m_calendarDays.size() != cells.size() || m_calendarDays.first().date != cells.first().date) {
+        m_calendarDays = cells;
+        emit calendarDaysChanged();
+    }
+    StatisticsManager &manager = m_manager;
+    query(
+        m_calendarRequests,
+        [&manager, cells, zone] {
+            QList<DayItem> filled = cells;
+            for (DayItem &cell : filled) {
+                if (const std::optional<DayTopSong> top = manager.getMostPlayedSongForDate(cell.date, zone)) {
+                    cell.topSong = top->songTitle;
+                    cell.coverImageName = top->coverImageName;
+                    cell.playCount = top->playCount;
+                }
+            }
+            return filled;
+        },
+        [this](const QList<DayItem> &filled) { showCalendarDays(filled); });
+}
+
+void StatisticsViewModel::showCalendarDays(const QList<DayItem> &cells)
+{
+    for (const DayItem &cell : cells) {
+        QString line = QStringLiteral("[StatisticsVM] Date: ") + StoredDate::describe(cell.date);
+        if (cell.topSong)
+            line += QStringLiteral(", Found: ") + *cell.topSong + QStringLiteral(", Cover: ") + cell.coverImageName.value_or(QString());
+        else
+            line += QStringLiteral(", Found: nil");
+        Console::printLine(line);
     }
     m_calendarDays = cells;
     emit calendarDaysChanged();
@@ -199,15 +258,33 @@ void StatisticsViewModel::loadDailyRecords()
 {
     Console::printLine(QStringLiteral("[StatisticsVM] loadDailyRecords called"));
     const Clock &clock = m_manager.clock();
-    QList<DailyRecord> records;
-    for (int offset = 0; offset > -dailyRecordDays; --offset) {
-        DailyRecord record;
-        record.date = LocalCalendar::addDays(clock.now(), offset, clock.timeZone());
-        record.topSongs = m_manager.getTopPlayedSongsForDate(record.date, rankingLimit);
-        Console::printLine(QStringLiteral("[StatisticsVM] Date: ") + LocalCalendar::dayKey(record.date, clock.timeZone())
-                           + QStringLiteral(", found ") + number(record.topSongs.size()) + QStringLiteral(" songs"));
-        records.append(record);
-    }
+    const QTimeZone zone = clock.timeZone();
+    QList<QDateTime> dates;
+    for (int offset = 0; offset > -dailyRecordDays; --offset)
+        dates.append(LocalCalendar::addDays(clock.now(), offset, zone));
+    StatisticsManager &manager = m_manager;
+    query(
+        m_recordRequests,
+        [&manager, dates, zone] {
+            QList<DailyRecord> records;
+            records.reserve(dates.size());
+            for (const QDateTime &date : dates) {
+                DailyRecord record;
+                record.date = date;
+                record.topSongs = manager.getTopPlayedSongsForDate(date, zone, rankingLimit);
+                records.append(record);
+            }
+            return records;
+        },
+        [this](const QList<DailyRecord> &records) { showDailyRecords(records); });
+}
+
+void StatisticsViewModel::showDailyRecords(const QList<DailyRecord> &records)
+{
+    const QTimeZone zone = m_manager.clock().timeZone();
+    for (const DailyRecord &record : records)
+        Console::printLine(QStringLiteral("[StatisticsVM] Date: ") + LocalCalendar::dayKey(record.date, zone) + QStringLiteral(", found ")
+                           + number(record.topSongs.size()) + QStringLiteral(" songs"));
     m_dailyRecords = records;
     emit dailyRecordsChanged();
     Console::printLine(QStringLiteral("[StatisticsVM] Loaded ") + number(m_dailyRecords.size()) + QStringLiteral(" daily records"));

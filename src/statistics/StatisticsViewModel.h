@@ -21,6 +21,11 @@ class StatisticsManager;
 // today's row and today's sessions are observed in the database, so every recording write reaches
 // the screen; the rest is read on request (loadData, each time the screen comes into view).
 // After midnight the "today" observations move to the new day. Main thread only.
+//
+// Nothing here waits for the database: every read runs on its read worker and its result comes
+// back through the event loop, showing what has been committed; when writes were still queued at
+// a request (another process may be holding the file), the figures are read again once they land.
+// A result that a newer request of the same kind has overtaken is dropped.
 class StatisticsViewModel : public QObject
 {
     Q_OBJECT
@@ -82,6 +87,14 @@ private:
     void setTodayStats(const std::optional<DailyStatistics> &value);
     void setTopSongs(const QList<SongRankingItem> &value);
     void loadFiguresOnRequest();
+    void readFiguresOnRequest();
+    void loadRankingAndToday();
+    void showCalendarDays(const QList<DayItem> &cells);
+    void showDailyRecords(const QList<DailyRecord> &records);
+    // Runs the fetch where it does not hold up the main thread (at once for sample figures) and
+    // applies its result, unless a later request of the same kind has been made meanwhile.
+    template <typename Fetch, typename Apply>
+    void query(int &generation, Fetch fetch, Apply apply);
 
     QVariant appStatsValue() const;
     QVariant todayStatsValue() const;
@@ -102,4 +115,9 @@ private:
     DatabaseObservation m_dailyRecordsCancellable;
     QDate m_observedDay;
     QTimer m_midnightTimer;
+    // Requests made of each kind; a result carries the number of its own.
+    int m_rankingRequests = 0;
+    int m_calendarRequests = 0;
+    int m_recordRequests = 0;
+    bool m_awaitingQueuedWrites = false;
 };

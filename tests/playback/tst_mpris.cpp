@@ -57,7 +57,12 @@ struct Controller
     {
     }
 
-    AppStatistics totals() { return stores.statistics.getAppStatistics().value_or(AppStatistics()); }
+    // What the writes queued so far have recorded.
+    AppStatistics totals()
+    {
+        stores.statistics.database().waitForWrites();
+        return stores.statistics.getAppStatistics().value_or(AppStatistics());
+    }
 };
 
 class MprisTest : public QObject

@@ -54,7 +54,12 @@ struct Fixture : PlayerStores
 
     void makeQueue() { queue = {song(QStringLiteral("A")), song(QStringLiteral("B")), song(QStringLiteral("C"))}; }
 
-    AppStatistics totals() { return statistics.getAppStatistics().value_or(AppStatistics()); }
+    // What the writes queued so far have recorded.
+    AppStatistics totals()
+    {
+        statistics.database().waitForWrites();
+        return statistics.getAppStatistics().value_or(AppStatistics());
+    }
 };
 
 QJsonObject readDocument(const QString &fileName)

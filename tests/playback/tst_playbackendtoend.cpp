@@ -91,7 +91,12 @@ private:
         return true;
     }
 
-    AppStatistics totals() { return m_statistics->getAppStatistics().value_or(AppStatistics()); }
+    // What the writes queued so far have recorded.
+    AppStatistics totals()
+    {
+        m_statistics->database().waitForWrites();
+        return m_statistics->getAppStatistics().value_or(AppStatistics());
+    }
 
     void setMode(PlayMode mode)
     {

@@ -43,9 +43,15 @@ void StatisticsFixture::open()
 
 void StatisticsFixture::settle()
 {
-    if (database)
-        database->waitForWrites();
-    QCoreApplication::sendPostedEvents();
+    // A delivered value may start another read (the daily records after a new session), whose
+    // value comes back in turn: a few rounds let every such chain end.
+    for (int round = 0; round < 4; ++round) {
+        if (database) {
+            database->waitForWrites();
+            database->waitForReads();
+        }
+        QCoreApplication::sendPostedEvents();
+    }
 }
 
 QStringList StatisticsFixture::linesOf(const std::function<void()> &action)

@@ -31,7 +31,7 @@ public:
     QString databasePath() const;
     // Opens the database (running its set-up) and a manager on it; printing as they do.
     void open();
-    // Lets every queued write finish and hands their outcomes back to the main thread.
+    // Lets every queued write and read finish and hands their outcomes back to the main thread.
     void settle();
     // The lines an action prints, those of the writes it queued included.
     QStringList linesOf(const std::function<void()> &action);

@@ -33,11 +33,7 @@ void complete(StatisticsFixture &fixture, const QString &title, const QString &c
 std::unique_ptr<StatisticsViewModel> makeModel(StatisticsFixture &fixture, Qt::DayOfWeek firstDay = Qt::Monday)
 {
     std::unique_ptr<StatisticsViewModel> model;
-    ConsoleCapture::linesOf([&] {
-        model = std::make_unique<StatisticsViewModel>(*fixture.manager, firstDay);
-        for (int hop = 0; hop < 3; ++hop)
-            QCoreApplication::sendPostedEvents();
-    });
+    fixture.linesOf([&] { model = std::make_unique<StatisticsViewModel>(*fixture.manager, firstDay); });
     return model;
 }
 
@@ -326,7 +322,7 @@ private slots:
         QCOMPARE(roleOf(cells, 7, CalendarDaysModel::NumberToneRole).toString(), CalendarDaysModel::accentTone);
 
         // Back to February: today now sits in the trailing days, faint, with its tint.
-        ConsoleCapture::linesOf([&] { model->previousMonth(); });
+        fixture.linesOf([&] { model->previousMonth(); });
         cells.setDays(model->calendarDays(), model->selectedMonth().toTimeZone(shanghai).date(), today, shanghai);
         int todayRow = -1;
         for (int row = 0; row < cells.rowCount(); ++row) {
@@ -343,6 +339,13 @@ private slots:
             februaryCover |= roleOf(cells, row, CalendarDaysModel::CoverImageNameRole).toString() == QStringLiteral("feb.jpg")
                              && roleOf(cells, row, CalendarDaysModel::ShowsCoverRole).toBool();
         QVERIFY(februaryCover);
+
+        // The same days read afresh keep their cells: only their contents change.
+        QSignalSpy reset(&cells, &QAbstractItemModel::modelReset);
+        QSignalSpy refreshed(&cells, &QAbstractItemModel::dataChanged);
+        cells.setDays(model->calendarDays(), model->selectedMonth().toTimeZone(shanghai).date(), today, shanghai);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(refreshed.count(), 1);
 
         // At midnight only the today marks move.
         QSignalSpy changed(&cells, &QAbstractItemModel::dataChanged);

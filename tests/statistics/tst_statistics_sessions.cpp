@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <chrono>
@@ -447,36 +448,84 @@ private slots:
         QCOMPARE(QList<qint64>({totals->totalPlayCount, totals->totalCompletedCount, totals->totalDuration}), QList<qint64>({3, 1, 25}));
     }
 
-    // A read waits for the writes queued before it, however long the worker is busy before them.
-    void readsSeeTheWritesQueuedBeforeThem()
+    // Reads have a connection of their own: while another process holds the file and the writes
+    // wait for it, a read answers at once with what has been committed, and sees the writes once
+    // they have landed.
+    void readsDoNotWaitForWritesHeldByALock()
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
         fixture.open();
         StatisticsManager &manager = *fixture.manager;
-        std::promise<void> release;
-        const std::shared_future<void> released = release.get_future().share();
-        fixture.database->enqueue([released] { released.wait(); });
-        std::thread releaser([&release] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            release.set_value();
-        });
-        fixture.linesOf([&] {
-            manager.startPlayingSession(makeSong(QStringLiteral("Read back")));
-            fixture.clock.advance(seconds(10));
-            manager.updatePlayingDuration();
-            const std::optional<AppStatistics> totals = manager.getAppStatistics();
-            QVERIFY(totals);
-            QCOMPARE(totals->totalPlayCount, 1);
-            QCOMPARE(totals->totalDuration, 10);
-            const QList<SongRankingItem> today = manager.getTopPlayedSongsForDate(fixture.clock.now(), 10);
-            QCOMPARE(today.size(), 1);
-            QCOMPARE(today.first().totalDuration, 10);
-        });
-        releaser.join();
+        WriteLock lock(fixture.databasePath());
+        ConsoleCapture console;
+        manager.startPlayingSession(makeSong(QStringLiteral("Read back")));
+        fixture.clock.advance(seconds(10));
+        manager.updatePlayingDuration();
+        QVERIFY(fixture.database->dbQueue()->hasPendingWrites());
+        const std::optional<AppStatistics> during = manager.getAppStatistics();
+        const QList<SongRankingItem> todayDuring = manager.getTopPlayedSongsForDate(fixture.clock.now(), 10);
+        QVERIFY(fixture.database->dbQueue()->hasPendingWrites()); // the writes still wait
+        lock.release();
+        fixture.settle();
+        console.finish();
+        QVERIFY(during);
+        QCOMPARE(during->totalPlayCount, 0);
+        QVERIFY(todayDuring.isEmpty());
+
+        const std::optional<AppStatistics> after = manager.getAppStatistics();
+        QCOMPARE(after->totalPlayCount, 1);
+        QCOMPARE(after->totalDuration, 10);
+        const QList<SongRankingItem> today = manager.getTopPlayedSongsForDate(fixture.clock.now(), 10);
+        QCOMPARE(today.size(), 1);
+        QCOMPARE(today.first().totalDuration, 10);
     }
 
-    // Quitting folds the running session in and finishes every queued write before it returns,
-    // so that nothing is lost when the database closes right after.
+    // Another process holds the file for longer than a statement waits for it (a backup, a shell
+    // in a transaction), across a song change and several flushes. Every write is kept and tried
+    // again, in order, until it lands: each session row is inserted once, each play counted once
+    // and every second recorded once, the seconds flushed during the lock included.
+    void writesOutlastingTheBusyTimeoutLandOnceTheLockGoes()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        const QString waiting = QStringLiteral("[Statistics] The database is locked by another connection; the write waits for it: "
+                                               "database is locked");
+        WriteLock lock(fixture.databasePath());
+        ConsoleCapture console;
+        manager.startPlayingSession(makeSong(QStringLiteral("First")));
+        fixture.clock.advance(seconds(10));
+        manager.updatePlayingDuration();
+        fixture.clock.advance(seconds(6));
+        manager.startPlayingSession(makeSong(QStringLiteral("Second"))); // Next: First's last 6 s are flushed
+        // The first write has now waited out a whole busy timeout, and is tried again.
+        QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains(waiting), 3 * StatisticsDatabase::busyTimeoutMilliseconds);
+        for (int flush = 0; flush < 3; ++flush) {
+            fixture.clock.advance(seconds(10));
+            manager.updatePlayingDuration();
+        }
+        fixture.clock.advance(seconds(4));
+        manager.savePartialSession();
+        lock.release();
+        fixture.settle();
+        const QStringList lines = console.finish();
+
+        QCOMPARE(lines.filter(waiting).size(), 1);
+        QVERIFY2(lines.filter(QStringLiteral("ailed")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(lines.filter(QStringLiteral("Record not found")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QStringList rows;
+        for (const PlayingSession &session : fixture.sessions())
+            rows << QStringLiteral("%1 %2 %3").arg(*session.id).arg(session.songTitle).arg(session.accumulatedDuration);
+        QCOMPARE(rows, (QStringList{QStringLiteral("1 First 16"), QStringLiteral("2 Second 34")}));
+        const std::optional<AppStatistics> totals = fixture.totals();
+        QCOMPARE(totals->totalPlayCount, 2);
+        QCOMPARE(totals->totalDuration, 50);
+        QCOMPARE(fixture.day(QStringLiteral("2026-03-05"))->playCount, 2);
+        QCOMPARE(fixture.day(QStringLiteral("2026-03-05"))->duration, 50);
+    }
+
+    // Quitting folds the running session in and lets the queued writes land, also behind a short
+    // lock, so that nothing is lost when the database closes right after.
     void quitFinishesTheQueuedWrites()
     {
         StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
@@ -492,7 +541,43 @@ private slots:
             QCOMPARE(fixture.sessions().first().accumulatedDuration, 12);
             QCOMPARE(fixture.totals()->totalDuration, 12);
         }
-        QVERIFY(console.finish().contains(QStringLiteral("[Statistics] Duration updated: +12s, total accumulated: 12s")));
+        const QStringList lines = console.finish();
+        QVERIFY(lines.contains(QStringLiteral("[Statistics] Duration updated: +12s, total accumulated: 12s")));
+        QVERIFY(lines.filter(QStringLiteral("could not be saved")).isEmpty());
+    }
+
+    // Another process holds the file through a dozen writes and the quit: quitting waits for them
+    // a bounded time in all, not a busy timeout for each, then gives up on them whole, and names in
+    // one line what could not be saved.
+    void quitDuringALongLockEndsWithinItsBound()
+    {
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        const QStringList before = fixture.dump();
+        WriteLock lock(fixture.databasePath());
+        ConsoleCapture console;
+        // Six songs skipped through after 10 s each: six session rows, five flushes, and the
+        // quit's own flush of the last song make twelve writes with 60 s of listening.
+        for (int song = 0; song < 6; ++song) {
+            manager.startPlayingSession(makeSong(QStringLiteral("Song %1").arg(song)));
+            fixture.clock.advance(seconds(10));
+        }
+        QElapsedTimer quitting;
+        quitting.start();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+        const qint64 elapsed = quitting.elapsed();
+        lock.release();
+        const QStringList lines = console.finish();
+
+        QVERIFY2(elapsed < StatisticsDatabase::quitWaitMilliseconds + 2000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(lines.filter(QStringLiteral("could not be saved")),
+                 QStringList(QStringLiteral("[Statistics] The database stayed locked: 12 writes with 60s of listening "
+                                            "could not be saved before quitting")));
+        QVERIFY2(lines.filter(QStringLiteral("ailed")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        // Each write is one transaction: the one that was waiting when the quit came left nothing.
+        QCOMPARE(fixture.dump(), before);
+        QVERIFY(fixture.database->isClosed());
     }
 
     // Without the database, every operation prints its failure and leaves memory as it would.

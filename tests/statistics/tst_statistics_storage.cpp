@@ -52,7 +52,7 @@ struct ObservedValues
     }
 };
 
-void deliverQueued() { QCoreApplication::sendPostedEvents(); }
+
 
 } // namespace
 
@@ -400,7 +400,8 @@ private slots:
         }
     }
 
-    // One worker, not the caller's thread, runs every task, read and write in the order queued.
+    // One worker, not the caller's thread, runs every write task in the order queued; reads run on
+    // another, so that they never wait behind the writes.
     void queuedTasksRunInOrderOnOneWorker()
     {
         StatisticsFixture fixture(startOfTest);
@@ -421,8 +422,9 @@ private slots:
             QCOMPARE(order.at(i), i);
         QCOMPARE(threads.size(), size_t(1));
         QVERIFY(*threads.begin() != std::this_thread::get_id());
-        QVERIFY(reader == *threads.begin());
         QVERIFY(writer == *threads.begin());
+        QVERIFY(reader != writer);
+        QVERIFY(reader != std::this_thread::get_id());
     }
 
     // Closing the database finishes what was queued, also behind another connection's lock.
@@ -442,14 +444,16 @@ private slots:
         QCOMPARE(fixture.sessions().size(), 1);
     }
 
-    void observationDeliversFirstValueDuringStart()
+    // The first value comes through the event loop too: starting never waits for the database.
+    void observationDeliversFirstValueThroughTheEventLoop()
     {
         StatisticsFixture fixture(startOfTest);
         fixture.open();
         ObservedValues observed;
         DatabaseObservation handle = observed.start(*fixture.database->dbQueue(), "SELECT totalPlayCount FROM appStatistics");
-        QCOMPARE(observed.values, QList<qint64>({0}));
         QVERIFY(handle.isActive());
+        fixture.settle();
+        QCOMPARE(observed.values, QList<qint64>({0}));
     }
 
     void observationFiresOncePerCommitThatTouchesItsTables()
@@ -459,6 +463,7 @@ private slots:
         DatabaseQueue &queue = *fixture.database->dbQueue();
         ObservedValues sessions;
         DatabaseObservation handle = sessions.start(queue, "SELECT COUNT(*) FROM playingSessions");
+        fixture.settle();
         const auto insertSession = [](SQLite::Database &db) { RecordStore::insert(db, sessionRecord(QStringLiteral("s"))); };
 
         queue.write(insertSession);
@@ -469,8 +474,13 @@ private slots:
         } catch (const std::runtime_error &) {
         }
         QCOMPARE(sessions.values, QList<qint64>({0})); // later values arrive on the event loop
-        deliverQueued();
-        QCOMPARE(sessions.values, QList<qint64>({0, 1, 3}));
+        fixture.settle();
+        // Two commits touched the table: two more values. Each is read after its commit on the
+        // read connection, so it may already show a later commit.
+        QCOMPARE(sessions.values.size(), 3);
+        QCOMPARE(sessions.values.first(), 0);
+        QVERIFY(sessions.values.at(1) == 1 || sessions.values.at(1) == 3);
+        QCOMPARE(sessions.values.last(), 3);
         QVERIFY(sessions.errors.isEmpty());
     }
 
@@ -490,8 +500,9 @@ private slots:
         queue.write([](SQLite::Database &db) { RecordStore::insert(db, sessionRecord(QStringLiteral("s"))); });
         ObservedValues sessions;
         DatabaseObservation handle = sessions.start(queue, "SELECT COUNT(*) FROM playingSessions");
+        queue.waitForReads(); // the first value is read before the deletion
         queue.write([&](SQLite::Database &db) { db.exec(statement.toStdString()); });
-        deliverQueued();
+        fixture.settle();
         QCOMPARE(sessions.values, QList<qint64>({1, 0}));
     }
 
@@ -502,10 +513,12 @@ private slots:
         DatabaseQueue &queue = *fixture.database->dbQueue();
         ObservedValues totals;
         DatabaseObservation handle = totals.start(queue, "SELECT totalPlayCount FROM appStatistics");
+        fixture.settle();
         queue.write([](SQLite::Database &db) { db.exec("UPDATE appStatistics SET totalPlayCount = 5"); });
+        queue.waitForReads();
         handle.cancel(); // the value of that commit is already queued
         queue.write([](SQLite::Database &db) { db.exec("UPDATE appStatistics SET totalPlayCount = 6"); });
-        deliverQueued();
+        fixture.settle();
         QCOMPARE(totals.values, QList<qint64>({0}));
         QVERIFY(!handle.isActive());
     }
@@ -519,8 +532,9 @@ private slots:
         DatabaseObservation a = totals.start(queue, "SELECT totalPlayCount FROM appStatistics");
         DatabaseObservation b = days.start(queue, "SELECT COUNT(*) FROM dailyStatistics");
         DatabaseObservation c = completed.start(queue, "SELECT COUNT(*) FROM completedSongs");
+        fixture.settle();
         fixture.database->resetDatabase();
-        deliverQueued();
+        fixture.settle();
         // Each table counts as touched even when it had no row to delete.
         QCOMPARE(totals.values, QList<qint64>({0, 0}));
         QCOMPARE(days.values, QList<qint64>({0, 0}));
@@ -533,6 +547,7 @@ private slots:
         fixture.open();
         ObservedValues broken;
         DatabaseObservation handle = broken.start(*fixture.database->dbQueue(), "SELECT COUNT(*) FROM noSuchTable");
+        fixture.settle();
         QVERIFY(broken.values.isEmpty());
         QCOMPARE(broken.errors.size(), 1);
         QVERIFY(broken.errors.first().contains(QStringLiteral("noSuchTable")));

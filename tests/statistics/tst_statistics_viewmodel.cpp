@@ -21,14 +21,9 @@ namespace {
 const QTimeZone shanghai("Asia/Shanghai");
 const QTimeZone berlin("Europe/Berlin");
 
-// Observed values reach the model in two hops of the event loop once the writes queued so far have
-// run: the delivery, then the assignment.
-void deliverQueued(StatisticsFixture &fixture)
-{
-    fixture.database->waitForWrites();
-    for (int hop = 0; hop < 3; ++hop)
-        QCoreApplication::sendPostedEvents();
-}
+// Observed and requested values reach the model through the event loop once the writes and reads
+// queued so far have run.
+void deliverQueued(StatisticsFixture &fixture) { fixture.settle(); }
 
 std::unique_ptr<StatisticsViewModel> makeModel(StatisticsFixture &fixture, Qt::DayOfWeek firstDay = Qt::Monday)
 {
@@ -161,7 +156,7 @@ private slots:
         fixture.linesOf([&] { months < 0 ? model->previousMonth() : model->nextMonth(); });
         QCOMPARE(model->selectedMonth().toTimeZone(berlin).date(), expected);
         QCOMPARE(model->selectedMonth().toTimeZone(berlin).time(), QTime(9, 0));
-        QCOMPARE(calendar.count(), 1);
+        QCOMPARE(calendar.count(), 2); // the new month's days at once, their songs once read
         // A reload keeps the month the user moved to.
         fixture.linesOf([&] { model->loadData(); });
         const QDate middle = model->calendarDays().at(20).date.toTimeZone(berlin).date();
@@ -202,7 +197,7 @@ private slots:
 
         fixture.linesOf([&] { model->changeMonth(months); });
         QCOMPARE(month.count(), 1);
-        QCOMPARE(calendar.count(), 1);
+        QCOMPARE(calendar.count(), 2); // the new month's days at once, their songs once read
         QCOMPARE(model->selectedMonth().toTimeZone(local).date(), day);
         QCOMPARE(model->selectedMonth().toTimeZone(local).time(), landed);
         const QList<DayItem> &cells = model->calendarDays();
@@ -313,7 +308,8 @@ private slots:
         });
         QCOMPARE(totals.count(), 3);
         QCOMPARE(today.count(), 3);
-        QCOMPARE(records.count(), 3);
+        // Each commit asks for the records again; a request overtaken by the next one is dropped.
+        QVERIFY(records.count() >= 2);
         QCOMPARE(model->appStats()->totalDuration, 10);
         QCOMPARE(model->todayStats()->duration, 10);
         QCOMPARE(model->dailyRecords().first().topSongs.first().totalDuration, 10);

@@ -373,7 +373,7 @@ void StatisticsScreenTest::monthNavigationCrossesTheYearEnd()
     QQuickItem *today = cells.at(2 + 19);
     QCOMPARE(today->property("dayNumber").toString(), QStringLiteral("20"));
     QVERIFY(today->property("isToday").toBool());
-    QVERIFY(today->property("showsCover").toBool());
+    QTRY_VERIFY(today->property("showsCover").toBool()); // the days' songs follow the month
 }
 
 // Berlin's clocks went from 02:00 to 03:00 on 29 March 2026, so that day had no 02:30.
@@ -412,7 +412,7 @@ void StatisticsScreenTest::clockJumpKeepsYesterdayAndMonthSteps()
     const QList<QQuickItem *> cells = delegatesOf(qobject_cast<QQuickItem *>(window->find(QStringLiteral("dayGrid"))));
     QCOMPARE(cells.size(), 42);
     QCOMPARE(cells.at(28)->property("dayNumber").toString(), QStringLiteral("29"));
-    QVERIFY(cells.at(28)->property("showsCover").toBool());
+    QTRY_VERIFY(cells.at(28)->property("showsCover").toBool());
 }
 
 void StatisticsScreenTest::chineseTextsAndDates()
