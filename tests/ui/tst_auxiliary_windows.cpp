@@ -64,6 +64,16 @@ void settleStatistics(MainWindowFixture &app)
     QCoreApplication::sendPostedEvents();
 }
 
+// Runs the laboratory's reset and waits for its result, which comes through the event loop.
+LabManager::Result resetAllData(LabManager lab)
+{
+    QObject context;
+    std::optional<LabManager::Result> result;
+    lab.resetAllData(&context, [&](const LabManager::Result &outcome) { result = outcome; });
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, 3 * StatisticsDatabase::busyTimeoutMilliseconds);
+    return result.value_or(LabManager::Result{false, QStringLiteral("no result")});
+}
+
 qint64 count(const QString &databasePath, const char *table)
 {
     SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
@@ -143,7 +153,7 @@ void AuxiliaryWindowsTest::resetTouchesOnlyPreferencesSettingsAndStatistics()
     }
 
     ConsoleCapture console;
-    LabManager(app.settings, app.database, app.statistics, app.player).resetAllData();
+    QVERIFY(resetAllData(LabManager(app.settings, app.database, app.statistics, app.player)).statisticsReset);
 
     // Lines in step order.
     const QStringList lines = console.lines();
@@ -186,7 +196,7 @@ void AuxiliaryWindowsTest::resetTouchesOnlyPreferencesSettingsAndStatistics()
     QCOMPARE(db.execAndGet("SELECT totalDuration FROM appStatistics WHERE id = 1").getInt64(), 12);
 
     // A second reset empties the tables again.
-    LabManager(app.settings, app.database, app.statistics, app.player).resetAllData();
+    QVERIFY(resetAllData(LabManager(app.settings, app.database, app.statistics, app.player)).statisticsReset);
     QCOMPARE(count(databasePath, "appStatistics"), 1);
 }
 
@@ -203,7 +213,9 @@ void AuxiliaryWindowsTest::resetWithoutDatabaseStillResetsTheRest()
     app.player.setVolume(0.2f);
 
     ConsoleCapture console;
-    LabManager(app.settings, closed, statistics, app.player).resetAllData();
+    const LabManager::Result result = resetAllData(LabManager(app.settings, closed, statistics, app.player));
+    QVERIFY(!result.statisticsReset);
+    QCOMPARE(result.statisticsError, QStringLiteral("Statistics database is not open; statistics reset skipped"));
     QVERIFY(!UserDefaults::contains(QStringLiteral("MusicFolderPath")));
     QCOMPARE(app.settings.settings().volume, 0.7f);
     QVERIFY(console.lines().contains(QStringLiteral("Settings reset to default")));
@@ -225,11 +237,19 @@ void AuxiliaryWindowsTest::laboratoryAsksBeforeResetting()
     QCOMPARE(dismissed.count(), 0);
     QCOMPARE(app.settings.settings().volume, 0.25f);
 
+    // The reset runs: the screen says so and takes no second one until it is done.
+    QSignalSpy resetting(&lab, &LaboratoryViewModel::resettingChanged);
     lab.requestCleanData();
     lab.confirmCleanData();
     QVERIFY(!lab.showConfirmation());
-    QCOMPARE(dismissed.count(), 1);
+    QVERIFY(lab.resetting());
     QCOMPARE(app.settings.settings().volume, 0.7f);
+    lab.requestCleanData();
+    QVERIFY(!lab.showConfirmation());
+    QTRY_COMPARE(dismissed.count(), 1);
+    QVERIFY(!lab.resetting());
+    QCOMPARE(resetting.count(), 2);
+    QVERIFY(!lab.statisticsResetFailed());
 
     QCOMPARE(lab.title(), app.localization.localizedString(QStringLiteral("laboratory")));
     QCOMPARE(lab.sectionTitle(), QStringLiteral("Debug Actions"));

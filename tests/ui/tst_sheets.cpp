@@ -3,6 +3,7 @@
 // the app's own alert (Escape and Cancel answer no, Confirm resets), a reset whose statistics
 // cannot be emptied says so on the screen, and the warning tells what the reset forgets.
 #include "ConsoleCapture.h"
+#include "EventLoopWatch.h"
 #include "LaboratoryViewModel.h"
 #include "MainViewController.h"
 #include "MainWindowFixture.h"
@@ -11,6 +12,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -138,11 +140,11 @@ void SheetsTest::confirmationIsTheAppsOwnAlert()
     // Confirm resets and closes the laboratory.
     app.click(QStringLiteral("cleanDataRow"));
     QTRY_VERIFY(shown(app, QStringLiteral("confirmationCard")));
-    const QStringList lines =
-        ConsoleCapture::linesOf([&] { app.click(QStringLiteral("confirmationConfirmButton")); });
+    ConsoleCapture console;
+    app.click(QStringLiteral("confirmationConfirmButton"));
     QTRY_VERIFY(!app.controller()->showLaboratory());
     QCOMPARE(app.settings.settings().volume, 0.7f);
-    QVERIFY(lines.contains(QStringLiteral("Statistics database reset completed")));
+    QVERIFY(console.finish().contains(QStringLiteral("Statistics database reset completed")));
 }
 
 void SheetsTest::warningTellsWhatTheResetForgets_data()
@@ -189,46 +191,60 @@ void SheetsTest::busyStatisticsDatabaseShowsOnScreen()
     UserDefaults::setValue(QStringLiteral("MusicFolderPath"), QStringLiteral("/music"));
     QVERIFY(app.load());
     QVERIFY(openLaboratory(app));
-    auto *lab = qobject_cast<LaboratoryViewModel *>(app.find(QStringLiteral("laboratoryModel")));
+    // The screen's model goes with the screen: held weakly.
+    QPointer<LaboratoryViewModel> lab = qobject_cast<LaboratoryViewModel *>(app.find(QStringLiteral("laboratoryModel")));
     QVERIFY(lab);
     QVERIFY(!shown(app, QStringLiteral("cleanDataFailure")));
 
-    // Another connection holds the database's write lock for as long as the reset runs.
+    // Another connection holds the database's write lock for as long as the reset may wait.
     const QString databasePath = app.database.filePath();
     auto holder = std::make_unique<SQLite::Database>(databasePath.toStdString(), SQLite::OPEN_READWRITE);
     holder->exec("BEGIN EXCLUSIVE");
 
     app.click(QStringLiteral("cleanDataRow"));
     QTRY_VERIFY(shown(app, QStringLiteral("confirmationCard")));
-    const QStringList lines =
-        ConsoleCapture::linesOf([&] { app.click(QStringLiteral("confirmationConfirmButton")); });
-    holder.reset();
+    ConsoleCapture console;
+    const EventLoopWatch watch;
+    app.click(QStringLiteral("confirmationConfirmButton"));
 
-    // The steps before it ran; the statistics kept their rows; the screen stays and says so.
-    QVERIFY(lines.contains(QStringLiteral("UserDefaults cleared")));
+    // The click returns at once: the steps before the statistics have run, and the screen shows
+    // that the reset is under way, with its buttons off.
+    QVERIFY(console.lines().contains(QStringLiteral("UserDefaults cleared")));
     QVERIFY(!UserDefaults::contains(QStringLiteral("MusicFolderPath")));
     QCOMPARE(app.settings.settings().volume, 0.7f);
-    QVERIFY2(std::any_of(lines.begin(), lines.end(),
-                         [](const QString &line) {
-                             return line.startsWith(QStringLiteral("Failed to reset statistics database: "));
-                         }),
-             qPrintable(lines.join(u'\n')));
+    QVERIFY(lab->resetting());
+    QTRY_VERIFY(shown(app, QStringLiteral("cleanDataBusy")));
+    QVERIFY(!app.item(QStringLiteral("cleanDataRow"))->isEnabled());
+    QVERIFY(!app.item(QStringLiteral("laboratoryDoneButton"))->isEnabled());
+    app.render(QStringLiteral("laboratory-resetting-%1.png").arg(language));
+
+    // The lock outlasts the reset's wait: the statistics keep their rows, the screen stays and
+    // says so, and the window answered all along.
+    QTRY_VERIFY_WITH_TIMEOUT(shown(app, QStringLiteral("cleanDataFailure")), 3 * StatisticsDatabase::busyTimeoutMilliseconds);
+    holder.reset();
+    QVERIFY2(watch.longestGapMilliseconds() < StatisticsDatabase::busyTimeoutMilliseconds / 2,
+             qPrintable(QString::number(watch.longestGapMilliseconds())));
+    const QStringList lines = console.finish();
+    QVERIFY(lines.contains(QStringLiteral("Failed to reset statistics database: database is locked")));
     SQLite::Database reader(databasePath.toStdString(), SQLite::OPEN_READONLY);
     QCOMPARE(reader.execAndGet("SELECT COUNT(*) FROM appStatistics").getInt64(), 1);
     QVERIFY(app.controller()->showLaboratory());
-    QTRY_VERIFY(shown(app, QStringLiteral("cleanDataFailure")));
+    QVERIFY(!lab->resetting());
+    QVERIFY(!shown(app, QStringLiteral("cleanDataBusy")));
+    QVERIFY(app.item(QStringLiteral("cleanDataRow"))->isEnabled());
     QCOMPARE(app.item(QStringLiteral("cleanDataFailureText"))->property("text").toString(),
              app.localization.localizedString(QStringLiteral("clean_data_statistics_failed")));
-    QVERIFY(!app.item(QStringLiteral("cleanDataFailureDetail"))->property("text").toString().isEmpty());
+    QCOMPARE(app.item(QStringLiteral("cleanDataFailureDetail"))->property("text").toString(), QStringLiteral("database is locked"));
     app.render(QStringLiteral("laboratory-statistics-failed-%1.png").arg(language));
 
     // Once the database is free again, another reset goes through and closes the screen.
     app.click(QStringLiteral("cleanDataRow"));
     QTRY_VERIFY(shown(app, QStringLiteral("confirmationCard")));
     app.render(QStringLiteral("laboratory-alert-%1.png").arg(language));
+    QVERIFY(lab->statisticsResetFailed());
     app.click(QStringLiteral("confirmationConfirmButton"));
     QTRY_VERIFY(!app.controller()->showLaboratory());
-    QVERIFY(!lab->statisticsResetFailed());
+    QVERIFY(lab.isNull() || !lab->statisticsResetFailed());
 }
 
 QTEST_MAIN(SheetsTest)

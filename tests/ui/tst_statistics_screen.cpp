@@ -5,6 +5,7 @@
 #include "AudioFixtures.h"
 #include "CalendarDaysModel.h"
 #include "ConsoleCapture.h"
+#include "EventLoopWatch.h"
 #include "MainViewController.h"
 #include "MainWindowFixture.h"
 #include "Paths.h"
@@ -19,6 +20,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <SQLiteCpp/Database.h>
 
 namespace {
 
@@ -65,6 +68,7 @@ private slots:
     void rankingCountsReadAsCounts_data();
     void rankingCountsReadAsCounts();
     void rendersInBothLanguages();
+    void heldDatabaseNeverHoldsUpTheWindow();
 
 private:
     std::unique_ptr<MainWindowFixture> openWindow(const QString &language);
@@ -506,6 +510,62 @@ void StatisticsScreenTest::rendersInBothLanguages()
             renderWholePage(*window, QStringLiteral("statistics-page") + suffix + QStringLiteral(".png"));
         }
     }
+}
+
+// Another process holds the statistics database (a backup, a shell in a transaction) through a
+// song change, the statistics screen's first load and the laboratory's reset: the window answers
+// all along, the screen shows what has been committed, and the writes land once the lock goes.
+void StatisticsScreenTest::heldDatabaseNeverHoldsUpTheWindow()
+{
+    const auto window = openWindow(QStringLiteral("en"));
+    QVERIFY(window);
+    window->audio.durationsBySize.insert(4, 200.0);
+    QList<Song> songs;
+    for (const QString &title : {QStringLiteral("Before"), QStringLiteral("During")}) {
+        const QString path = m_environment->root() + QLatin1Char('/') + title + QStringLiteral(".mp3");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("fake");
+        songs.append(Song(title, QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2020, QString(), 200.0, path, coverName));
+    }
+    ConsoleCapture::linesOf([&] {
+        window->player.playSong(songs[0], songs);
+        window->database.waitForWrites();
+    });
+    window->clock.advance(20000);
+
+    SQLite::Database holder(window->database.filePath().toStdString(), SQLite::OPEN_READWRITE);
+    holder.exec("BEGIN IMMEDIATE");
+    ConsoleCapture console;
+    const EventLoopWatch watch;
+    window->player.playSong(songs[1], songs); // the first song's 20 s and the second's session wait
+    QVERIFY(window->database.dbQueue()->hasPendingWrites());
+    StatisticsScreenController *screen = showStatistics(*window);
+    QVERIFY(screen);
+    QTRY_COMPARE(screen->totalPlayCountText(), QStringLiteral("1")); // what has been committed
+    window->clock.advance(7000);
+    window->player.pause();
+
+    // The reset waits for its turn no longer than a statement would wait for the lock, then says so.
+    window->controller()->setShowLaboratory(true);
+    QTRY_VERIFY(window->find(QStringLiteral("cleanDataRow")));
+    window->click(QStringLiteral("cleanDataRow"));
+    QTRY_VERIFY(window->item(QStringLiteral("confirmationConfirmButton"))->isVisible());
+    window->click(QStringLiteral("confirmationConfirmButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->item(QStringLiteral("cleanDataFailure"))->isVisible(), 3 * StatisticsDatabase::busyTimeoutMilliseconds);
+
+    holder.exec("COMMIT");
+    QTRY_COMPARE(screen->totalPlayCountText(), QStringLiteral("2"));
+    QVERIFY2(watch.longestGapMilliseconds() < StatisticsDatabase::busyTimeoutMilliseconds / 2,
+             qPrintable(QString::number(watch.longestGapMilliseconds())));
+    window->database.waitForWrites();
+    const QStringList lines = console.finish();
+    QVERIFY(lines.contains(QStringLiteral("Failed to reset statistics database: database is locked")));
+    QVERIFY2(lines.filter(QStringLiteral("[Statistics] Failed")).isEmpty(), qPrintable(lines.join(u'\n')));
+    SQLite::Database reader(window->database.filePath().toStdString(), SQLite::OPEN_READONLY);
+    QCOMPARE(reader.execAndGet("SELECT group_concat(songTitle || ' ' || accumulatedDuration, ', ') FROM playingSessions").getString(),
+             std::string("Before 20, During 7"));
+    QCOMPARE(reader.execAndGet("SELECT totalDuration FROM appStatistics").getInt64(), 27);
 }
 
 QTEST_MAIN(StatisticsScreenTest)

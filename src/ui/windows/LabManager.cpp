@@ -4,7 +4,6 @@
 #include "Console.h"
 #include "MusicPlayerManager.h"
 #include "StatisticsDatabase.h"
-#include "StatisticsLines.h"
 #include "StatisticsManager.h"
 #include "UserDefaults.h"
 
@@ -14,7 +13,7 @@ LabManager::LabManager(AppSettingsManager &settings, StatisticsDatabase &databas
 {
 }
 
-LabManager::Result LabManager::resetAllData()
+void LabManager::resetAllData(QObject *context, std::function<void(const Result &)> done)
 {
     UserDefaults::clearDomain();
     UserDefaults::sync();
@@ -22,16 +21,17 @@ LabManager::Result LabManager::resetAllData()
 
     m_settings.resetToDefaults();
 
-    return resetStatistics();
+    resetStatistics(context, std::move(done));
 }
 
-LabManager::Result LabManager::resetStatistics()
+void LabManager::resetStatistics(QObject *context, std::function<void(const Result &)> done)
 {
-    Result result;
     if (!m_database.dbQueue()) {
+        Result result;
         result.statisticsError = QStringLiteral("Statistics database is not open; statistics reset skipped");
         Console::printLine(result.statisticsError);
-        return result;
+        QMetaObject::invokeMethod(context, [done, result] { done(result); }, Qt::QueuedConnection);
+        return;
     }
 
     // The open session's row is about to go: fold it in and close it first, so that no later flush
@@ -40,20 +40,21 @@ LabManager::Result LabManager::resetStatistics()
     if (hadSession)
         m_statistics.savePartialSession();
 
-    // The one write the main thread waits for: it runs after the writes queued before it (the
-    // closed session's last flush among them), and the screen shows how it went.
-    try {
-        m_database.resetDatabase();
-        result.statisticsReset = true;
-        Console::printLine(QStringLiteral("Statistics database reset completed"));
-    } catch (const std::exception &e) {
-        result.statisticsError = StatisticsLines::describe(e);
-        Console::printLine(QStringLiteral("Failed to reset statistics database: ") + result.statisticsError);
-    }
+    // Queued after the closed session's last flush; the screen shows how it went.
+    m_database.resetDatabaseLater(context, [done](const QString &error) {
+        Result result;
+        if (error.isEmpty()) {
+            result.statisticsReset = true;
+            Console::printLine(QStringLiteral("Statistics database reset completed"));
+        } else {
+            result.statisticsError = error;
+            Console::printLine(QStringLiteral("Failed to reset statistics database: ") + error);
+        }
+        done(result);
+    });
 
-    // A song that goes on playing is recorded from here on in a session of its own; a paused one
-    // starts its session when it resumes.
+    // A song that goes on playing is recorded from here on in a session of its own, queued behind
+    // the reset; a paused one starts its session when it resumes.
     if (hadSession && m_player.isPlaying() && m_player.currentSong())
         m_statistics.startPlayingSession(*m_player.currentSong());
-    return result;
 }

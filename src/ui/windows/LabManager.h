@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 class AppSettingsManager;
 class MusicPlayerManager;
@@ -11,6 +14,8 @@ class StatisticsManager;
 // its defaults and empties the listening statistics. Favourites, playlists, the saved queue, the
 // library cache, the covers and the playback log stay. Every failure is printed and passed over,
 // and the steps after it still run; the result tells the screen whether the statistics went.
+// The statistics are emptied behind the writes queued before, on the database's worker, so the
+// result comes later, through the event loop: the window never waits for the database.
 class LabManager
 {
 public:
@@ -23,10 +28,12 @@ public:
     LabManager(AppSettingsManager &settings, StatisticsDatabase &database, StatisticsManager &statistics,
                const MusicPlayerManager &player);
 
-    Result resetAllData();
+    // Resets the preferences and the settings at once, then the statistics; done gets the result
+    // on the context's thread, unless the context has gone by then.
+    void resetAllData(QObject *context, std::function<void(const Result &)> done);
 
 private:
-    Result resetStatistics();
+    void resetStatistics(QObject *context, std::function<void(const Result &)> done);
 
     AppSettingsManager &m_settings;
     StatisticsDatabase &m_database;

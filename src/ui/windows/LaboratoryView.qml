@@ -86,6 +86,7 @@ Item {
                         objectName: "cleanDataRow"
                         width: parent.width
                         implicitHeight: 44
+                        enabled: !lab.resetting
                         onClicked: lab.requestCleanData()
 
                         background: Rectangle {
@@ -105,9 +106,20 @@ Item {
                                 text: lab.cleanDataTitle
                                 font.pixelSize: 13
                                 color: root.theme.primaryTextColor
+                                opacity: cleanDataRow.enabled ? 1 : 0.5
+                            }
+                            // The reset is under way (the statistics may wait for another program).
+                            BusyIndicator {
+                                objectName: "cleanDataBusy"
+                                Layout.rightMargin: 8
+                                Layout.preferredWidth: 24
+                                Layout.preferredHeight: 24
+                                visible: lab.resetting
+                                running: lab.resetting
                             }
                             SystemImage {
                                 Layout.rightMargin: 12
+                                visible: !lab.resetting
                                 name: "chevron.right"
                                 color: root.theme.secondaryTextColor
                                 pointSize: 12
@@ -174,6 +186,8 @@ Item {
                 id: doneButton
                 objectName: "laboratoryDoneButton"
                 anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                enabled: !lab.resetting
+                opacity: enabled ? 1 : 0.5
                 implicitWidth: doneText.implicitWidth + 48
                 implicitHeight: doneText.implicitHeight + 20
                 onClicked: root.dismissRequested()
@@ -198,7 +212,7 @@ Item {
     // Return is the sheet's default action, while no confirmation is asked.
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: root.visible && !lab.showConfirmation
+        enabled: root.visible && !lab.showConfirmation && !lab.resetting
         onActivated: root.dismissRequested()
     }
 

@@ -63,23 +63,41 @@ void LaboratoryViewModel::setFailure(bool failed, const QString &detail)
     emit failureChanged();
 }
 
-void LaboratoryViewModel::requestCleanData() { setShowConfirmation(true); }
+void LaboratoryViewModel::setResetting(bool resetting)
+{
+    if (m_resetting == resetting)
+        return;
+    m_resetting = resetting;
+    emit resettingChanged();
+}
+
+void LaboratoryViewModel::requestCleanData()
+{
+    if (!m_resetting)
+        setShowConfirmation(true);
+}
 
 void LaboratoryViewModel::cancelCleanData() { setShowConfirmation(false); }
 
 void LaboratoryViewModel::confirmCleanData()
 {
     setShowConfirmation(false);
+    if (m_resetting)
+        return;
     setFailure(false, {});
-    if (m_services && m_services->settings && m_services->statisticsDatabase && m_services->statistics && m_services->player) {
-        const LabManager::Result result = LabManager(*m_services->settings, *m_services->statisticsDatabase,
-                                                     *m_services->statistics, *m_services->player)
-                                              .resetAllData();
-        if (!result.statisticsReset) {
-            // The screen stays so that the user sees it; the other steps have run all the same.
-            setFailure(true, result.statisticsError);
-            return;
-        }
+    if (!(m_services && m_services->settings && m_services->statisticsDatabase && m_services->statistics && m_services->player)) {
+        emit dismissRequested();
+        return;
     }
-    emit dismissRequested();
+    setResetting(true);
+    LabManager(*m_services->settings, *m_services->statisticsDatabase, *m_services->statistics, *m_services->player)
+        .resetAllData(this, [this](const LabManager::Result &result) {
+            setResetting(false);
+            if (!result.statisticsReset) {
+                // The screen stays so that the user sees it; the other steps have run all the same.
+                setFailure(true, result.statisticsError);
+                return;
+            }
+            emit dismissRequested();
+        });
 }

@@ -12,13 +12,15 @@ Q_MOC_INCLUDE("UiServices.h")
 
 // The laboratory screen: its texts in the interface language, the confirmation before the data
 // reset, and the reset itself, after which the screen asks to be dismissed; when the statistics
-// could not be emptied it stays and says so instead.
+// could not be emptied it stays and says so instead. While the reset runs (the statistics may wait
+// for another process's lock) the screen says it is working and takes no other action.
 class LaboratoryViewModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(bool showConfirmation READ showConfirmation NOTIFY showConfirmationChanged)
+    Q_PROPERTY(bool resetting READ resetting NOTIFY resettingChanged)
 
     Q_PROPERTY(QString title READ title NOTIFY textsChanged)
     Q_PROPERTY(QString cleanDataTitle READ cleanDataTitle NOTIFY textsChanged)
@@ -43,6 +45,7 @@ public:
     UiServices *services() const { return m_services; }
     void setServices(UiServices *services);
     bool showConfirmation() const { return m_showConfirmation; }
+    bool resetting() const { return m_resetting; }
 
     QString title() const;
     QString cleanDataTitle() const;
@@ -60,7 +63,7 @@ public:
     // The clean-data row: asks for confirmation first.
     Q_INVOKABLE void requestCleanData();
     // The alert's destructive button: resets everything, then asks to close the screen, unless
-    // the statistics could not be emptied.
+    // the statistics could not be emptied. Nothing while a reset runs.
     Q_INVOKABLE void confirmCleanData();
     // The alert's cancel button: nothing happens.
     Q_INVOKABLE void cancelCleanData();
@@ -68,6 +71,7 @@ public:
 signals:
     void servicesChanged();
     void showConfirmationChanged();
+    void resettingChanged();
     void textsChanged();
     void dismissRequested();
     void failureChanged();
@@ -76,10 +80,12 @@ private:
     QString lookup(const QString &key) const;
     void setShowConfirmation(bool show);
     void setFailure(bool failed, const QString &detail);
+    void setResetting(bool resetting);
 
     QPointer<UiServices> m_services;
     QPointer<LocalizationManager> m_localization;
     bool m_showConfirmation = false;
+    bool m_resetting = false;
     bool m_statisticsResetFailed = false;
     QString m_failureDetail;
 };
