@@ -5,11 +5,9 @@
 #include "Paths.h"
 #include "UnicodeText.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -244,16 +242,9 @@ void LibraryCache::cleanUpInterruptedSave() const
     QFile::remove(libraryStaged);
     QFile::remove(infoStaged);
 
-    // Temporary files of the save files older versions wrote through: "<document>.XXXXXX".
-    static const QRegularExpression temporary(QStringLiteral("^(library|cache_info)\\.json\\.[A-Za-z0-9]{6}$"));
-    const QDir folder(m_folder);
-    const QStringList names = folder.entryList({QStringLiteral("library.json.??????"),
-                                                QStringLiteral("cache_info.json.??????")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (temporary.match(name).hasMatch())
-            QFile::remove(folder.filePath(name));
-    }
+    // Temporary files of the atomic writes older versions saved the cache through.
+    JsonDocumentFile::removeInterruptedWrites(libraryPath());
+    JsonDocumentFile::removeInterruptedWrites(infoPath());
 }
 
 bool LibraryCache::passesValidation(const QList<Song> &songs)

@@ -592,8 +592,8 @@ void LibraryCacheTest::interruptedCommitIsCleanedUp()
     if (leftovers.contains(QStringLiteral("infotemp")))
         putFile(cache.infoPath() + QStringLiteral(".staged"), newInfo);
     if (leftovers.contains(QStringLiteral("older"))) {
-        putFile(cache.libraryPath() + QStringLiteral(".a1B2c3"), newLibrary);
-        putFile(cache.infoPath() + QStringLiteral(".Zz09Qx"), newInfo);
+        putFile(cache.libraryPath() + QStringLiteral(".rdiHdc"), newLibrary);
+        putFile(cache.infoPath() + QStringLiteral(".ZzoQxw"), newInfo);
     }
     if (newLibraryInPlace)
         putFile(cache.libraryPath(), newLibrary);
