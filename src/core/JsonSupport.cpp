@@ -385,4 +385,17 @@ bool keepUnreadableCopy(const QString &path, const std::optional<QByteArray> &by
     return false;
 }
 
+bool setAsideIfUnreadable(const QString &path, QString *error)
+{
+    {
+        QFile file;
+        const RegularFile::Status status = RegularFile::open(path, file);
+        if (status == RegularFile::Status::missing)
+            return true;
+        if (status == RegularFile::Status::ok && file.size() <= maxDocumentBytes)
+            return true;
+    }
+    return keepUnreadableCopy(path, std::nullopt, error);
+}
+
 } // namespace JsonDocumentFile

@@ -146,5 +146,11 @@ QString unreadableCopyPath(const QString &path);
 // is moved there. Answers false, with *error filled, when the document is still in its place.
 bool keepUnreadableCopy(const QString &path, const std::optional<QByteArray> &bytes, QString *error);
 
+// Before a document is replaced or removed without being read: whatever lies at its path and
+// cannot be read as a document (a FIFO, a link to a device, a folder, a file without read
+// permission or above maxDocumentBytes) is moved to "<name>.bad" rather than destroyed. Answers
+// true when the path is free or holds a readable file; false, with *error filled, when what
+// cannot be read is still in its place.
+bool setAsideIfUnreadable(const QString &path, QString *error);
 
 } // namespace JsonDocumentFile

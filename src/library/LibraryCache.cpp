@@ -35,13 +35,17 @@ LibraryCache::ReadResult<T> failed(const QString &error)
     return result;
 }
 
+// Takes a document out of its place: what cannot be read as one (it may be someone's) is kept
+// as "<name>.bad", a readable one is removed.
 bool removeIfPresent(const QString &path, bool *removed, QString *error)
 {
     *removed = false;
     if (!QFileInfo::exists(path))
         return true;
+    if (!JsonDocumentFile::setAsideIfUnreadable(path, error))
+        return false;
     QFile file(path);
-    if (!file.remove()) {
+    if (file.exists() && !file.remove()) {
         *error = file.errorString();
         return false;
     }
@@ -191,7 +195,14 @@ bool LibraryCache::commitPair(const QByteArray &libraryBytes, const QByteArray &
         return false;
     }
 
+    // What the renames would destroy and the cache cannot read is kept aside first, each right
+    // before its rename.
     const QString backup = previousLibraryPath();
+    if (!JsonDocumentFile::setAsideIfUnreadable(libraryPath(), error)) {
+        QFile::remove(libraryStaged);
+        QFile::remove(infoStaged);
+        return false;
+    }
     const bool hadLibrary = libraryExists();
     if (hadLibrary && !keepBackup(libraryPath(), backup)) {
         *error = QStringLiteral("Could not keep the previous library cache.");
@@ -206,8 +217,9 @@ bool LibraryCache::commitPair(const QByteArray &libraryBytes, const QByteArray &
         QFile::remove(infoStaged);
         return false;
     }
-    if (!replaceWith(infoStaged, infoPath())) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+    QString setAsideError;
+    if (!JsonDocumentFile::setAsideIfUnreadable(infoPath(), &setAsideError) || !replaceWith(infoStaged, infoPath())) {
+        *error = setAsideError.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : setAsideError;
         if (hadLibrary)
             replaceWith(backup, libraryPath());
         else
