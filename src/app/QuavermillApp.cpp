@@ -24,10 +24,26 @@
 #include <QQmlEngine>
 #include <QWindow>
 
+#include <utility>
+
+namespace {
+constexpr const char *renderLoopVariable = "QSG_RENDER_LOOP";
+bool renderLoopSetByApp = false;
+} // namespace
+
 void QuavermillApp::prepareRendering()
 {
-    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
-        qputenv("QSG_RENDER_LOOP", "basic");
+    if (qEnvironmentVariableIsEmpty(renderLoopVariable)) {
+        qputenv(renderLoopVariable, "basic");
+        renderLoopSetByApp = true;
+    }
+}
+
+void QuavermillApp::keepRenderingChoiceToThisProcess()
+{
+    // Qt Quick chose its render loop, once for the process, when it made the first window.
+    if (std::exchange(renderLoopSetByApp, false))
+        qunsetenv(renderLoopVariable);
 }
 
 QuavermillApp::QuavermillApp(QObject *parent) : QObject(parent)
@@ -110,6 +126,7 @@ bool QuavermillApp::buildScenes(QQmlEngine &engine)
         qWarning().noquote() << component.errorString();
         return false;
     }
+    keepRenderingChoiceToThisProcess();
     QQmlEngine::setObjectOwnership(window, QQmlEngine::JavaScriptOwnership);
     window->setParent(&engine);
     if (auto *mainWindow = qobject_cast<QWindow *>(window))

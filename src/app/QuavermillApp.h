@@ -26,7 +26,10 @@ public:
     // Before the application object: the windows render one after another on the GUI thread.
     // The threaded render loop gives every window a render thread and a graphics context of its
     // own, some 12 MB more for each song-information window (bench_song_info_windows). A render
-    // loop chosen in QSG_RENDER_LOOP still holds.
+    // loop chosen in QSG_RENDER_LOOP still holds. The choice goes through that variable, which Qt
+    // reads once, when it makes the first window; buildScenes then takes the app's own choice
+    // out of the environment again, so that the programs the app starts (the file manager,
+    // through xdg-open) do not inherit it.
     static void prepareRendering();
 
     // Starts the analytics client; makes none of the other objects yet.
@@ -46,6 +49,8 @@ public:
     bool buildScenes(QQmlEngine &engine);
 
 private:
+    // Once the first window exists: removes QSG_RENDER_LOOP where prepareRendering set it.
+    static void keepRenderingChoiceToThisProcess();
     void quitWhenClosed(QWindow &mainWindow);
 
     std::unique_ptr<GStreamerAudioPlayerFactory> m_audioPlayers;

@@ -1,4 +1,11 @@
 #include "AboutViewModel.h"
+#include "AppSettingsManager.h"
+#include "FavoriteSongsManager.h"
+#include "JsonSupport.h"
+#include "LibraryCache.h"
+#include "Paths.h"
+#include "PlaylistManager.h"
+#include "PlaylistStateManager.h"
 #include "QuavermillApp.h"
 #include "QuitSignals.h"
 
@@ -9,6 +16,24 @@
 
 Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quavermill_AppPlugin)
+
+namespace {
+
+// A save killed between writing its temporary file and renaming it over the document leaves that
+// file beside it for good. None of the app's saves is under way before its objects exist.
+void removeInterruptedSaves()
+{
+    for (const QString &name : {AppSettingsManager::fileName, FavoriteSongsManager::fileName, PlaylistManager::fileName,
+                                PlaylistStateManager::fileName, LibraryCache::libraryFileName,
+                                LibraryCache::infoFileName}) {
+        const QString path = Paths::documentFile(name);
+        if (!path.isEmpty())
+            JsonDocumentFile::removeInterruptedWrites(path);
+    }
+    LibraryCache().cleanUpInterruptedSave();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -24,6 +49,7 @@ int main(int argc, char *argv[])
 
     QuitSignals quitSignals; // SIGTERM, SIGINT and SIGHUP leave through the normal quit path
 
+    removeInterruptedSaves();
     QuavermillApp quavermill;
     QQmlEngine engine;
     QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit);

@@ -2,6 +2,7 @@
 
 #include "RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QDateTime &referenceDate()
@@ -333,6 +336,30 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *erro
     return true;
 }
 
+void removeInterruptedWrites(const QString &path)
+{
+    const QFileInfo document(path);
+    const QString prefix = document.fileName() + QLatin1Char('.');
+    constexpr qsizetype suffixLength = 6;
+    const auto isTemporaryName = [&](const QString &name) {
+        return name.size() == prefix.size() + suffixLength && name.startsWith(prefix)
+               && std::all_of(name.cbegin() + prefix.size(), name.cend(), [](QChar c) {
+                      return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+                  });
+    };
+    const QDir folder = document.dir();
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!isTemporaryName(name))
+            continue;
+        // lstat: a link of that name is not what the save leaves, nor is anything but a file.
+        const QByteArray nativePath = QFile::encodeName(folder.filePath(name));
+        struct stat info {};
+        if (::lstat(nativePath.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(nativePath.constData());
+    }
+}
+
 QString unreadableCopyPath(const QString &path)
 {
     return path + QStringLiteral(".bad");
@@ -356,6 +383,19 @@ bool keepUnreadableCopy(const QString &path, const std::optional<QByteArray> &by
                           copyError.isEmpty() ? renameError : copyError + QStringLiteral("; ") + renameError);
     }
     return false;
+}
+
+bool setAsideIfUnreadable(const QString &path, QString *error)
+{
+    {
+        QFile file;
+        const RegularFile::Status status = RegularFile::open(path, file);
+        if (status == RegularFile::Status::missing)
+            return true;
+        if (status == RegularFile::Status::ok && file.size() <= maxDocumentBytes)
+            return true;
+    }
+    return keepUnreadableCopy(path, std::nullopt, error);
 }
 
 } // namespace JsonDocumentFile

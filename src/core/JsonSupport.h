@@ -131,6 +131,12 @@ bool writeUnbuffered(QFileDevice &file, const QByteArray &bytes, QString *error)
 // previous document whole. Fills *error on failure.
 bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error);
 
+// Removes what a writeAtomically killed between its two steps left beside the document: its
+// temporary file, linked as "<name>.XXXXXX" (six ASCII letters, QSaveFile's pattern) before the
+// rename. Only regular files of exactly such a name go. Run it while no write of the document
+// is under way.
+void removeInterruptedWrites(const QString &path);
+
 // The name a document that could not be used is kept under: "<name>.bad".
 QString unreadableCopyPath(const QString &path);
 
@@ -139,5 +145,12 @@ QString unreadableCopyPath(const QString &path);
 // copy is replaced only once the new one is complete); a document that could not be read at all
 // is moved there. Answers false, with *error filled, when the document is still in its place.
 bool keepUnreadableCopy(const QString &path, const std::optional<QByteArray> &bytes, QString *error);
+
+// Before a document is replaced or removed without being read: whatever lies at its path and
+// cannot be read as a document (a FIFO, a link to a device, a folder, a file without read
+// permission or above maxDocumentBytes) is moved to "<name>.bad" rather than destroyed. Answers
+// true when the path is free or holds a readable file; false, with *error filled, when what
+// cannot be read is still in its place.
+bool setAsideIfUnreadable(const QString &path, QString *error);
 
 } // namespace JsonDocumentFile

@@ -1,5 +1,6 @@
 #include "RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +9,9 @@
 namespace RegularFile {
 
 namespace {
+
+// How much more a file that grows while it is read is read at a time.
+constexpr qint64 growthStep = 64 * 1024;
 
 Status statusForErrno(int error)
 {
@@ -86,13 +90,23 @@ Contents read(const QString &path, qint64 maxBytes)
     contents.status = open(path, file, &contents.error);
     if (!contents.ok())
         return contents;
-    if (file.size() > maxBytes) {
+    const qint64 size = file.size();
+    if (size > maxBytes) {
         contents.status = Status::tooLarge;
         contents.error = describe(contents.status, path);
         return contents;
     }
-    // One byte beyond the limit tells a file that grew since its size was read.
-    contents.bytes = file.read(maxBytes + 1);
+    // Read by the file's size, not by the limit: a read of maxBytes would reserve that much memory
+    // at every call, however small the file. One byte beyond the size tells a file that grew since
+    // its size was read; it is read on in small steps, up to one byte beyond the limit.
+    qint64 wanted = size + 1;
+    while (contents.bytes.size() <= maxBytes) {
+        const QByteArray chunk = file.read(wanted);
+        if (chunk.isEmpty())
+            break;
+        contents.bytes.append(chunk);
+        wanted = std::min(growthStep, maxBytes + 1 - qint64(contents.bytes.size()));
+    }
     if (file.error() != QFileDevice::NoError)
         contents.status = Status::unreadable;
     else if (contents.bytes.size() > maxBytes)

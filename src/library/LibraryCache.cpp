@@ -5,11 +5,9 @@
 #include "Paths.h"
 #include "UnicodeText.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,13 +35,17 @@ LibraryCache::ReadResult<T> failed(const QString &error)
     return result;
 }
 
+// Takes a document out of its place: what cannot be read as one (it may be someone's) is kept
+// as "<name>.bad", a readable one is removed.
 bool removeIfPresent(const QString &path, bool *removed, QString *error)
 {
     *removed = false;
     if (!QFileInfo::exists(path))
         return true;
+    if (!JsonDocumentFile::setAsideIfUnreadable(path, error))
+        return false;
     QFile file(path);
-    if (!file.remove()) {
+    if (file.exists() && !file.remove()) {
         *error = file.errorString();
         return false;
     }
@@ -193,7 +195,14 @@ bool LibraryCache::commitPair(const QByteArray &libraryBytes, const QByteArray &
         return false;
     }
 
+    // What the renames would destroy and the cache cannot read is kept aside first, each right
+    // before its rename.
     const QString backup = previousLibraryPath();
+    if (!JsonDocumentFile::setAsideIfUnreadable(libraryPath(), error)) {
+        QFile::remove(libraryStaged);
+        QFile::remove(infoStaged);
+        return false;
+    }
     const bool hadLibrary = libraryExists();
     if (hadLibrary && !keepBackup(libraryPath(), backup)) {
         *error = QStringLiteral("Could not keep the previous library cache.");
@@ -208,8 +217,9 @@ bool LibraryCache::commitPair(const QByteArray &libraryBytes, const QByteArray &
         QFile::remove(infoStaged);
         return false;
     }
-    if (!replaceWith(infoStaged, infoPath())) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+    QString setAsideError;
+    if (!JsonDocumentFile::setAsideIfUnreadable(infoPath(), &setAsideError) || !replaceWith(infoStaged, infoPath())) {
+        *error = setAsideError.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : setAsideError;
         if (hadLibrary)
             replaceWith(backup, libraryPath());
         else
@@ -244,16 +254,9 @@ void LibraryCache::cleanUpInterruptedSave() const
     QFile::remove(libraryStaged);
     QFile::remove(infoStaged);
 
-    // Temporary files of the save files older versions wrote through: "<document>.XXXXXX".
-    static const QRegularExpression temporary(QStringLiteral("^(library|cache_info)\\.json\\.[A-Za-z0-9]{6}$"));
-    const QDir folder(m_folder);
-    const QStringList names = folder.entryList({QStringLiteral("library.json.??????"),
-                                                QStringLiteral("cache_info.json.??????")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (temporary.match(name).hasMatch())
-            QFile::remove(folder.filePath(name));
-    }
+    // Temporary files of the atomic writes older versions saved the cache through.
+    JsonDocumentFile::removeInterruptedWrites(libraryPath());
+    JsonDocumentFile::removeInterruptedWrites(infoPath());
 }
 
 bool LibraryCache::passesValidation(const QList<Song> &songs)

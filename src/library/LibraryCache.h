@@ -82,12 +82,15 @@ public:
         bool removedInfo = false;
         QString error; // set when a removal failed; the documents after it are left alone
     };
-    // Removes "library.json", then "cache_info.json", where present.
+    // Removes "library.json", then "cache_info.json", where present. One that cannot be read as a
+    // document (a FIFO, a link to a device, a file without read permission) is not destroyed but
+    // kept as "<name>.bad".
     ClearResult clear() const;
 
     // Writes both documents for the songs scanned in folderPath. Both are encoded first and each
     // is written through a temporary file and a rename; when any step fails the previous pair is
-    // left (or put back) whole. Fills *error on failure.
+    // left (or put back) whole. A document in the way that cannot be read is kept as
+    // "<name>.bad" first, as clear() does. Fills *error on failure.
     bool save(const QList<Song> &songs, const QString &folderPath, QString *error) const;
 
     // Clears what a save that was killed part-way left behind: its temporary files and the kept

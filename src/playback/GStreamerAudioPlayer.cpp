@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +49,77 @@ GstStateChangeReturn awaitStateChange(GstElement *pipeline, GstStateChangeReturn
 gint64 toNanoseconds(double seconds)
 {
     return gint64(std::llround(seconds * double(GST_SECOND)));
+}
+
+// The text cut after GStreamerAudioPlayer::maxOutputTextLength characters, or nothing when it is
+// no longer. Invalid UTF-8 is walked without reading past the end.
+std::optional<std::string> boundedText(const gchar *text)
+{
+    const gchar *end = text + std::strlen(text);
+    const gchar *cut = text;
+    for (int characters = 0; characters < GStreamerAudioPlayer::maxOutputTextLength; ++characters) {
+        cut = g_utf8_find_next_char(cut, end);
+        if (!cut)
+            return std::nullopt;
+    }
+    return std::string(text, cut);
+}
+
+// A copy of the tags with every text cut to the bound, or null when none is longer.
+GstTagList *boundedTags(const GstTagList *tags)
+{
+    GstTagList *bounded = nullptr;
+    const gint count = gst_tag_list_n_tags(tags);
+    for (gint i = 0; i < count; ++i) {
+        const gchar *tag = gst_tag_list_nth_tag_name(tags, guint(i));
+        const guint values = gst_tag_list_get_tag_size(tags, tag);
+        std::vector<std::optional<std::string>> cuts;
+        bool anyCut = false;
+        for (guint j = 0; j < values; ++j) {
+            const GValue *value = gst_tag_list_get_value_index(tags, tag, j);
+            const gchar *text = G_VALUE_HOLDS_STRING(value) ? g_value_get_string(value) : nullptr;
+            cuts.push_back(text ? boundedText(text) : std::nullopt);
+            anyCut = anyCut || cuts.back();
+        }
+        if (!anyCut)
+            continue;
+        if (!bounded)
+            bounded = gst_tag_list_copy(tags);
+        // The tag's values go back in their order, the long ones cut.
+        gst_tag_list_remove_tag(bounded, tag);
+        for (guint j = 0; j < values; ++j) {
+            if (!cuts[j]) {
+                gst_tag_list_add_value(bounded, GST_TAG_MERGE_APPEND, tag, gst_tag_list_get_value_index(tags, tag, j));
+                continue;
+            }
+            GValue shorter = G_VALUE_INIT;
+            g_value_init(&shorter, G_TYPE_STRING);
+            g_value_set_string(&shorter, cuts[j]->c_str());
+            gst_tag_list_add_value(bounded, GST_TAG_MERGE_APPEND, tag, &shorter);
+            g_value_unset(&shorter);
+        }
+    }
+    return bounded;
+}
+
+// The output names its stream and media after the tags it is handed (pulsesink sets the stream's
+// name from the title), and a sound server refuses a name of a megabyte: every text in a tag
+// event that reaches the output is cut to a sane length.
+GstPadProbeReturn boundTagsForOutput(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_TAG)
+        return GST_PAD_PROBE_OK;
+    GstTagList *tags = nullptr;
+    gst_event_parse_tag(event, &tags);
+    GstTagList *bounded = boundedTags(tags);
+    if (!bounded)
+        return GST_PAD_PROBE_OK;
+    GstEvent *replacement = gst_event_new_tag(bounded);
+    gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = replacement;
+    return GST_PAD_PROBE_OK;
 }
 
 } // namespace
@@ -153,6 +228,9 @@ bool GStreamerAudioPlayer::open(const QString &uri, const QString &sinkDescripti
         g_clear_error(&parseError);
         return false;
     }
+    GstPad *input = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &boundTagsForOutput, nullptr, nullptr);
+    gst_object_unref(input);
     m_volumeElement = gst_bin_get_by_name(GST_BIN(sink), volumeElementName);
     g_object_set(m_volumeElement, "volume", double(m_volume), nullptr);
     g_object_set(m_pipeline, "uri", uri.toUtf8().constData(), "audio-sink", sink, "flags", playFlagAudio, nullptr);

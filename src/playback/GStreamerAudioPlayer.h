@@ -27,6 +27,9 @@ public:
                                                           QString *error);
     static std::unique_ptr<GStreamerAudioPlayer> openFile(const QString &filePath, const QString &sinkDescription,
                                                           QString *error);
+    // The longest text, in characters, that the file's tags hand to the output (which names its
+    // stream and media after them); longer ones are cut.
+    static constexpr int maxOutputTextLength = 256;
     ~GStreamerAudioPlayer() override;
 
     void prepareToPlay() override {}

@@ -66,11 +66,12 @@ void MprisPlayerAdaptor::Seek(qlonglong offset)
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong position)
 {
     // A request for another track than the current one is stale and ignored, and so is a position
-    // outside the track: before its start or after its end.
+    // outside the track: before its start or after its end, where the end is known.
     const auto info = m_service->nowPlaying()->nowPlayingInfo();
     if (!info || info->isEmpty() || trackId.path() != MprisService::trackIdFor(info->songId))
         return;
-    if (position < 0 || position > toMicroseconds(info->duration))
+    const qlonglong length = toMicroseconds(info->duration);
+    if (position < 0 || (length > 0 && position > length))
         return;
     emit m_service->commands()->changePlaybackPositionCommand(double(position) / microsecondsPerSecond);
 }

@@ -10,6 +10,7 @@
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -31,8 +32,14 @@ private slots:
     void initTestCase();
     void windowComesUpWithAFifoInPlaceOf_data();
     void windowComesUpWithAFifoInPlaceOf();
+    void leftoversOfInterruptedSavesGoAtStart();
 
 private:
+    // Starts the program and waits for its window; the output so far in *output.
+    bool startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output);
+    // Ends it with SIGTERM through the normal quit path.
+    static void terminate(QProcess &app);
+
     std::unique_ptr<TestEnvironment> m_env;
     QString m_musicFolder;
 };
@@ -97,27 +104,17 @@ void LaunchTest::windowComesUpWithAFifoInPlaceOf()
     FifoFixture fifo(path);
     QVERIFY(fifo.isValid());
 
-    QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    // No media keys here: the program carries on without a session bus.
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::SeparateChannels);
-    app.start(QStringLiteral(QUAVERMILL_BINARY), {});
-    QVERIFY2(app.waitForStarted(patience), qPrintable(app.errorString()));
-
     // The library's automatic load runs from the event loop once the window has been made; without
     // a folder, the library manager says it has none.
     const QString windowUp = userDefaults ? QStringLiteral("[DataManager] ℹ️ UserDefaults 中没有保存的文件夹路径")
                                           : QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder;
+    QProcess app;
     QString output;
+    QVERIFY2(startUntilTheWindowIsUp(app, windowUp, &output), qPrintable(output));
     const auto printed = [&](const QString &line) {
         output += QString::fromUtf8(app.readAllStandardOutput());
         return output.split(QLatin1Char('\n')).contains(line);
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(printed(windowUp), qPrintable(output), patience);
     if (!failureText.isEmpty()) {
         QString refusal = failureText + RegularFile::describe(RegularFile::Status::notRegular, path);
         if (userDefaults)
@@ -126,11 +123,103 @@ void LaunchTest::windowComesUpWithAFifoInPlaceOf()
     }
     QVERIFY2(app.state() == QProcess::Running, qPrintable(output));
 
+    terminate(app);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!fifo.releasedAReader(), "the FIFO was opened and waited on");
+}
+
+// A save killed between its two steps leaves its temporary file, "<document>.XXXXXX", beside the
+// document. The next start removes those of each of the app's documents, and nothing else: not
+// names that merely look alike, nor what is not a regular file.
+void LaunchTest::leftoversOfInterruptedSavesGoAtStart()
+{
+    const QString documents = m_env->documentsFolder();
+    QDir(documents).removeRecursively();
+    QVERIFY(QDir().mkpath(documents));
+    const auto put = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(documents + QLatin1Char('/') + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // A cache of the folder, so that the documents themselves are there as well.
+    const QByteArray info = LibraryCacheJson::encodeInfo(CacheInfo{m_musicFolder, {}, 0, CacheInfo::currentVersion});
+    QVERIFY(put(LibraryCache::libraryFileName, "[]"));
+    QVERIFY(put(LibraryCache::infoFileName, info));
+
+    const QStringList leftovers{
+        QStringLiteral("AppSettings.json.rdiHdc"),     QStringLiteral("FavoriteSongs.json.QwErTy"),
+        QStringLiteral("Playlists.json.abcdef"),       QStringLiteral("CurrentPlaylist.json.ZZZZZZ"),
+        QStringLiteral("library.json.pOXnlF"),         QStringLiteral("cache_info.json.GBubNi"),
+        QStringLiteral("AppSettings.json.duoPAr"),
+    };
+    for (const QString &name : leftovers)
+        QVERIFY(put(name, "{\"half\":"));
+    const QStringList kept{
+        QStringLiteral("AppSettings.json.bak"),   QStringLiteral("AppSettings.json.bad"),
+        QStringLiteral("AppSettings.json.rdiHd"), QStringLiteral("AppSettings.json.rdiHdc1"),
+        QStringLiteral("AppSettings.json.rdiH1c"), QStringLiteral("MyAppSettings.json.rdiHdc"),
+        QStringLiteral("notes.txt.rdiHdc"),
+    };
+    for (const QString &name : kept)
+        QVERIFY(put(name, "mine"));
+    // Names of the pattern that are no regular file.
+    QVERIFY(QDir().mkpath(documents + QStringLiteral("/AppSettings.json.folder/inside")));
+    QVERIFY(QFile::link(documents + QStringLiteral("/AppSettings.json.bak"),
+                        documents + QStringLiteral("/Playlists.json.linked")));
+    FifoFixture fifo(documents + QStringLiteral("/FavoriteSongs.json.waitin"));
+    QVERIFY(fifo.isValid());
+    const QStringList others{QStringLiteral("AppSettings.json.folder"), QStringLiteral("Playlists.json.linked"),
+                             QStringLiteral("FavoriteSongs.json.waitin"), LibraryCache::libraryFileName,
+                             LibraryCache::infoFileName};
+
+    QProcess app;
+    QString output;
+    QVERIFY2(startUntilTheWindowIsUp(app, QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder, &output),
+             qPrintable(output));
+    terminate(app);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QStringList present = QDir(documents).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : leftovers)
+        QVERIFY2(!present.contains(name), qPrintable(name + QStringLiteral(" is still there")));
+    for (const QString &name : kept + others)
+        QVERIFY2(present.contains(name), qPrintable(name + QStringLiteral(" has gone")));
+    for (const QString &name : kept)
+        QCOMPARE(RegularFile::read(documents + QLatin1Char('/') + name, 16).bytes, QByteArray("mine"));
+    QVERIFY(!fifo.releasedAReader());
+}
+
+bool LaunchTest::startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    // No media keys here: the program carries on without a session bus.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    app.start(QStringLiteral(QUAVERMILL_BINARY), {});
+    if (!app.waitForStarted(patience)) {
+        *output = app.errorString();
+        return false;
+    }
+    QDeadlineTimer deadline(patience);
+    while (!deadline.hasExpired() && app.state() == QProcess::Running) {
+        app.waitForReadyRead(100);
+        *output += QString::fromUtf8(app.readAllStandardOutput());
+        if (output->split(QLatin1Char('\n')).contains(windowUp))
+            return true;
+    }
+    return false;
+}
+
+void LaunchTest::terminate(QProcess &app)
+{
     app.terminate(); // SIGTERM
     QVERIFY2(app.waitForFinished(patience), "still running after SIGTERM");
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
-    QVERIFY2(!fifo.releasedAReader(), "the FIFO was opened and waited on");
 }
 
 QTEST_GUILESS_MAIN(LaunchTest)

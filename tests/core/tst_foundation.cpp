@@ -1,5 +1,6 @@
 #include "Console.h"
 #include "ConsoleCapture.h"
+#include "CoreTestSupport.h"
 #include "FifoFixture.h"
 #include "JsonSupport.h"
 #include "UnprivilegedScope.h"
@@ -7,6 +8,7 @@
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
@@ -15,7 +17,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class FoundationTest : public QObject
 {
@@ -203,6 +207,58 @@ private slots:
             QVERIFY(::chmod((path + QStringLiteral(".bad")).toLocal8Bit().constData(), 0600) == 0);
         }
         QCOMPARE(JsonDocumentFile::read(path + QStringLiteral(".bad")).bytes, QByteArray("{\"mine\":1}"));
+    }
+
+    // A write killed between its two steps leaves its temporary file under a name the clean-up
+    // knows: the names real writes use are caught as they are made, and a file left under each
+    // goes, while every other name, and whatever is not a regular file, stays.
+    void leftoversOfInterruptedWritesGo()
+    {
+        const QString folder = m_env->documentsFolder() + QStringLiteral("/interrupted");
+        QVERIFY(QDir().mkpath(folder));
+        const QString document = folder + QStringLiteral("/Doc.json");
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE) >= 0);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(JsonDocumentFile::writeAtomically(document, "{\"n\":" + QByteArray::number(i) + "}", nullptr));
+        QStringList temporaryNames;
+        alignas(inotify_event) char events[16384];
+        const ssize_t length = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            const QString name = QFile::decodeName(event->name);
+            if (event->len > 0 && name != QLatin1String("Doc.json"))
+                temporaryNames.append(name);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+        ::close(watch);
+        QVERIFY2(temporaryNames.size() >= 4, qPrintable(temporaryNames.join(u' ')));
+
+        for (const QString &name : temporaryNames)
+            QVERIFY(writeFile(folder + QLatin1Char('/') + name, "{\"half\":"));
+        const QStringList otherFiles{QStringLiteral("Doc.json.bak"), QStringLiteral("Doc.json.bad"),
+                                     QStringLiteral("Doc.json.rdiHd"), QStringLiteral("Doc.json.rdiHdcx"),
+                                     QStringLiteral("Doc.json.rdiHd1"), QStringLiteral("Doc.json.rdi-Hd"),
+                                     QStringLiteral("Doc.jsonXrdiHdc"), QStringLiteral("ADoc.json.rdiHdc"),
+                                     QStringLiteral("Other.json.rdiHdc")};
+        for (const QString &name : otherFiles)
+            QVERIFY(writeFile(folder + QLatin1Char('/') + name, "mine"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Doc.json.folder/inside")));
+        QVERIFY(QDir().mkdir(folder + QStringLiteral("/Doc.json.Folder")));
+        QVERIFY(QFile::link(folder + QStringLiteral("/Doc.json.bak"), folder + QStringLiteral("/Doc.json.linkto")));
+        FifoFixture fifo(folder + QStringLiteral("/Doc.json.fifoat"));
+        QVERIFY(fifo.isValid());
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+        JsonDocumentFile::removeInterruptedWrites(document);
+
+        QStringList expected = before;
+        for (const QString &name : temporaryNames)
+            expected.removeOne(name);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), expected);
+        QCOMPARE(JsonDocumentFile::read(document).bytes, QByteArray("{\"n\":4}"));
+        QVERIFY(!fifo.releasedAReader());
     }
 
     // Dates keep the document's own number; turning one into a QDateTime never overflows.

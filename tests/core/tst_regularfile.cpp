@@ -8,7 +8,10 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using RegularFile::Status;
 
@@ -19,6 +22,15 @@ class RegularFileTest : public QObject
     Q_OBJECT
 
 private:
+    // The process's address space now, in bytes (the first field of /proc/self/statm, in pages).
+    static rlim_t usedAddressSpace()
+    {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return 0;
+        return rlim_t(statm.readLine().split(' ').value(0).toULongLong()) * rlim_t(::sysconf(_SC_PAGESIZE));
+    }
+
     QString place(const QString &kind)
     {
         const QString path = m_env->root() + QLatin1Char('/') + kind;
@@ -103,6 +115,35 @@ private slots:
         const RegularFile::Contents contents = RegularFile::read(place(QStringLiteral("regular")), limit);
         QCOMPARE(contents.status, status);
         QCOMPARE(contents.bytes.isEmpty(), status != Status::ok);
+    }
+
+    // A small document read under the app's own limit takes memory by its size: under an address
+    // space that leaves far less than the limit, it still reads. (In a child, which the lowered
+    // limit binds alone.)
+    void readsBySizeNotByTheLimit()
+    {
+        const QString path = place(QStringLiteral("regular"));
+        constexpr qint64 documentLimit = 256 * 1024 * 1024;
+        constexpr rlim_t headroom = 64 * 1024 * 1024;
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int code = 3;
+            try {
+                const rlimit limit{usedAddressSpace() + headroom, RLIM_INFINITY};
+                if (limit.rlim_cur > headroom && ::setrlimit(RLIMIT_AS, &limit) == 0) {
+                    const RegularFile::Contents contents = RegularFile::read(path, documentLimit);
+                    code = contents.ok() && contents.bytes == "four" ? 0 : 1;
+                }
+            } catch (...) {
+                code = 2; // the allocation failed
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), "the reader died");
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     void tellsAnUnreadableFile()

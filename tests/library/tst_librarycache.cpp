@@ -2,8 +2,10 @@
 // the merge by file path, clearing, and saves that fail without harming the previous pair.
 
 #include "../core/CoreTestSupport.h"
+#include "FifoFixture.h"
 #include "LibraryCache.h"
 #include "TestEnvironment.h"
+#include "UnprivilegedScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +19,9 @@
 #include <csignal>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +82,8 @@ private slots:
     void mergeTreatsCanonicallyEquivalentPathsAsOne();
     void clearRemovesBothDocuments();
     void clearStopsAtTheFirstFailedRemoval();
+    void whatCannotBeReadIsKeptAside_data();
+    void whatCannotBeReadIsKeptAside();
     void failedSaveLeavesThePreviousPairWhole_data();
     void failedSaveLeavesThePreviousPairWhole();
     void wholeNumbersRoundTripAcrossTheirRange();
@@ -396,13 +402,95 @@ void LibraryCacheTest::clearRemovesBothDocuments()
 void LibraryCacheTest::clearStopsAtTheFirstFailedRemoval()
 {
     const LibraryCache cache;
-    // A folder that is not empty cannot be removed as a file.
+    // A folder is kept aside rather than removed; where that name is taken by a folder that is
+    // not empty, it cannot be.
     QVERIFY(QDir().mkpath(cache.libraryPath() + QStringLiteral("/inside")));
+    QVERIFY(QDir().mkpath(cache.libraryPath() + QStringLiteral(".bad/inside")));
     putFile(cache.infoPath(), "{}");
     const auto result = cache.clear();
     QVERIFY(!result.error.isEmpty());
     QVERIFY(!result.removedLibrary && !result.removedInfo);
     QVERIFY(cache.infoExists()); // not attempted after the first failure
+}
+
+// Whatever lies at a cache document's name and cannot be read as one may be someone's: a save or
+// a clear keeps it as "<name>.bad", as the stores do, and a save then writes the document anew.
+void LibraryCacheTest::whatCannotBeReadIsKeptAside_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("save"); // or clear
+    for (const QString &document : {LibraryCache::libraryFileName, LibraryCache::infoFileName}) {
+        for (const char *kind : {"pipe", "link to /dev/zero", "unreadable file"}) {
+            QTest::addRow("%s, %s, save", qPrintable(document), kind) << document << QString::fromLatin1(kind) << true;
+            QTest::addRow("%s, %s, clear", qPrintable(document), kind) << document << QString::fromLatin1(kind) << false;
+        }
+    }
+}
+
+void LibraryCacheTest::whatCannotBeReadIsKeptAside()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, kind);
+    QFETCH(bool, save);
+    const LibraryCache cache;
+    QString error;
+    QVERIFY(cache.save(songList(2, QStringLiteral("old")), QStringLiteral("/old"), &error));
+    const QString path = m_docs + QLatin1Char('/') + document;
+    const QString kept = path + QStringLiteral(".bad");
+    QVERIFY(QFile::remove(path));
+    std::unique_ptr<FifoFixture> fifo;
+    if (kind == QLatin1String("pipe")) {
+        fifo = std::make_unique<FifoFixture>(path);
+        QVERIFY(fifo->isValid());
+    } else if (kind == QLatin1String("link to /dev/zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        putFile(path, "mine");
+    }
+
+    bool done = false;
+    {
+        // Permissions do not bind root: the unreadable file is met as an ordinary user.
+        std::optional<UnprivilegedScope> unprivileged;
+        if (kind == QLatin1String("unreadable file")) {
+            unprivileged.emplace(m_env->root());
+            QVERIFY2(unprivileged->problem().isEmpty(), qPrintable(unprivileged->problem()));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+        }
+        if (save) {
+            done = cache.save(songList(3, QStringLiteral("new")), QStringLiteral("/new"), &error);
+        } else {
+            const LibraryCache::ClearResult cleared = cache.clear();
+            error = cleared.error;
+            done = error.isEmpty() && cleared.removedLibrary && cleared.removedInfo;
+        }
+        if (unprivileged)
+            QVERIFY(::chmod(QFile::encodeName(kept).constData(), 0600) == 0);
+    }
+    QVERIFY2(done, qPrintable(error));
+    QVERIFY(!fifo || !fifo->releasedAReader());
+
+    struct stat info {};
+    QVERIFY2(::lstat(QFile::encodeName(kept).constData(), &info) == 0, "nothing was kept");
+    if (kind == QLatin1String("pipe"))
+        QVERIFY(S_ISFIFO(info.st_mode));
+    else if (kind == QLatin1String("link to /dev/zero"))
+        QCOMPARE(QFileInfo(kept).symLinkTarget(), QStringLiteral("/dev/zero"));
+    else
+        QCOMPARE(readFile(kept), QByteArray("mine"));
+
+    if (save) {
+        const auto songs = cache.readSongs();
+        QVERIFY2(songs.ok(), qPrintable(songs.error));
+        QCOMPARE(songs.value.size(), 3);
+        const auto description = cache.readInfo();
+        QVERIFY2(description.ok(), qPrintable(description.error));
+        QCOMPARE(description.value.folderPath, QStringLiteral("/new"));
+    } else {
+        QVERIFY(!cache.libraryExists() && !cache.infoExists());
+    }
+    fifo.reset();
 }
 
 void LibraryCacheTest::failedSaveLeavesThePreviousPairWhole_data()
@@ -422,8 +510,10 @@ void LibraryCacheTest::failedSaveLeavesThePreviousPairWhole()
     QString error;
     QVERIFY(cache.save({song(QStringLiteral("Old"), QStringLiteral("/m/old.mp3"))}, QStringLiteral("/m"), &error));
     if (infoBlocked) {
+        // A folder in the description's place, which cannot be kept aside either.
         QVERIFY(QFile::remove(cache.infoPath()));
         QVERIFY(QDir().mkpath(cache.infoPath() + QStringLiteral("/inside")));
+        QVERIFY(QDir().mkpath(cache.infoPath() + QStringLiteral(".bad/inside")));
     }
     const QByteArray oldLibrary = readFile(cache.libraryPath());
     const QByteArray oldInfo = readFile(cache.infoPath());
@@ -433,8 +523,11 @@ void LibraryCacheTest::failedSaveLeavesThePreviousPairWhole()
     QVERIFY(!error.isEmpty());
     QCOMPARE(readFile(cache.libraryPath()), oldLibrary);
     QCOMPARE(readFile(cache.infoPath()), oldInfo);
+    QStringList expected{QStringLiteral("cache_info.json"), QStringLiteral("library.json")};
+    if (infoBlocked)
+        expected.insert(1, QStringLiteral("cache_info.json.bad"));
     const QStringList left = QDir(m_docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    QCOMPARE(left, (QStringList{QStringLiteral("cache_info.json"), QStringLiteral("library.json")}));
+    QCOMPARE(left, expected);
 }
 
 void LibraryCacheTest::wholeNumbersRoundTripAcrossTheirRange()
@@ -592,8 +685,8 @@ void LibraryCacheTest::interruptedCommitIsCleanedUp()
     if (leftovers.contains(QStringLiteral("infotemp")))
         putFile(cache.infoPath() + QStringLiteral(".staged"), newInfo);
     if (leftovers.contains(QStringLiteral("older"))) {
-        putFile(cache.libraryPath() + QStringLiteral(".a1B2c3"), newLibrary);
-        putFile(cache.infoPath() + QStringLiteral(".Zz09Qx"), newInfo);
+        putFile(cache.libraryPath() + QStringLiteral(".rdiHdc"), newLibrary);
+        putFile(cache.infoPath() + QStringLiteral(".ZzoQxw"), newInfo);
     }
     if (newLibraryInPlace)
         putFile(cache.libraryPath(), newLibrary);

@@ -2,11 +2,13 @@
 #include "GStreamerAudioPlayer.h"
 #include "GStreamerLiveObjects.h"
 #include "SilentClip.h"
+#include "TagRecordingSink.h"
 #include "TestEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,6 +90,7 @@ private slots:
         GStreamerLiveObjects::trackFromStart();
         QString error;
         QVERIFY2(GStreamerAudioPlayerFactory::initialize(&error), qPrintable(error));
+        QVERIFY(TagRecordingSink::registerElement());
         for (const QString &format : AudioFixtures::formats()) {
             const QString path = AudioFixtures::makeTone(m_env->root(), QStringLiteral("tone"), format, 0.4, &error);
             QVERIFY2(!path.isEmpty(), qPrintable(error));
@@ -383,6 +386,68 @@ private slots:
         QVERIFY(reference > 1000); // the tone is well above the noise
         const double peak = peakPlayedAt(volume);
         QVERIFY2(qAbs(peak / reference - heard) < 0.02, qPrintable(QString::number(peak / reference)));
+    }
+
+    // A file whose title runs to a megabyte plays, and every text its tags hand to the output is
+    // cut to a length a sound server takes, on a character boundary: pulsesink names its stream
+    // after the title, and PulseAudio drops the connection over a name of a megabyte.
+    void longTagsReachTheOutputCut_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("inMemory");
+        for (const char *format : {"flac", "ogg"}) {
+            QTest::addRow("%s in memory", format) << QString::fromLatin1(format) << true;
+            QTest::addRow("%s streamed", format) << QString::fromLatin1(format) << false;
+        }
+    }
+    void longTagsReachTheOutputCut()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, inMemory);
+        // Four-byte characters among one-byte ones: a cut by bytes would split one.
+        const QString unit = QStringLiteral("a\U0001F3B5");
+        const QString title = unit.repeated(1024 * 1024 / 5);
+        const QString expected = unit.repeated(GStreamerAudioPlayer::maxOutputTextLength / 2);
+        const QString path = m_env->root() + QStringLiteral("/long-title.") + format;
+        if (!QFile::exists(path)) {
+            QString error;
+            QVERIFY2(!AudioFixtures::makeTone(m_env->root(), QStringLiteral("long-title"), format, 0.4, &error).isEmpty(),
+                     qPrintable(error));
+            // The title goes through a file: a megabyte does not fit in one argument.
+            const QString titleFile = m_env->root() + QStringLiteral("/title.txt");
+            QVERIFY(AudioFixtures::writeFile(titleFile, title.toUtf8()));
+            const QString comments = m_env->root() + QStringLiteral("/comments.txt");
+            QVERIFY(AudioFixtures::writeFile(comments, "TITLE=" + title.toUtf8() + "\nARTIST=Ann\n"));
+            const bool tagged = format == QLatin1String("flac")
+                ? AudioFixtures::run(QStringLiteral("metaflac"),
+                                     {QStringLiteral("--no-utf8-convert"), QStringLiteral("--set-tag=ARTIST=Ann"),
+                                      QStringLiteral("--set-tag-from-file=TITLE=") + titleFile, path},
+                                     &error)
+                : AudioFixtures::run(QStringLiteral("vorbiscomment"),
+                                     {QStringLiteral("-R"), QStringLiteral("-w"), QStringLiteral("-c"), comments, path},
+                                     &error);
+            QVERIFY2(tagged, qPrintable(error));
+        }
+        QVERIFY(QFileInfo(path).size() > 1024 * 1024);
+
+        TagRecordingSink::clear();
+        GStreamerAudioPlayerFactory recording(QString::fromLatin1(TagRecordingSink::elementName) + QStringLiteral(" sync=true"));
+        QString error;
+        auto player = inMemory ? recording.createFromData(contents(path), format, &error)
+                               : recording.createFromFile(path, &error);
+        QVERIFY2(player, qPrintable(error));
+        QSignalSpy finished(player.get(), &AudioPlayer::finishedPlaying);
+        player->play();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), true);
+
+        const QStringList titles = TagRecordingSink::receivedTitles();
+        QVERIFY(!titles.isEmpty());
+        for (const QString &received : titles)
+            QCOMPARE(received, expected);
+        for (const QString &text : TagRecordingSink::receivedTexts())
+            QVERIFY2(text.toUcs4().size() <= GStreamerAudioPlayer::maxOutputTextLength, qPrintable(text.left(80)));
+        QVERIFY(TagRecordingSink::receivedTexts().contains(QStringLiteral("Ann")));
     }
 
     // Data that breaks after the sound started ends it, unsuccessfully, and nothing is paused.

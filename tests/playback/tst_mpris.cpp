@@ -211,22 +211,32 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<bool>("currentTrack"); // SetPosition names the current track
         QTest::addColumn<qlonglong>("microseconds");
+        QTest::addColumn<double>("length"); // the track's, in seconds; 0: not known
         QTest::addColumn<double>("expected"); // -1: no command
-        QTest::newRow("SetPosition") << "SetPosition" << true << qlonglong(12500000) << 12.5;
-        QTest::newRow("SetPosition at the very end") << "SetPosition" << true << qlonglong(200000000) << 200.0;
-        QTest::newRow("SetPosition beyond the end is ignored") << "SetPosition" << true << qlonglong(200000001) << -1.0;
-        QTest::newRow("SetPosition before the start is ignored") << "SetPosition" << true << qlonglong(-1) << -1.0;
-        QTest::newRow("SetPosition for another track") << "SetPosition" << false << qlonglong(1000000) << -1.0;
-        QTest::newRow("Seek forward from the position") << "Seek" << true << qlonglong(2000000) << 12.0;
-        QTest::newRow("Seek backward") << "Seek" << true << qlonglong(-13000000) << -3.0;
+        QTest::newRow("SetPosition") << "SetPosition" << true << qlonglong(12500000) << 200.0 << 12.5;
+        QTest::newRow("SetPosition at the very end") << "SetPosition" << true << qlonglong(200000000) << 200.0 << 200.0;
+        QTest::newRow("SetPosition beyond the end is ignored")
+            << "SetPosition" << true << qlonglong(200000001) << 200.0 << -1.0;
+        QTest::newRow("SetPosition before the start is ignored") << "SetPosition" << true << qlonglong(-1) << 200.0 << -1.0;
+        QTest::newRow("SetPosition for another track") << "SetPosition" << false << qlonglong(1000000) << 200.0 << -1.0;
+        // A track whose length is not known has no end to be beyond.
+        QTest::newRow("SetPosition, length unknown") << "SetPosition" << true << qlonglong(12500000) << 0.0 << 12.5;
+        QTest::newRow("SetPosition far on, length unknown")
+            << "SetPosition" << true << qlonglong(7200000000) << 0.0 << 7200.0;
+        QTest::newRow("SetPosition before the start, length unknown")
+            << "SetPosition" << true << qlonglong(-1) << 0.0 << -1.0;
+        QTest::newRow("Seek forward from the position") << "Seek" << true << qlonglong(2000000) << 200.0 << 12.0;
+        QTest::newRow("Seek backward") << "Seek" << true << qlonglong(-13000000) << 200.0 << -3.0;
     }
     void positionCommands()
     {
         QFETCH(QString, method);
         QFETCH(bool, currentTrack);
         QFETCH(qlonglong, microseconds);
+        QFETCH(double, length);
         QFETCH(double, expected);
-        const NowPlayingInfo info = playingInfo();
+        NowPlayingInfo info = playingInfo();
+        info.duration = length;
         m_nowPlaying->setNowPlayingInfo(info);
         QSignalSpy spy(m_commands.get(), &RemoteCommandCenter::changePlaybackPositionCommand);
         QVariantList arguments;
