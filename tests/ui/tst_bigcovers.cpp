@@ -13,6 +13,7 @@
 #include "MainWindowFixture.h"
 #include "Paths.h"
 #include "PlayModeTab.h"
+#include "RegularFile.h"
 #include "SongInfoWindowManager.h"
 #include "TestEnvironment.h"
 
@@ -93,6 +94,8 @@ private slots:
     void init();
     void cleanup();
 
+    void decodeSizeFillsTheFrame_data();
+    void decodeSizeFillsTheFrame();
     void loaderDecodesAtTheShownSize_data();
     void loaderDecodesAtTheShownSize();
     void albumCellsAndDetail();
@@ -156,6 +159,34 @@ Song BigCoversTest::songOf(MainWindowFixture &fixture, const QString &album) con
         if (song.album() == album)
             return song;
     return {};
+}
+
+void BigCoversTest::decodeSizeFillsTheFrame_data()
+{
+    QTest::addColumn<QSize>("full");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("decoded");
+    QTest::addRow("square") << QSize(6000, 6000) << QSize(120, 120) << QSize(120, 120);
+    // Covers the frame: the crop loses the sides, not sharpness.
+    QTest::addRow("wide") << QSize(3000, 1500) << QSize(120, 120) << QSize(240, 120);
+    QTest::addRow("tall") << QSize(1500, 3000) << QSize(280, 280) << QSize(280, 560);
+    QTest::addRow("smaller than the frame") << QSize(100, 80) << QSize(120, 120) << QSize(100, 80);
+    // Covering the frame would take 9600 x 120: fitted into four frames instead.
+    QTest::addRow("a strip") << QSize(8000, 100) << QSize(120, 120) << QSize(480, 6);
+    QTest::addRow("no frame") << QSize(6000, 6000) << QSize() << QSize(6000, 6000);
+}
+
+void BigCoversTest::decodeSizeFillsTheFrame()
+{
+    QFETCH(QSize, full);
+    QFETCH(QSize, frame);
+    QFETCH(QSize, decoded);
+    QCOMPARE(RegularFile::decodeSize(full, frame), decoded);
+    // A cover read for the frame serves it, and a larger frame reads again.
+    const DecodedCover cover{QImage(decoded, QImage::Format_RGB32), decoded == full ? QString() : QStringLiteral("f"), full};
+    QVERIFY(cover.serves(frame));
+    if (decoded != full)
+        QVERIFY(!cover.serves(frame * 2));
 }
 
 void BigCoversTest::loaderDecodesAtTheShownSize_data()

@@ -15,7 +15,7 @@
 // the filled image by that radius. The scaling runs on the image loader's thread; a request for
 // more pixels than the held cover has (a cell's cover handed to a larger view) reads the file again
 // at the requested size and keeps that instead, so a held cover is never larger than its largest
-// view.
+// view. (Every cover Image loads asynchronously, so those reads stay off the main thread.)
 class CoverImageProvider : public QQuickImageProvider
 {
 public:
@@ -24,6 +24,7 @@ public:
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 
     static QUrl put(const DecodedCover &cover);
+    // An image that is the whole picture: nothing to read again.
     static QUrl put(const QImage &image);
     static void release(const QUrl &url);
     static qsizetype heldCount();
