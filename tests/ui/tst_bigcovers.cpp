@@ -6,6 +6,7 @@
 // the song-information window and the statistics' covers.
 #include "AlbumGridState.h"
 #include "AudioFixtures.h"
+#include "CoverArtLoader.h"
 #include "CoverImageLoader.h"
 #include "CoverImageProvider.h"
 #include "DataManager.h"
@@ -98,6 +99,7 @@ private slots:
     void decodeSizeFillsTheFrame();
     void loaderDecodesAtTheShownSize_data();
     void loaderDecodesAtTheShownSize();
+    void nowPlayingArtwork();
     void albumCellsAndDetail();
     void playerBarAndLyrics();
     void songInfoAndStatisticsCovers();
@@ -226,6 +228,21 @@ void BigCoversTest::loaderDecodesAtTheShownSize()
     QVERIFY(qGray(image.pixel(image.width() / 14, y)) > 150); // the grey bar
     QVERIFY(qBlue(image.pixel(image.width() - 1 - image.width() / 14, y)) > 150); // the blue bar
     QVERIFY(qRed(image.pixel(image.width() - 1 - image.width() / 14, y)) < 60);
+}
+
+void BigCoversTest::nowPlayingArtwork()
+{
+    // MPRIS hands the desktop the file itself, once it is known to decode.
+    QVERIFY(QDir().mkpath(Paths::coversFolder()));
+    const QString path = Paths::coversFolder() + QStringLiteral("/Big_Artwork.jpg");
+    QVERIFY(QFile::copy(m_pictures.filePath(QStringLiteral("bars-6000.jpg")), path));
+    const Song song(QStringLiteral("T"), QStringLiteral("Big"), QStringLiteral("Artwork"), 0, 0, {}, 1.0,
+                    m_music.filePath(QStringLiteral("c.flac")), QStringLiteral("Big_Artwork.jpg"));
+    std::optional<std::optional<QString>> answer;
+    QObject context;
+    CoverArtLoader::load(song, &context, [&](std::optional<QString> file) { answer = file; });
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, std::optional<QString>(path));
 }
 
 void BigCoversTest::albumCellsAndDetail()
