@@ -2,6 +2,7 @@
 #include "MusicFileScanner.h"
 
 #include "Console.h"
+#include "CoverTranscoder.h"
 #include "Paths.h"
 
 #include <QBuffer>
@@ -54,10 +55,11 @@ QString MusicFileScanner::saveCoverImage(const QByteArray &imageData, const QStr
         Console::printLine(QStringLiteral("封面文件已存在: ") + name);
         return name;
     }
-    const QImage image = QImage::fromData(imageData);
-    if (image.isNull())
-        return Song::defaultCover;
-    const auto jpeg = jpegData(image, 0.8);
+    // JPEG and PNG pictures are re-encoded a row at a time; only other formats are decoded whole,
+    // within Qt's allocation limit.
+    auto jpeg = CoverTranscoder::toJpeg(imageData, 80);
+    if (!jpeg)
+        jpeg = jpegData(QImage::fromData(imageData), 0.8);
     if (!jpeg)
         return Song::defaultCover;
 

@@ -29,7 +29,9 @@ void load(const Song &song, QObject *context, std::function<void(std::optional<Q
         return;
     }
     QtConcurrent::run([file = *path]() -> std::optional<QString> {
-        if (RegularFile::readImage(file).isNull()) {
+        // Only whether it decodes matters here (the desktop shell draws the file itself): the
+        // smallest decode tells, which for a JPEG is an eighth of each side.
+        if (RegularFile::readImage(file, QSize(1, 1)).isNull()) {
             Console::printLine(QStringLiteral("无法加载封面图片: ") + file);
             return std::nullopt;
         }

@@ -198,8 +198,8 @@ void NonRegularFilesTest::everyReaderRefusesWhatIsNoRegularFile()
     case Reader::viewCover: {
         bool delivered = false;
         QObject context;
-        QVERIFY(CoverImageLoader::read(QFileInfo(path).fileName(), true, &context,
-                                       [&](const QImage &) { delivered = true; }));
+        QVERIFY(CoverImageLoader::read(QFileInfo(path).fileName(), QSizeF(120, 120), true, &context,
+                                       [&](const DecodedCover &) { delivered = true; }));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QVERIFY(!delivered); // the placeholder stays

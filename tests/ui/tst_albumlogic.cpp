@@ -250,7 +250,9 @@ private slots:
 
         QObject context;
         QImage first;
-        QVERIFY(CoverImageLoader::readCached(name, false, &context, [&](const QImage &got) { first = got; }));
+        const QSizeF cell(120, 120);
+        QVERIFY(CoverImageLoader::readCached(name, cell, false, &context,
+                                             [&](const DecodedCover &got) { first = got.image; }));
         // Decoded off the main thread, handed back later.
         QVERIFY(first.isNull());
         QTRY_VERIFY(!first.isNull());
@@ -259,12 +261,13 @@ private slots:
         // The file is gone; the cached image still comes, at once.
         QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
         QImage second;
-        QVERIFY(CoverImageLoader::readCached(name, false, &context, [&](const QImage &got) { second = got; }));
+        QVERIFY(CoverImageLoader::readCached(name, cell, false, &context,
+                                             [&](const DecodedCover &got) { second = got.image; }));
         QCOMPARE(second.size(), QSize(40, 20));
         // The plain read still looks at the file.
-        QVERIFY(!CoverImageLoader::read(name, false, &context, [](const QImage &) {}));
+        QVERIFY(!CoverImageLoader::read(name, cell, false, &context, [](const DecodedCover &) {}));
         // The default cover is never read nor cached.
-        QVERIFY(!CoverImageLoader::readCached(Song::defaultCover, false, &context, [](const QImage &) {}));
+        QVERIFY(!CoverImageLoader::readCached(Song::defaultCover, cell, false, &context, [](const DecodedCover &) {}));
     }
 
     void detailCoverIsHandedOverOrRead()

@@ -93,8 +93,8 @@ QString AlbumDetailState::songCountText(const LocalizationManager *localization,
 
 QUrl AlbumDetailState::fittedCoverSource() const
 {
-    // Corners of 12 on the 280 frame.
-    return CoverImageProvider::variant(m_cover, 12.0 / 280.0, QStringLiteral("fit"));
+    // Corners of 12 on the frame.
+    return CoverImageProvider::variant(m_cover, 12.0 / coverSide, QStringLiteral("fit"));
 }
 
 QUrl AlbumDetailState::blurredCoverSource() const
@@ -113,9 +113,9 @@ void AlbumDetailState::restart()
     if (!m_complete)
         return;
     ++m_generation;
-    const QImage handedOver = CoverImageProvider::image(m_preloadedCover);
-    setCover(handedOver.isNull() ? QUrl() : CoverImageProvider::put(handedOver));
-    if (handedOver.isNull())
+    // The cell's cover under a key of our own; the provider reads the file again for the larger frame.
+    setCover(CoverImageProvider::copy(m_preloadedCover));
+    if (m_cover.isEmpty())
         loadCoverImage();
 }
 
@@ -124,11 +124,12 @@ void AlbumDetailState::loadCoverImage()
     if (hasCover())
         return;
     const quint64 generation = m_generation;
-    CoverImageLoader::readCached(m_album.coverImage(), false, this, [this, generation](const QImage &image) {
-        // An image read for an album shown before does not replace this one's.
-        if (generation == m_generation)
-            setCover(CoverImageProvider::put(image));
-    });
+    CoverImageLoader::readCached(m_album.coverImage(), QSizeF(coverSide, coverSide), false, this,
+                                 [this, generation](const DecodedCover &cover) {
+                                     // An image read for an album shown before does not replace this one's.
+                                     if (generation == m_generation)
+                                         setCover(CoverImageProvider::put(cover));
+                                 });
 }
 
 void AlbumDetailState::setCover(const QUrl &cover)

@@ -36,6 +36,9 @@ class AlbumDetailState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QUrl blurredCoverSource READ blurredCoverSource NOTIFY coverSourceChanged)
 
 public:
+    // The side of the cover's square frame, in logical pixels.
+    static constexpr int coverSide = 280;
+
     explicit AlbumDetailState(QObject *parent = nullptr);
     ~AlbumDetailState() override;
 

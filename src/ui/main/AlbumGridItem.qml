@@ -27,6 +27,7 @@ Item {
         cached: true
         printsFailures: false
         cornerFraction: 8 / 120
+        shownSize: Qt.size(120, 120)
     }
 
     Column {
@@ -50,8 +51,9 @@ Item {
                 objectName: "coverPicture"
                 anchors.fill: parent
                 source: cover.source
-                sourceSize.width: 240
-                sourceSize.height: 240
+                // Logical pixels: the provider gets them times the screen's pixel ratio.
+                sourceSize.width: 120
+                sourceSize.height: 120
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
                 cache: false

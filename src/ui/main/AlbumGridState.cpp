@@ -11,9 +11,9 @@ AlbumGridState::~AlbumGridState() { CoverImageProvider::release(m_shownCover); }
 void AlbumGridState::selectAlbum(const Album &album, const QUrl &cellCover)
 {
     // The cover first, then the album.
-    const QImage image = CoverImageProvider::image(cellCover);
+    const QUrl cover = CoverImageProvider::copy(cellCover);
     CoverImageProvider::release(m_shownCover);
-    m_shownCover = image.isNull() ? QUrl() : CoverImageProvider::put(image);
+    m_shownCover = cover;
     m_shownAlbum = album;
     m_open = true;
     emit selectedCoverChanged();

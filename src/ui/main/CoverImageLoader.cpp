@@ -6,7 +6,7 @@
 #include "RegularFile.h"
 #include "Song.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QPointer>
 #include <QThreadPool>
@@ -20,8 +20,15 @@ QString CoverImageLoader::coverFilePath(const QString &coverImagePath)
     return Song::coverFilePath(coverImagePath).value_or(QString());
 }
 
-bool CoverImageLoader::read(const QString &coverImagePath, bool printsFailures, QObject *context,
-                            std::function<void(const QImage &)> done)
+QSize CoverImageLoader::pixelSize(const QSizeF &shownSize)
+{
+    const QSizeF frame = shownSize.isEmpty() ? QSizeF(120, 120) : shownSize;
+    const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return (frame * ratio).toSize().expandedTo(QSize(1, 1));
+}
+
+bool CoverImageLoader::read(const QString &coverImagePath, const QSizeF &shownSize, bool printsFailures,
+                            QObject *context, std::function<void(const DecodedCover &)> done)
 {
     const QString path = coverFilePath(coverImagePath);
     if (path.isEmpty())
@@ -32,10 +39,14 @@ bool CoverImageLoader::read(const QString &coverImagePath, bool printsFailures, 
         return false;
     }
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([path, printsFailures, guard, done = std::move(done)] {
+    QThreadPool::globalInstance()->start([path, pixels = pixelSize(shownSize), printsFailures, guard,
+                                          done = std::move(done)] {
         // Only a regular file is read: a FIFO in the cover folder would hold a pool thread for good.
-        const QImage image = RegularFile::readImage(path);
-        if (image.isNull()) {
+        DecodedCover cover;
+        cover.image = RegularFile::readImage(path, pixels, nullptr, &cover.fullSize);
+        if (cover.image.size() != cover.fullSize)
+            cover.source = path;
+        if (cover.isNull()) {
             if (printsFailures)
                 Console::printLine(QStringLiteral("无法加载封面图片: ") + path);
             return;
@@ -43,28 +54,29 @@ bool CoverImageLoader::read(const QString &coverImagePath, bool printsFailures, 
         // Back on the main thread; the requester may be gone by then.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, done, image] {
+            [guard, done, cover] {
                 if (guard)
-                    done(image);
+                    done(cover);
             },
             Qt::QueuedConnection);
     });
     return true;
 }
 
-bool CoverImageLoader::readCached(const QString &coverImagePath, bool printsFailures, QObject *context,
-                                  std::function<void(const QImage &)> done)
+bool CoverImageLoader::readCached(const QString &coverImagePath, const QSizeF &shownSize, bool printsFailures,
+                                  QObject *context, std::function<void(const DecodedCover &)> done)
 {
     const QString path = coverFilePath(coverImagePath);
-    const QImage cachedImage = CoverImageCache::find(path);
-    if (!cachedImage.isNull()) {
-        done(cachedImage);
+    const DecodedCover cached = CoverImageCache::find(path, pixelSize(shownSize));
+    if (!cached.isNull()) {
+        done(cached);
         return true;
     }
-    return read(coverImagePath, printsFailures, context, [path, done = std::move(done)](const QImage &image) {
-        CoverImageCache::insert(path, image);
-        done(image);
-    });
+    return read(coverImagePath, shownSize, printsFailures, context,
+                [path, done = std::move(done)](const DecodedCover &cover) {
+                    CoverImageCache::insert(path, cover);
+                    done(cover);
+                });
 }
 
 void CoverImageLoader::setCoverImagePath(const QString &path)
@@ -88,9 +100,9 @@ void CoverImageLoader::load()
     const quint64 generation = ++m_generation;
     setSource({});
     const auto reader = m_cached ? &CoverImageLoader::readCached : &CoverImageLoader::read;
-    reader(m_coverImagePath, m_printsFailures, this, [this, generation](const QImage &image) {
+    reader(m_coverImagePath, m_shownSize, m_printsFailures, this, [this, generation](const DecodedCover &cover) {
         if (generation == m_generation)
-            setSource(CoverImageProvider::put(image));
+            setSource(CoverImageProvider::put(cover));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "CoverImageProvider.h"
 
+#include "RegularFile.h"
+
 #include <QList>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,7 +14,7 @@ namespace {
 struct Store
 {
     QMutex lock;
-    QHash<QString, QImage> images;
+    QHash<QString, DecodedCover> images;
     std::atomic<quint64> nextKey = 1;
 };
 
@@ -26,26 +28,58 @@ Store &store()
 
 CoverImageProvider::CoverImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
+namespace {
+
+QString keyOf(const QUrl &url) { return url.path().mid(1).section(QLatin1Char('/'), 0, 0); }
+
+DecodedCover held(const QString &key)
+{
+    QMutexLocker locker(&store().lock);
+    return store().images.value(key);
+}
+
+// The held cover, read again from its file when drawing it at `size` would enlarge it; the larger
+// read replaces the held one (while the key is still held), so the next request finds it.
+QImage imageFor(const QString &key, const DecodedCover &cover, const QSize &size, Qt::AspectRatioMode mode)
+{
+    if (cover.serves(size, mode))
+        return cover.image;
+    QSize fullSize;
+    const QImage larger = RegularFile::readImage(cover.source, size, nullptr, &fullSize);
+    if (larger.isNull() || larger.width() <= cover.image.width())
+        return cover.image;
+    QMutexLocker locker(&store().lock);
+    if (auto found = store().images.find(key); found != store().images.end() && found->source == cover.source) {
+        found->image = larger;
+        if (larger.size() == fullSize)
+            found->source.clear();
+    }
+    return larger;
+}
+
+} // namespace
+
 QImage CoverImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     // "<key>", "<key>/<corner radius as a fraction of the width>" or "<key>/<corner>/<blur radius>"
     const QStringList parts = id.split(QLatin1Char('/'));
-    QImage image;
-    {
-        QMutexLocker locker(&store().lock);
-        image = store().images.value(parts.value(0));
-    }
-    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty()) {
-        const QString mode = parts.value(2);
-        if (mode == QStringLiteral("fit"))
-            image = fitted(image, requestedSize, parts.value(1).toDouble());
-        else if (mode == QStringLiteral("blur"))
-            image = blurredBackdrop(image, requestedSize);
-        else
-            image = filled(image, requestedSize, parts.value(1).toDouble());
+    const QString key = parts.value(0), mode = parts.value(2);
+    const DecodedCover cover = held(key);
+    QImage image = cover.image;
+    if (cover.isNull() || !requestedSize.isValid() || requestedSize.isEmpty()) {
+        // Nothing to draw, or drawn as held.
+    } else if (mode == QStringLiteral("fit")) {
+        image = fitted(imageFor(key, cover, requestedSize, Qt::KeepAspectRatio), requestedSize,
+                       parts.value(1).toDouble());
+    } else if (mode == QStringLiteral("blur")) {
+        // A backdrop is drawn from a few dozen pixels: the held cover always has them.
+        image = blurredBackdrop(cover.image, requestedSize);
+    } else {
+        image = filled(imageFor(key, cover, requestedSize, Qt::KeepAspectRatioByExpanding), requestedSize,
+                       parts.value(1).toDouble());
     }
     // A number in the third part blurs the drawn image by that radius.
-    if (const int blur = parts.value(2).toInt(); !image.isNull() && blur > 0)
+    if (const int blur = mode.toInt(); !image.isNull() && blur > 0)
         image = blurred(image, blur);
     if (size)
         *size = image.size();
@@ -163,20 +197,26 @@ QUrl CoverImageProvider::variant(const QUrl &url, double cornerFraction, const Q
 
 QImage CoverImageProvider::image(const QUrl &url)
 {
-    const QString key = url.path().mid(1).section(QLatin1Char('/'), 0, 0);
-    if (key.isEmpty())
-        return {};
-    QMutexLocker locker(&store().lock);
-    return store().images.value(key);
+    const QString key = keyOf(url);
+    return key.isEmpty() ? QImage() : held(key).image;
 }
 
-QUrl CoverImageProvider::put(const QImage &image)
+QUrl CoverImageProvider::copy(const QUrl &url)
+{
+    const QString key = keyOf(url);
+    const DecodedCover cover = key.isEmpty() ? DecodedCover() : held(key);
+    return cover.isNull() ? QUrl() : put(cover);
+}
+
+QUrl CoverImageProvider::put(const DecodedCover &cover)
 {
     const QString key = QString::number(store().nextKey++);
     QMutexLocker locker(&store().lock);
-    store().images.insert(key, image);
+    store().images.insert(key, cover);
     return QUrl(QStringLiteral("image://covers/") + key);
 }
+
+QUrl CoverImageProvider::put(const QImage &image) { return put(DecodedCover{image, {}, image.size()}); }
 
 void CoverImageProvider::release(const QUrl &url)
 {

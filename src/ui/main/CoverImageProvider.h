@@ -6,11 +6,16 @@
 #include <QQuickImageProvider>
 #include <QUrl>
 
+#include "CoverImageCache.h"
+
 // Hands decoded cover images to QML as "image://covers/<key>". The loaders decode off the main
-// thread and put the finished image here; the key is released when its view lets go of it.
-// "<key>/<corner fraction>" fills the requested size; a third part "fit" or "blur" fits the
-// picture inside it or makes a backdrop of it instead, and a number there blurs the filled image
-// by that radius. The scaling runs on the image loader's thread.
+// thread, at the size their view shows, and put the finished cover here; the key is released when
+// its view lets go of it. "<key>/<corner fraction>" fills the requested size; a third part "fit"
+// or "blur" fits the picture inside it or makes a backdrop of it instead, and a number there blurs
+// the filled image by that radius. The scaling runs on the image loader's thread; a request for
+// more pixels than the held cover has (a cell's cover handed to a larger view) reads the file again
+// at the requested size and keeps that instead, so a held cover is never larger than its largest
+// view. (Every cover Image loads asynchronously, so those reads stay off the main thread.)
 class CoverImageProvider : public QQuickImageProvider
 {
 public:
@@ -18,6 +23,8 @@ public:
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 
+    static QUrl put(const DecodedCover &cover);
+    // An image that is the whole picture: nothing to read again.
     static QUrl put(const QImage &image);
     static void release(const QUrl &url);
     static qsizetype heldCount();
@@ -26,6 +33,8 @@ public:
     static QUrl variant(const QUrl &url, double cornerFraction, const QString &mode);
     // The image a URL of this provider names (whatever follows its key), or a null image.
     static QImage image(const QUrl &url);
+    // A key of its own for the cover a URL names, which outlives the URL's; empty when it names none.
+    static QUrl copy(const QUrl &url);
     // The image scaled to fill the size (overflow cropped), corners rounded.
     static QImage filled(const QImage &image, const QSize &size, double cornerFraction);
     // A blur close to a Gaussian one whose standard deviation is the radius; the edges blur

@@ -5,8 +5,9 @@
 #include "MusicPlayerManager.h"
 
 CurrentSongCover::CurrentSongCover(MusicPlayerManager *player, bool printsFailures, double cornerFraction,
-                                   QObject *parent)
-    : QObject(parent), m_player(player), m_printsFailures(printsFailures), m_cornerFraction(cornerFraction)
+                                   const QSizeF &shownSize, QObject *parent)
+    : QObject(parent), m_player(player), m_printsFailures(printsFailures), m_cornerFraction(cornerFraction),
+      m_shownSize(shownSize)
 {
     if (m_player)
         connect(m_player, &MusicPlayerManager::currentSongChanged, this, &CurrentSongCover::followCurrentSong);
@@ -38,11 +39,12 @@ void CurrentSongCover::reload()
     if (!song)
         return;
     const QUuid requested = song->id();
-    CoverImageLoader::read(song->coverImagePath(), m_printsFailures, this, [this, requested](const QImage &image) {
-        const auto current = m_player ? m_player->currentSong() : std::nullopt;
-        if (current && current->id() == requested)
-            setImage(CoverImageProvider::put(image));
-    });
+    CoverImageLoader::read(song->coverImagePath(), m_shownSize, m_printsFailures, this,
+                           [this, requested](const DecodedCover &cover) {
+                               const auto current = m_player ? m_player->currentSong() : std::nullopt;
+                               if (current && current->id() == requested)
+                                   setImage(CoverImageProvider::put(cover));
+                           });
 }
 
 void CurrentSongCover::setImage(const QUrl &url)

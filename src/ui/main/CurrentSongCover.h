@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QUrl>
 #include <QUuid>
 
@@ -17,8 +18,10 @@ class CurrentSongCover : public QObject
     Q_PROPERTY(QUrl source READ source NOTIFY sourceChanged)
 
 public:
-    // printsFailures: whether a missing or unreadable file is reported on the console.
-    CurrentSongCover(MusicPlayerManager *player, bool printsFailures, double cornerFraction, QObject *parent = nullptr);
+    // printsFailures: whether a missing or unreadable file is reported on the console; shownSize:
+    // the frame the cover fills, in logical pixels, which the picture is decoded for.
+    CurrentSongCover(MusicPlayerManager *player, bool printsFailures, double cornerFraction, const QSizeF &shownSize,
+                     QObject *parent = nullptr);
     ~CurrentSongCover() override;
 
     QUrl source() const;
@@ -35,6 +38,7 @@ private:
     QPointer<MusicPlayerManager> m_player;
     bool m_printsFailures = false;
     double m_cornerFraction = 0;
+    QSizeF m_shownSize;
     QUuid m_songId;
     QUrl m_image;
 };

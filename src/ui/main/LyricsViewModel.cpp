@@ -55,7 +55,7 @@ void LyricsViewModel::followCurrentSong()
     // The preloaded cover belongs to the song the panel opened with: from now on the panel reads
     // the cover of each song that becomes current, so cover and backdrop always match the texts.
     if (!m_ownCover) {
-        m_ownCover = new CurrentSongCover(m_player, false, 0, this);
+        m_ownCover = new CurrentSongCover(m_player, false, 0, QSizeF(coverSide, coverSide), this);
         connect(m_ownCover, &CurrentSongCover::sourceChanged, this, &LyricsViewModel::coverChanged);
         emit coverChanged();
     }
@@ -83,7 +83,7 @@ void LyricsViewModel::loadCoverImage()
 {
     if (!m_preloadedCover.isEmpty() || m_ownCover)
         return;
-    m_ownCover = new CurrentSongCover(m_player, false, 0, this);
+    m_ownCover = new CurrentSongCover(m_player, false, 0, QSizeF(coverSide, coverSide), this);
     connect(m_ownCover, &CurrentSongCover::sourceChanged, this, &LyricsViewModel::coverChanged);
 }
 

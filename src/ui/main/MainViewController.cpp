@@ -2,6 +2,7 @@
 
 #include "AppSettingsManager.h"
 #include "CurrentSongCover.h"
+#include "LyricsViewModel.h"
 #include "DataManager.h"
 #include "LastSongRestorer.h"
 #include "LocalizationManager.h"
@@ -29,7 +30,9 @@ void MainViewController::start(UiServices *services)
     });
     connect(services->themeManager, &ThemeManager::currentThemeChanged, this, &MainViewController::themeItemsChanged);
 
-    m_cover = new CurrentSongCover(services->player, false, 0, this);
+    // Preloaded by the lyrics panel: decoded for its cover's frame.
+    m_cover = new CurrentSongCover(services->player, false, 0,
+                                   QSizeF(LyricsViewModel::coverSide, LyricsViewModel::coverSide), this);
     connect(m_cover, &CurrentSongCover::sourceChanged, this, &MainViewController::currentCoverSourceChanged);
 
     if (services->dataManager) {

@@ -94,8 +94,8 @@ Item {
                         objectName: "detailCoverPicture"
                         anchors.fill: parent
                         source: detail.fittedCoverSource
-                        sourceSize.width: 560
-                        sourceSize.height: 560
+                        sourceSize.width: 280
+                        sourceSize.height: 280
                         fillMode: Image.PreserveAspectFit
                         asynchronous: true
                         cache: false

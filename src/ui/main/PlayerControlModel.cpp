@@ -49,7 +49,7 @@ void PlayerControlModel::start(MusicPlayerManager *player, FavoriteSongsManager 
     if (m_favorites)
         connect(m_favorites, &FavoriteSongsManager::favoriteSongsChanged, this, &PlayerControlModel::favoriteChanged);
     delete m_cover;
-    m_cover = new CurrentSongCover(m_player, true, 4.0 / 50.0, this);
+    m_cover = new CurrentSongCover(m_player, true, 4.0 / 50.0, QSizeF(50, 50), this);
     connect(m_cover, &CurrentSongCover::sourceChanged, this, &PlayerControlModel::coverChanged);
     for (auto signal : {&PlayerControlModel::songChanged, &PlayerControlModel::favoriteChanged,
                         &PlayerControlModel::queueChanged, &PlayerControlModel::playStateChanged,

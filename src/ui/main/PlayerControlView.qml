@@ -46,8 +46,8 @@ Item {
                         id: coverPicture
                         anchors.fill: parent
                         source: model.coverSource
-                        sourceSize.width: 100
-                        sourceSize.height: 100
+                        sourceSize.width: 50
+                        sourceSize.height: 50
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         cache: false

@@ -13,7 +13,7 @@ Item {
     width: 30
     height: 30
 
-    CoverImage { id: cover; cornerFraction: 4 / 30 }
+    CoverImage { id: cover; cornerFraction: 4 / 30; shownSize: Qt.size(30, 30) }
 
     Rectangle {
         anchors.fill: parent
@@ -32,8 +32,8 @@ Item {
         anchors.fill: parent
         source: cover.source
         fillMode: Image.PreserveAspectCrop
-        sourceSize.width: 60
-        sourceSize.height: 60
+        sourceSize.width: 30
+        sourceSize.height: 30
         asynchronous: true
         cache: false
         visible: status === Image.Ready

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Quavermill.Ui
 
 // A cover from the cover folder, scaled to fill its frame (the overflow cropped), or where there
@@ -18,6 +17,7 @@ Item {
         coverImagePath: root.coverName
         printsFailures: false
         cornerFraction: root.width > 0 ? root.radius / root.width : 0
+        shownSize: Qt.size(root.width, root.height)
     }
 
     Rectangle {
@@ -39,8 +39,9 @@ Item {
         anchors.fill: parent
         source: cover.source
         fillMode: Image.PreserveAspectCrop
-        sourceSize.width: Math.max(1, Math.ceil(root.width * Screen.devicePixelRatio))
-        sourceSize.height: Math.max(1, Math.ceil(root.height * Screen.devicePixelRatio))
+        // Logical pixels: the provider gets them times the screen's pixel ratio.
+        sourceSize.width: Math.max(1, Math.ceil(root.width))
+        sourceSize.height: Math.max(1, Math.ceil(root.height))
         asynchronous: true
         cache: false
         visible: root.showsPicture

@@ -101,6 +101,7 @@ Item {
                         // Windows of one cover (and the album grid) share its decoded picture.
                         cached: true
                         cornerFraction: 12 / 200
+                        shownSize: Qt.size(200, 200)
                     }
                     // A loaded cover casts a soft shadow of its own shape.
                     Item {
@@ -134,8 +135,8 @@ Item {
                         anchors.fill: parent
                         source: cover.source
                         fillMode: Image.PreserveAspectFit
-                        sourceSize.width: 400
-                        sourceSize.height: 400
+                        sourceSize.width: 200
+                        sourceSize.height: 200
                         asynchronous: true
                         cache: false
                         visible: status === Image.Ready

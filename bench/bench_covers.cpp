@@ -1,0 +1,196 @@
+// The memory that covers cost, by the size of the picture: a song playing with its cover in the
+// player bar, the lyrics panel and the panel's blurred backdrop (covers of 1000, 4000 and 6000
+// pixels square), and the album grid scrolled through 200 albums with 40 cells alive at a time
+// (covers of 1000 and 3000 pixels square). Each view decodes through the loaders and the image
+// provider as the app's views do; the images the provider hands out are kept, as the views'
+// textures are. It must stay flat in the picture's size.
+//
+// Counters (KiB): held_KiB is the decoded bytes the views hold at the end, growth_KiB the resident
+// memory gained, peak_KiB the highest resident memory above the start while decoding.
+
+#include "CoverImageLoader.h"
+#include "CoverImageProvider.h"
+#include "Paths.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QThreadPool>
+
+#include <fstream>
+#include <malloc.h>
+
+namespace {
+
+long statusKiB(const std::string &wanted)
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == wanted) {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return 0;
+}
+
+long residentKiB()
+{
+    malloc_trim(0);
+    return statusKiB("VmRSS:");
+}
+
+// Starts the peak resident memory again from the present.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A cover as the scan writes them: a JPEG of the picture's own size in the cover folder.
+QString coverOfSide(int side)
+{
+    const QString name = QStringLiteral("bars-%1.jpg").arg(side);
+    const QString path = Paths::coversFolder() + QLatin1Char('/') + name;
+    if (!QFile::exists(path)) {
+        QDir().mkpath(Paths::coversFolder());
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                           QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("smptebars=size=%1x%1").arg(side),
+                           QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-q:v"), QStringLiteral("3"),
+                           path});
+    }
+    return name;
+}
+
+// Reads a cover for a frame of `shown` as the views' loaders do and answers its provider URL
+// (empty when nothing came).
+QUrl loadCover(const QString &name, const QSizeF &shown, bool cached)
+{
+    QObject context;
+    QUrl url;
+    bool done = false;
+    const auto reader = cached ? &CoverImageLoader::readCached : &CoverImageLoader::read;
+    if (!reader(name, shown, false, &context, [&](const DecodedCover &cover) {
+            url = CoverImageProvider::put(cover);
+            done = true;
+        }))
+        return {};
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 30000) {
+        QThreadPool::globalInstance()->waitForDone(10);
+        QCoreApplication::processEvents();
+    }
+    return url;
+}
+
+qsizetype bytesOf(const QList<QImage> &images)
+{
+    qsizetype bytes = 0;
+    for (const QImage &image : images)
+        bytes += image.sizeInBytes();
+    return bytes;
+}
+
+// The player bar (50), the lyrics panel (280) and its backdrop, for a song whose cover is
+// side x side.
+void BM_PlayingSongCover(benchmark::State &state)
+{
+    const QString name = coverOfSide(int(state.range(0)));
+    CoverImageProvider provider;
+    for (auto _ : state) {
+        const long before = residentKiB();
+        resetPeak();
+        const QUrl bar = loadCover(name, QSizeF(50, 50), false);
+        if (bar.isEmpty()) {
+            state.SkipWithError("the cover did not decode");
+            return;
+        }
+        const QString key = bar.path().mid(1);
+        QList<QImage> drawn;
+        drawn << provider.requestImage(key + QStringLiteral("/0.08"), nullptr, QSize(50, 50));
+        drawn << provider.requestImage(key + QStringLiteral("/0.0428"), nullptr, QSize(280, 280));
+        drawn << provider.requestImage(key + QStringLiteral("/0/blur"), nullptr, QSize(640, 400));
+        const long peak = statusKiB("VmHWM:");
+        const long after = residentKiB();
+        state.counters["held_KiB"] = double(bytesOf(drawn) + CoverImageProvider::image(bar).sizeInBytes()) / 1024;
+        state.counters["growth_KiB"] = double(after - before);
+        state.counters["peak_KiB"] = double(peak - before);
+        CoverImageProvider::release(bar);
+    }
+}
+BENCHMARK(BM_PlayingSongCover)->Arg(1000)->Arg(4000)->Arg(6000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The album grid scrolled from the first album to the last, 40 cells alive at a time, each with
+// a cover file of its own; the cover cache keeps what it may.
+void BM_AlbumGridScrolled(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    const QString source = Paths::coversFolder() + QLatin1Char('/') + coverOfSide(side);
+    constexpr int albums = 200, alive = 40;
+    QStringList names;
+    for (int album = 0; album < albums; ++album) {
+        const QString name = QStringLiteral("album-%1-%2.jpg").arg(side).arg(album);
+        QFile::copy(source, Paths::coversFolder() + QLatin1Char('/') + name);
+        names << name;
+    }
+    CoverImageProvider provider;
+    for (auto _ : state) {
+        CoverImageCache::clear();
+        const long before = residentKiB();
+        resetPeak();
+        QList<QUrl> cells;
+        QList<QImage> drawn;
+        for (const QString &name : names) {
+            const QUrl url = loadCover(name, QSizeF(120, 120), true);
+            if (url.isEmpty()) {
+                state.SkipWithError("a cover did not decode");
+                return;
+            }
+            cells << url;
+            drawn << provider.requestImage(url.path().mid(1) + QStringLiteral("/0.0667"), nullptr, QSize(120, 120));
+            // A cell scrolled out of sight lets go of its cover and its texture.
+            if (cells.size() > alive) {
+                CoverImageProvider::release(cells.takeFirst());
+                drawn.removeFirst();
+            }
+        }
+        const long peak = statusKiB("VmHWM:");
+        qsizetype held = bytesOf(drawn);
+        for (const QUrl &cell : cells)
+            held += CoverImageProvider::image(cell).sizeInBytes();
+        const long after = residentKiB();
+        state.counters["held_KiB"] = double(held) / 1024;
+        state.counters["growth_KiB"] = double(after - before);
+        state.counters["peak_KiB"] = double(peak - before);
+        for (const QUrl &cell : cells)
+            CoverImageProvider::release(cell);
+    }
+}
+BENCHMARK(BM_AlbumGridScrolled)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::ofstream report = BenchSupport::silenceAppConsole();
+    BenchSupport::temporaryAppData();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    BenchSupport::initializeWithMedians(argc, argv, 1);
+    benchmark::ConsoleReporter reporter;
+    reporter.SetOutputStream(&report);
+    reporter.SetErrorStream(&report);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
