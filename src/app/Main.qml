@@ -27,8 +27,23 @@ ApplicationWindow {
         }
     }
 
+    // The style's palette knows nothing of the theme: the titles take the theme's menu-bar colours.
     menuBar: MenuBar {
-        background: Rectangle { color: "transparent" }
+        objectName: "menuBar"
+        background: Rectangle { color: window.theme.windowBackground }
+        delegate: MenuBarItem {
+            id: menuTitle
+            readonly property bool marked: menuTitle.highlighted || menuTitle.down
+            contentItem: Text {
+                text: menuTitle.text
+                font: menuTitle.font
+                verticalAlignment: Text.AlignVCenter
+                color: menuTitle.marked ? window.theme.menuBarHighlightedTextColor : window.theme.menuBarTextColor
+            }
+            background: Rectangle {
+                color: menuTitle.marked ? window.theme.menuBarHighlight : "transparent"
+            }
+        }
         Menu {
             title: "Quavermill"
             Action {

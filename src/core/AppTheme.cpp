@@ -1,5 +1,7 @@
 #include "AppTheme.h"
 
+#include "ColorContrast.h"
+
 namespace {
 QColor rgb(double red, double green, double blue)
 {
@@ -59,6 +61,23 @@ AppTheme builtIn(const QString &name, AppTheme::Mode mode, const std::array<QCol
 QString AppTheme::localizationKey() const
 {
     return QStringLiteral("theme_") + name.toLower();
+}
+
+QColor AppTheme::windowBackground(Mode mode)
+{
+    return mode == Mode::Dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC);
+}
+
+QColor AppTheme::menuBarTextColor() const { return ColorContrast::readableOn(windowBackground(), primaryTextColor); }
+
+QColor AppTheme::menuBarHighlight() const
+{
+    return ColorContrast::over(withOpacity(accentColor, 0.25), windowBackground());
+}
+
+QColor AppTheme::menuBarHighlightedTextColor() const
+{
+    return ColorContrast::readableOn(menuBarHighlight(), primaryTextColor);
 }
 
 const QList<AppTheme> &AppTheme::builtInThemes()

@@ -43,6 +43,10 @@ struct AppTheme
     Q_PROPERTY(QColor mainBackgroundEnd MEMBER mainBackgroundEnd CONSTANT)
     Q_PROPERTY(QColor footerBackgroundStart MEMBER footerBackgroundStart CONSTANT)
     Q_PROPERTY(QColor footerBackgroundEnd MEMBER footerBackgroundEnd CONSTANT)
+    Q_PROPERTY(QColor windowBackground READ windowBackground CONSTANT)
+    Q_PROPERTY(QColor menuBarTextColor READ menuBarTextColor CONSTANT)
+    Q_PROPERTY(QColor menuBarHighlight READ menuBarHighlight CONSTANT)
+    Q_PROPERTY(QColor menuBarHighlightedTextColor READ menuBarHighlightedTextColor CONSTANT)
 
 public:
     enum class Mode { Light, Dark };
@@ -79,6 +83,16 @@ public:
     QColor footerBackgroundEnd;
 
     bool isDark() const { return mode == Mode::Dark; }
+
+    // The window's own opaque colour under the theme's translucent backgrounds, by appearance; the
+    // menu bar shows it.
+    static QColor windowBackground(Mode mode);
+    QColor windowBackground() const { return windowBackground(mode); }
+    // The menu bar's titles on the window's colour, and an open menu's title on its accent-tinted
+    // mark: the primary text colour where it reads there (WCAG 4.5:1), black or white where not.
+    QColor menuBarTextColor() const;
+    QColor menuBarHighlight() const;
+    QColor menuBarHighlightedTextColor() const;
     // The string-table key of the theme's label: "theme_" and the name in lower case ("theme_deep ocean").
     QString localizationKey() const;
 

@@ -1,5 +1,6 @@
 #include "AppSettingsManager.h"
 #include "AppTheme.h"
+#include "ColorContrast.h"
 #include "CoreTestSupport.h"
 #include "TestEnvironment.h"
 #include "ThemeManager.h"
@@ -154,6 +155,72 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QVERIFY(QFile::exists(documentPath()));
         QCOMPARE(store->settings().selectedThemeId, QStringLiteral("Forest"));
+    }
+
+    // WCAG's figures: the extremes, a grey at its published ratio, and a translucent colour read
+    // as it shows over its background.
+    void contrastRatios_data()
+    {
+        QTest::addColumn<QColor>("first");
+        QTest::addColumn<QColor>("second");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("either order") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+        QTest::newRow("same colour") << QColor(0x1E, 0x1E, 0x1E) << QColor(0x1E, 0x1E, 0x1E) << 1.0;
+        QTest::newRow("#767676 on white") << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+        QTest::newRow("half white over black")
+            << ColorContrast::over(QColor(255, 255, 255, 128), QColor(Qt::black)) << QColor(Qt::black) << 5.32;
+    }
+    void contrastRatios()
+    {
+        QFETCH(QColor, first);
+        QFETCH(QColor, second);
+        QFETCH(double, expected);
+        QVERIFY2(qAbs(ColorContrast::ratio(first, second) - expected) < 0.01,
+                 qPrintable(QString::number(ColorContrast::ratio(first, second))));
+    }
+
+    // The menu bar's titles read on the window's colour in every theme, closed and open; a theme's
+    // own text colour is kept wherever it reads.
+    void menuBarColoursRead_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<AppTheme> &themes = AppTheme::builtInThemes();
+        for (int i = 0; i < themes.size(); ++i)
+            QTest::addRow("%s", qPrintable(themes.at(i).name)) << i;
+    }
+    void menuBarColoursRead()
+    {
+        QFETCH(int, index);
+        const AppTheme &theme = AppTheme::builtInThemes().at(index);
+        QCOMPARE(theme.windowBackground(), theme.isDark() ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        QCOMPARE(theme.menuBarTextColor().alpha(), 255);
+        QCOMPARE(theme.menuBarHighlight().alpha(), 255);
+        QVERIFY(ColorContrast::ratio(theme.menuBarTextColor(), theme.windowBackground()) >= ColorContrast::readableRatio);
+        QVERIFY(ColorContrast::ratio(theme.menuBarHighlightedTextColor(), theme.menuBarHighlight())
+                >= ColorContrast::readableRatio);
+        QVERIFY(theme.menuBarHighlight() != theme.windowBackground());
+        if (ColorContrast::ratio(theme.primaryTextColor, theme.windowBackground()) >= ColorContrast::readableRatio)
+            QCOMPARE(theme.menuBarTextColor(), theme.primaryTextColor);
+    }
+
+    // A colour that does not read is replaced by black or white, whichever reads better.
+    void unreadableTextFallsBackToBlackOrWhite_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("preferred");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("dark on dark") << QColor(0x1E, 0x1E, 0x1E) << QColor(0x26, 0x28, 0x2A) << QColor(Qt::white);
+        QTest::newRow("light on light") << QColor(0xEC, 0xEC, 0xEC) << QColor(0xDD, 0xDD, 0xDD) << QColor(Qt::black);
+        QTest::newRow("faint white on dark") << QColor(0x1E, 0x1E, 0x1E) << QColor(255, 255, 255, 40) << QColor(Qt::white);
+        QTest::newRow("readable kept") << QColor(0x1E, 0x1E, 0x1E) << QColor(0, 230, 255) << QColor(0, 230, 255);
+    }
+    void unreadableTextFallsBackToBlackOrWhite()
+    {
+        QFETCH(QColor, background);
+        QFETCH(QColor, preferred);
+        QFETCH(QColor, expected);
+        QCOMPARE(ColorContrast::readableOn(background, preferred).rgba(), expected.rgba());
     }
 };
 

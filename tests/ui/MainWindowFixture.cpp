@@ -75,7 +75,7 @@ MainWindowFixture::~MainWindowFixture()
     m_engine.reset();
 }
 
-bool MainWindowFixture::load()
+bool MainWindowFixture::load(const QUrl &source)
 {
     m_engine = std::make_unique<QQmlEngine>();
     // Made here, as the app makes it before its window: the test has laid out the folder and the
@@ -84,10 +84,13 @@ bool MainWindowFixture::load()
     services.dataManager = m_library.get();
     UiServices::install(*m_engine, &services);
     QQmlComponent component(m_engine.get());
-    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Quavermill.Ui\n"
-                      "ApplicationWindow { width: 1100; height: 720; visible: true\n"
-                      "  MusicMainView { objectName: \"mainView\"; anchors.fill: parent } }",
-                      QUrl(QStringLiteral("qrc:/test/MainWindow.qml")));
+    if (source.isValid())
+        component.loadUrl(source);
+    else
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Quavermill.Ui\n"
+                          "ApplicationWindow { width: 1100; height: 720; visible: true\n"
+                          "  MusicMainView { objectName: \"mainView\"; anchors.fill: parent } }",
+                          QUrl(QStringLiteral("qrc:/test/MainWindow.qml")));
     QObject *object = component.create();
     if (!object) {
         qWarning().noquote() << component.errorString();

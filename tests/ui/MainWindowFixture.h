@@ -60,8 +60,9 @@ public:
     // answers whether it was.
     static bool useMusicFolder(const QString &path);
 
-    // Loads the window (1100 x 720) with the main view and waits until it is on screen.
-    bool load();
+    // Loads the window (1100 x 720) with the main view and waits until it is on screen. A source
+    // loads that window instead (the app's own Main.qml, whose module the test links).
+    bool load(const QUrl &source = {});
     // Waits until the library has published this many songs and is no longer loading.
     bool waitForLibrary(int songCount);
 

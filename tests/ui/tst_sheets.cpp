@@ -38,6 +38,8 @@ private slots:
     void warningTellsWhatTheResetForgets();
     void busyStatisticsDatabaseShowsOnScreen_data();
     void busyStatisticsDatabaseShowsOnScreen();
+    void cornersFollowTheSheetsRounding_data();
+    void cornersFollowTheSheetsRounding();
 
 private:
     // The laboratory over the settings sheet, as the help menu opens it.
@@ -245,6 +247,64 @@ void SheetsTest::busyStatisticsDatabaseShowsOnScreen()
     app.click(QStringLiteral("confirmationConfirmButton"));
     QTRY_VERIFY(!app.controller()->showLaboratory());
     QVERIFY(lab.isNull() || !lab->statisticsResetFailed());
+}
+
+void SheetsTest::cornersFollowTheSheetsRounding_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("theme");
+    for (const QString &sheet : {QStringLiteral("settings"), QStringLiteral("laboratory")}) {
+        QTest::addRow("%s, light", qPrintable(sheet)) << sheet << 0;
+        QTest::addRow("%s, dark", qPrintable(sheet)) << sheet << 4;
+    }
+}
+
+// The header's top corners and the footer's bottom corners follow the sheet's rounding: a pixel
+// just inside a corner, outside the rounding, shows what lies beside the sheet, not the band.
+void SheetsTest::cornersFollowTheSheetsRounding()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, theme);
+    MainWindowFixture app;
+    QVERIFY(app.load());
+    app.themeManager.setThemeAt(theme);
+    if (sheet == QStringLiteral("laboratory"))
+        QVERIFY(openLaboratory(app));
+    else
+        app.controller()->setShowSettings(true);
+    QTRY_VERIFY(shown(app, sheet + QStringLiteral("Footer")));
+    QQuickItem *header = app.item(sheet + QStringLiteral("Header"));
+    QQuickItem *footer = app.item(sheet + QStringLiteral("Footer"));
+    const QImage shot = app.render(QStringLiteral("%1-corners-%2.png").arg(sheet).arg(theme));
+    const qreal scale = shot.devicePixelRatio();
+    const auto at = [&](QQuickItem *item, QPointF point) { return shot.pixelColor((item->mapToScene(point) * scale).toPoint()); };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) <= 4 && qAbs(a.green() - b.green()) <= 4 && qAbs(a.blue() - b.blue()) <= 4;
+    };
+
+    struct Corner
+    {
+        const char *name;
+        QQuickItem *band;
+        QPointF point;   // the band's corner
+        QPointF inward;  // one step into the band, diagonally
+    };
+    const qreal right = header->width() - 1;
+    const qreal bottom = footer->height() - 1;
+    const QList<Corner> corners = {
+        {"top left", header, {0, 0}, {1, 1}},
+        {"top right", header, {right, 0}, {-1, 1}},
+        {"bottom left", footer, {0, bottom}, {1, -1}},
+        {"bottom right", footer, {right, bottom}, {-1, -1}},
+    };
+    for (const Corner &corner : corners) {
+        const QColor inside = at(corner.band, corner.point + corner.inward);
+        const QColor beside = at(corner.band, corner.point + QPointF(-3 * corner.inward.x(), corner.inward.y()));
+        const QColor band = at(corner.band, corner.point + 14 * corner.inward);
+        QVERIFY2(!near(band, beside), corner.name); // the band itself stands out from what lies beside
+        QVERIFY2(near(inside, beside), qPrintable(QStringLiteral("%1: %2 beside the sheet, %3 inside its corner")
+                                                      .arg(QLatin1String(corner.name), beside.name(), inside.name())));
+    }
 }
 
 QTEST_MAIN(SheetsTest)

@@ -40,4 +40,7 @@ UiServices *UiServices::create(QQmlEngine *engine, QJSEngine *)
     return services;
 }
 
-QColor UiServices::windowBackground(bool dark) { return dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC); }
+QColor UiServices::windowBackground(bool dark)
+{
+    return AppTheme::windowBackground(dark ? AppTheme::Mode::Dark : AppTheme::Mode::Light);
+}

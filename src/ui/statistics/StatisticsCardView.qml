@@ -23,9 +23,12 @@ Item {
         radius: 16
         color: ThemeTint.of(card.theme.cardBackground, 0.6)
     }
-    // The diagonal sheen over the fill and the diagonal outline, as one rounded shape each.
+    // The diagonal sheen over the fill and the diagonal outline, as one rounded shape each. Drawn
+    // through a layer: the software renderer draws a bare Shape that has scrolled wholly out of
+    // the page's clip (under the toolbar) with no clip at all, and never repaints where it went.
     Shape {
         anchors.fill: parent
+        layer.enabled: true
         ShapePath {
             strokeWidth: -1
             fillGradient: LinearGradient {

@@ -30,21 +30,13 @@ Item {
         localization: Services.localization
     }
 
-    Shape {
+    SheetPlate {
         anchors.fill: parent
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: LinearGradient {
-                x1: 0; y1: 0
-                x2: root.width; y2: root.height
-                GradientStop { position: 0.0; color: root.theme.mainBackgroundStart }
-                GradientStop { position: 1.0; color: root.theme.mainBackgroundEnd }
-            }
-            startX: 0; startY: 0
-            PathLine { x: root.width; y: 0 }
-            PathLine { x: root.width; y: root.height }
-            PathLine { x: 0; y: root.height }
-            PathLine { x: 0; y: 0 }
+        fillGradient: LinearGradient {
+            x1: 0; y1: 0
+            x2: root.width; y2: root.height
+            GradientStop { position: 0.0; color: root.theme.mainBackgroundStart }
+            GradientStop { position: 1.0; color: root.theme.mainBackgroundEnd }
         }
     }
 
@@ -52,10 +44,12 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        Rectangle {
+        SheetPlate {
+            objectName: "settingsHeader"
             Layout.fillWidth: true
             implicitHeight: titleText.implicitHeight + 32
-            color: root.theme.headerBackground
+            roundsBottom: false
+            fillColor: root.theme.headerBackground
 
             Text {
                 id: titleText
@@ -136,10 +130,12 @@ Item {
             }
         }
 
-        Rectangle {
+        SheetPlate {
+            objectName: "settingsFooter"
             Layout.fillWidth: true
             implicitHeight: doneButton.implicitHeight + 32
-            color: root.theme.headerBackground
+            roundsTop: false
+            fillColor: root.theme.headerBackground
 
             AbstractButton {
                 id: doneButton
