@@ -14,6 +14,7 @@
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -119,7 +120,13 @@ StatisticsScreenController *StatisticsScreenTest::showStatistics(MainWindowFixtu
         (void)QTest::qWaitFor([&] { return window.find(QStringLiteral("statisticsView")) != nullptr; }, 5000);
         if (QObject *view = window.find(QStringLiteral("statisticsView")))
             screen = view->property("controller").value<StatisticsScreenController *>();
-        // Observed values arrive one turn of the event loop later; the tab fades in.
+        // The screen's reads run on the database's read worker and come back through the event
+        // loop; a value may ask for another read (the daily records after the sessions' count).
+        for (int round = 0; round < 4; ++round) {
+            window.database.waitForReads();
+            QCoreApplication::processEvents();
+        }
+        // The tab fades in.
         QObject *tab = window.find(QStringLiteral("tabContent_%1").arg(int(PlayModeTab::Statistics)));
         (void)QTest::qWaitFor([&] { return tab && tab->property("opacity").toDouble() == 1.0; }, 3000);
     });

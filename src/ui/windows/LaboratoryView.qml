@@ -110,6 +110,7 @@ Item {
                                 Layout.preferredHeight: 24
                                 visible: lab.resetting
                                 running: lab.resetting
+                                palette.dark: root.theme.accentColor
                             }
                             SystemImage {
                                 Layout.rightMargin: 12
