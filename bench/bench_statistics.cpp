@@ -88,10 +88,14 @@ struct Scenario
         });
     }
 
-    static void deliverQueued()
+    // The screen's reads run on the database's read worker and come back through the event loop,
+    // where a value may ask for another read (the daily records after the sessions' count).
+    void deliverQueued()
     {
-        for (int hop = 0; hop < 3; ++hop)
+        for (int hop = 0; hop < 3; ++hop) {
+            database->waitForReads();
             QCoreApplication::sendPostedEvents();
+        }
     }
 
     QTemporaryDir folder;
@@ -113,8 +117,10 @@ Scenario &scenario(int sessions)
 void viewModelLoad(benchmark::State &state)
 {
     Scenario &s = scenario(int(state.range(0)));
-    for (auto _ : state)
+    for (auto _ : state) {
         s.model->loadData();
+        s.deliverQueued(); // until the figures are on the model
+    }
 }
 
 // One flush while the screen is shown: the three writes in one transaction, then the three
@@ -125,16 +131,16 @@ void flushWithScreenShown(benchmark::State &state)
     s.manager->startPlayingSession(Song(QStringLiteral("Now"), QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2026,
                                         QString(), 200, QStringLiteral("/music/now.flac"), QStringLiteral("default_album")));
     s.database->waitForWrites();
-    Scenario::deliverQueued();
+    s.deliverQueued();
     for (auto _ : state) {
         s.clock.advance(10000);
         s.manager->updatePlayingDuration();
         s.database->waitForWrites(); // the write runs on the database's worker
-        Scenario::deliverQueued();
+        s.deliverQueued();
     }
     s.manager->savePartialSession();
     s.database->waitForWrites();
-    Scenario::deliverQueued();
+    s.deliverQueued();
 }
 
 // The flush's own transaction, with no screen observing.

@@ -249,14 +249,18 @@ private slots:
         QVERIFY(QFile::link(folder + QStringLiteral("/Doc.json.bak"), folder + QStringLiteral("/Doc.json.linkto")));
         FifoFixture fifo(folder + QStringLiteral("/Doc.json.fifoat"));
         QVERIFY(fifo.isValid());
-        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        // Sorted by name with case: "Doc.json.folder" and "Doc.json.Folder" would tie without it.
+        const auto entries = [&folder] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        const QStringList before = entries();
 
         JsonDocumentFile::removeInterruptedWrites(document);
 
         QStringList expected = before;
         for (const QString &name : temporaryNames)
             expected.removeOne(name);
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), expected);
+        QCOMPARE(entries(), expected);
         QCOMPARE(JsonDocumentFile::read(document).bytes, QByteArray("{\"n\":4}"));
         QVERIFY(!fifo.releasedAReader());
     }
