@@ -12,9 +12,12 @@ add_link_options(-fsanitize=${QUAVERMILL_SANITIZERS})
 
 # Handed to every test by ctest, and from a test to the programs it starts (the app, helpers),
 # which inherit its environment. Allocation stacks are unwound fully, so that the suppressions find
-# the library functions they name (the system's libraries keep no frame pointers).
+# the library functions they name (the system's libraries keep no frame pointers). The leak checker
+# (GCC 12's and clang 14's alike) records a bogus thread-local block for a library loaded later
+# that keeps thread-locals (libjpeg, under Qt's JPEG plugin) and crashes scanning it at exit; with
+# __tls_get_addr left alone those blocks go unscanned, which can only add reports, never hide one.
 set(QUAVERMILL_SANITIZE_ENVIRONMENT
-  "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+  "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
 # The instrumented code runs a few times slower.
