@@ -218,8 +218,10 @@ void LaunchTest::terminate(QProcess &app)
 {
     app.terminate(); // SIGTERM
     QVERIFY2(app.waitForFinished(patience), "still running after SIGTERM");
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app.exitCode(), 0);
+    // What the program wrote to standard error (a sanitizer's report, say) explains an unclean end.
+    const QByteArray errors = app.readAllStandardError();
+    QVERIFY2(app.exitStatus() == QProcess::NormalExit, errors.constData());
+    QVERIFY2(app.exitCode() == 0, errors.constData());
 }
 
 QTEST_GUILESS_MAIN(LaunchTest)

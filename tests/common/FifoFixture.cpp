@@ -36,11 +36,15 @@ void FifoFixture::watch(std::chrono::milliseconds grace)
     std::unique_lock lock(m_mutex);
     if (m_stop.wait_for(lock, grace, [this] { return m_stopping; }))
         return;
-    // Non-blocking, opening for writing succeeds only while a reader has it open.
+    // Non-blocking, opening a FIFO for writing succeeds only while a reader has it open. Once the
+    // app has put a file of its own at the path (a rewritten document), that open succeeds too and
+    // says nothing about readers.
     do {
-        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd >= 0) {
-            m_released = true;
+            struct stat opened {};
+            if (::fstat(fd, &opened) == 0 && S_ISFIFO(opened.st_mode))
+                m_released = true;
             ::close(fd);
         }
     } while (!m_stop.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stopping; }));
