@@ -201,6 +201,9 @@ Item {
             // Where the list comes to rest with the row in the middle, as the view lays it out now;
             // `estimate` stands in while the row is not built.
             function centredContentY(index, estimate) {
+                // Rows whose size changed since the last polish (the current line's font grows)
+                // take their places first, or a late frame would aim at where they were.
+                forceLayout()
                 const row = itemAtIndex(index)
                 return row ? viewModel.centredOffset(row.y, row.height, height, contentHeight, originY) : estimate
             }
@@ -235,7 +238,10 @@ Item {
             duration: 300
             easing.type: Easing.InOutQuad
             // A row far away is built only as the list arrives there: it then lands on its place.
-            onFinished: lyricsList.positionViewAtIndex(lyricsColumn.scrollIndex, ListView.Center)
+            onFinished: {
+                lyricsList.forceLayout()
+                lyricsList.positionViewAtIndex(lyricsColumn.scrollIndex, ListView.Center)
+            }
         }
 
         // Other lines start from the top without a scroll.
