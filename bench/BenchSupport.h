@@ -58,6 +58,15 @@ inline void initializeWithMedians(int argc, char **argv, int repetitions)
     benchmark::Initialize(&argumentCount, arguments.data());
 }
 
+// Runs the benchmarks the command line picked, with the console report written to `report`.
+inline void runSpecifiedBenchmarks(std::ofstream &report)
+{
+    benchmark::ConsoleReporter reporter;
+    reporter.SetOutputStream(&report);
+    reporter.SetErrorStream(&report);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
 // What a reporter kept of a benchmark: its median when it was repeated, else its single run; the
 // fallback when neither was kept.
 template <typename Value>

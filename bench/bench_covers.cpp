@@ -187,10 +187,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     BenchSupport::initializeWithMedians(argc, argv, 1);
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&report);
-    reporter.SetErrorStream(&report);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchSupport::runSpecifiedBenchmarks(report);
     benchmark::Shutdown();
     return 0;
 }

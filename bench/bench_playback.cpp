@@ -126,10 +126,7 @@ int main(int argc, char **argv)
         players.changeSong(change);
 
     benchmark::Initialize(&argc, argv);
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&report);
-    reporter.SetErrorStream(&report);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchSupport::runSpecifiedBenchmarks(report);
     for (const auto &[changes, growth] : growthByChanges)
         report << changes << " song changes: resident " << growth.startMegabytes << " MB -> " << growth.endMegabytes
                << " MB, " << growth.kilobytesPerChange << " KB per change (target: flat, about 0)\n";

@@ -204,10 +204,7 @@ int main(int argc, char **argv)
     waitFor([&] { return mainWindow.isExposed(); });
     // One run each: the counters are memory, which repetitions would only disturb.
     benchmark::Initialize(&argc, argv);
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&report);
-    reporter.SetErrorStream(&report);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchSupport::runSpecifiedBenchmarks(report);
     report.flush();
     closeAll();
     benchmark::Shutdown();
