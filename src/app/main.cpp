@@ -24,12 +24,12 @@ namespace {
 void removeInterruptedSaves()
 {
     for (const QString &name : {AppSettingsManager::fileName, FavoriteSongsManager::fileName, PlaylistManager::fileName,
-                                PlaylistStateManager::fileName, LibraryCache::libraryFileName,
-                                LibraryCache::infoFileName}) {
+                                PlaylistStateManager::fileName}) {
         const QString path = Paths::documentFile(name);
         if (!path.isEmpty())
             JsonDocumentFile::removeInterruptedWrites(path);
     }
+    // The library cache's pair, its staged files and its temporary files alike.
     LibraryCache().cleanUpInterruptedSave();
 }
 

@@ -76,8 +76,9 @@ public:
     using Clock = std::chrono::steady_clock;
     using PrepareHook = std::function<void(SQLite::Database &)>;
 
-    // Opens (creating when missing) the file twice and runs the hook on each connection; throws SQLite::Exception when any of it fails. A statement that finds the file locked waits
-    // for it up to busyTimeout before it fails (a queued write is then tried again).
+    // Opens (creating when missing) the file twice and runs the hook on each connection; throws
+    // SQLite::Exception when any of it fails. A statement that finds the file locked waits for it
+    // up to busyTimeout before it fails (a queued write is then tried again).
     DatabaseQueue(const QString &filePath, std::chrono::milliseconds busyTimeout, const PrepareHook &prepare);
     // Closes with the default bound (see close).
     ~DatabaseQueue() override;

@@ -52,8 +52,6 @@ struct ObservedValues
     }
 };
 
-
-
 } // namespace
 
 class StatisticsStorageTest : public QObject

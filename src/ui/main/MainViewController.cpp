@@ -2,10 +2,10 @@
 
 #include "AppSettingsManager.h"
 #include "CurrentSongCover.h"
-#include "LyricsViewModel.h"
 #include "DataManager.h"
 #include "LastSongRestorer.h"
 #include "LocalizationManager.h"
+#include "LyricsViewModel.h"
 #include "MusicPlayerManager.h"
 #include "PlaylistStateManager.h"
 #include "ThemeManager.h"
