@@ -70,6 +70,25 @@ private slots:
         info->close();
     }
 
+    // Under the sanitizers this test goes without the leak check (Mesa's OpenGL loses blocks that
+    // no suppression can name) and the full unwinding its suppressions need, and without nothing
+    // else: the suite's other checks hold here too.
+    void sanitizersKeepTheirOtherChecks()
+    {
+#ifndef QUAVERMILL_SANITIZED
+        QSKIP("Not built under the sanitizers.");
+#else
+        const QList<QByteArray> asan = qgetenv("ASAN_OPTIONS").split(':');
+        QVERIFY(asan.contains("detect_leaks=0"));
+        for (const char *option : {"detect_stack_use_after_return=1", "check_initialization_order=1",
+                                   "strict_init_order=1", "intercept_tls_get_addr=0"})
+            QVERIFY2(asan.contains(option), option);
+        const QList<QByteArray> ubsan = qgetenv("UBSAN_OPTIONS").split(':');
+        QVERIFY(ubsan.contains("print_stacktrace=1") && ubsan.contains("halt_on_error=1"));
+        QVERIFY(qgetenv("LSAN_OPTIONS").startsWith("suppressions="));
+#endif
+    }
+
 private:
     // Whether the window's next frame is rendered on the GUI thread (the basic loop) rather than
     // on a render thread of its own (the threaded loop).
