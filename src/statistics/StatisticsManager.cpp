@@ -95,8 +95,11 @@ void StatisticsManager::updatePlayingDuration()
     }
     // Measured on the monotonic counter: setting the wall clock back cannot make it negative.
     const qint64 monotonicNow = m_clock.monotonicMilliseconds();
-    const qint64 interval = monotonicNow - *m_sessionStartMonotonic + m_returnedMilliseconds;
+    const qint64 interval = monotonicNow - *m_sessionStartMonotonic + m_returnedMilliseconds + m_carriedMilliseconds;
+    // Rows hold whole seconds; the part of a second left over waits for the next flush, so that a
+    // timer firing a little early or a song changed after a few seconds loses nothing.
     const qint64 elapsed = interval / 1000;
+    m_carriedMilliseconds = interval % 1000;
     Console::printLine(QStringLiteral("[Statistics] updatePlayingDuration: elapsed = ") + number(elapsed) + QStringLiteral(" seconds"));
 
     const Moment when = moment();
@@ -118,8 +121,9 @@ void StatisticsManager::updatePlayingDuration()
             return; // counted in the line that closing prints
         } catch (const std::exception &e) {
             Console::printLine(QStringLiteral("[Statistics] Failed to update playing duration: ") + StatisticsLines::describe(e));
-            // The interval is pending again: the next flush measures it once more.
-            handBackInterval(row, interval);
+            // The seconds are pending again: the next flush measures them once more (the
+            // fraction it carries already).
+            handBackInterval(row, elapsed * 1000);
             return;
         }
         row->recorded = updated;

@@ -33,7 +33,7 @@ class StatisticsDatabase;
 // file locked by another process waits there until it lands, with the writes behind it. The
 // worker keeps what the open session's row holds (its id once the insert has run), so later
 // updates reach that row; it hands the row back to the main thread after each write that changed
-// it, and hands back the interval of a flush that failed, which the next flush of the session
+// it, and hands back the seconds of a flush that failed, which the next flush of the session
 // measures again. Reads run on a connection of their own and see what has been committed. At quit
 // the running session is folded in and the queued writes get a bounded time to land; what they
 // could not write is named in one line.
@@ -59,7 +59,8 @@ public:
     void resumePlayingSession();
     void savePartialSession();
     void markSongAsCompleted();
-    // The flush: adds the whole seconds since the last one to the session, today and all time.
+    // The flush: adds the whole seconds since the last one to the session, today and all time,
+    // and carries the rest of a second to the next flush.
     void updatePlayingDuration();
     void startUpdateTimer();
     void stopUpdateTimer();
@@ -155,7 +156,7 @@ private:
     Moment moment() const;
     // Queues one transaction on the worker; a failure prints the text and the error.
     void queueWrite(const QString &failureText, std::function<void(SQLite::Database &)> body);
-    // From the worker: the session's row as last written, and the interval of a failed flush.
+    // From the worker: the session's row as last written, and what a failed flush did not record.
     void handBackRow(const std::shared_ptr<SessionRow> &row);
     void handBackInterval(const std::shared_ptr<SessionRow> &row, qint64 milliseconds);
     void closeSession();
@@ -173,6 +174,9 @@ private:
     std::optional<qint64> m_sessionStartMonotonic;
     // Listening time of failed flushes of the open session, measured again by its next flush.
     qint64 m_returnedMilliseconds = 0;
+    // The part of a second the last flush could not record, whichever session it was of; the
+    // next flush adds it.
+    qint64 m_carriedMilliseconds = 0;
     QTimer m_updateTimer;
     bool m_terminationHookConnected = false;
     std::atomic<bool> m_useMockData = false; // read by queries on the read worker
