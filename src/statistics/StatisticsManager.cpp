@@ -150,6 +150,7 @@ void StatisticsManager::startPlayingSession(const Song &song)
     session.lastUpdateTime = m_clock.now();
     m_currentSession = session;
     m_sessionRow = std::make_shared<SessionRow>(SessionRow{session});
+    ++m_sessionNumber;
     m_returnedMilliseconds = 0;
     beginPendingInterval();
     Console::printLine(QStringLiteral("[Statistics] Session created, sessionStartDate: ")
@@ -196,6 +197,32 @@ void StatisticsManager::handleAppTermination()
         Console::printLine(QStringLiteral("[Statistics] The database stayed locked: ") + number(unsaved.writes)
                            + (unsaved.writes == 1 ? QStringLiteral(" write") : QStringLiteral(" writes")) + QStringLiteral(" with ")
                            + number(unsaved.listeningSeconds) + QStringLiteral("s of listening could not be saved before quitting"));
+}
+
+std::optional<quint64> StatisticsManager::holdSessionForReset()
+{
+    if (!m_currentSession)
+        return std::nullopt;
+    // Queued ahead of the reset, so that these seconds are kept should the reset fail. A playing
+    // session's listening stays pending meanwhile: it is counted if the session goes on.
+    if (m_sessionStartMonotonic)
+        updatePlayingDuration();
+    stopUpdateTimer();
+    return m_sessionNumber;
+}
+
+bool StatisticsManager::releaseHeldSession(quint64 session, bool rowsDeleted)
+{
+    if (!m_currentSession || session != m_sessionNumber)
+        return false;
+    if (rowsDeleted) {
+        closeSession();
+        stopUpdateTimer();
+        return true;
+    }
+    if (m_sessionStartMonotonic && !m_updateTimer.isActive())
+        startUpdateTimer();
+    return false;
 }
 
 void StatisticsManager::resumePlayingSession()

@@ -66,6 +66,15 @@ public:
     void stopUpdateTimer();
     void handleAppTermination();
 
+    // Around the laboratory's reset, which deletes the open session's row. Holding flushes the
+    // session's seconds so far ahead of the reset and stops its timer; it answers the session held
+    // (none without an open session).
+    std::optional<quint64> holdSessionForReset();
+    // The reset's outcome. Rows deleted: the held session is closed without a write to them.
+    // Otherwise it goes on as if no reset had been tried, its timer running again while it plays.
+    // Nothing when another session has replaced it meanwhile. True when it closed the session.
+    bool releaseHeldSession(quint64 session, bool rowsDeleted);
+
     // Totals, each one transaction of its own, queued like every write.
     void incrementPlayCount();
     void incrementCompletedCount();
@@ -170,6 +179,8 @@ private:
     const Clock &m_clock;
     std::optional<PlayingSession> m_currentSession;
     std::shared_ptr<SessionRow> m_sessionRow;
+    // Tells the sessions apart: one more for each session started.
+    quint64 m_sessionNumber = 0;
     std::optional<QDateTime> m_sessionStartDate;
     std::optional<qint64> m_sessionStartMonotonic;
     // Listening time of failed flushes of the open session, measured again by its next flush.
