@@ -95,8 +95,11 @@ void StatisticsManager::updatePlayingDuration()
     }
     // Measured on the monotonic counter: setting the wall clock back cannot make it negative.
     const qint64 monotonicNow = m_clock.monotonicMilliseconds();
-    const qint64 interval = monotonicNow - *m_sessionStartMonotonic + m_returnedMilliseconds;
+    const qint64 interval = monotonicNow - *m_sessionStartMonotonic + m_returnedMilliseconds + m_carriedMilliseconds;
+    // Rows hold whole seconds; the part of a second left over waits for the next flush, so that a
+    // timer firing a little early or a song changed after a few seconds loses nothing.
     const qint64 elapsed = interval / 1000;
+    m_carriedMilliseconds = interval % 1000;
     Console::printLine(QStringLiteral("[Statistics] updatePlayingDuration: elapsed = ") + number(elapsed) + QStringLiteral(" seconds"));
 
     const Moment when = moment();
@@ -118,8 +121,9 @@ void StatisticsManager::updatePlayingDuration()
             return; // counted in the line that closing prints
         } catch (const std::exception &e) {
             Console::printLine(QStringLiteral("[Statistics] Failed to update playing duration: ") + StatisticsLines::describe(e));
-            // The interval is pending again: the next flush measures it once more.
-            handBackInterval(row, interval);
+            // The seconds are pending again: the next flush measures them once more (the
+            // fraction it carries already).
+            handBackInterval(row, elapsed * 1000);
             return;
         }
         row->recorded = updated;
@@ -146,6 +150,7 @@ void StatisticsManager::startPlayingSession(const Song &song)
     session.lastUpdateTime = m_clock.now();
     m_currentSession = session;
     m_sessionRow = std::make_shared<SessionRow>(SessionRow{session});
+    ++m_sessionNumber;
     m_returnedMilliseconds = 0;
     beginPendingInterval();
     Console::printLine(QStringLiteral("[Statistics] Session created, sessionStartDate: ")
@@ -192,6 +197,32 @@ void StatisticsManager::handleAppTermination()
         Console::printLine(QStringLiteral("[Statistics] The database stayed locked: ") + number(unsaved.writes)
                            + (unsaved.writes == 1 ? QStringLiteral(" write") : QStringLiteral(" writes")) + QStringLiteral(" with ")
                            + number(unsaved.listeningSeconds) + QStringLiteral("s of listening could not be saved before quitting"));
+}
+
+std::optional<quint64> StatisticsManager::holdSessionForReset()
+{
+    if (!m_currentSession)
+        return std::nullopt;
+    // Queued ahead of the reset, so that these seconds are kept should the reset fail. A playing
+    // session's listening stays pending meanwhile: it is counted if the session goes on.
+    if (m_sessionStartMonotonic)
+        updatePlayingDuration();
+    stopUpdateTimer();
+    return m_sessionNumber;
+}
+
+bool StatisticsManager::releaseHeldSession(quint64 session, bool rowsDeleted)
+{
+    if (!m_currentSession || session != m_sessionNumber)
+        return false;
+    if (rowsDeleted) {
+        closeSession();
+        stopUpdateTimer();
+        return true;
+    }
+    if (m_sessionStartMonotonic && !m_updateTimer.isActive())
+        startUpdateTimer();
+    return false;
 }
 
 void StatisticsManager::resumePlayingSession()

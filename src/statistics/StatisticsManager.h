@@ -33,7 +33,7 @@ class StatisticsDatabase;
 // file locked by another process waits there until it lands, with the writes behind it. The
 // worker keeps what the open session's row holds (its id once the insert has run), so later
 // updates reach that row; it hands the row back to the main thread after each write that changed
-// it, and hands back the interval of a flush that failed, which the next flush of the session
+// it, and hands back the seconds of a flush that failed, which the next flush of the session
 // measures again. Reads run on a connection of their own and see what has been committed. At quit
 // the running session is folded in and the queued writes get a bounded time to land; what they
 // could not write is named in one line.
@@ -59,11 +59,21 @@ public:
     void resumePlayingSession();
     void savePartialSession();
     void markSongAsCompleted();
-    // The flush: adds the whole seconds since the last one to the session, today and all time.
+    // The flush: adds the whole seconds since the last one to the session, today and all time,
+    // and carries the rest of a second to the next flush.
     void updatePlayingDuration();
     void startUpdateTimer();
     void stopUpdateTimer();
     void handleAppTermination();
+
+    // Around the laboratory's reset, which deletes the open session's row. Holding flushes the
+    // session's seconds so far ahead of the reset and stops its timer; it answers the session held
+    // (none without an open session).
+    std::optional<quint64> holdSessionForReset();
+    // The reset's outcome. Rows deleted: the held session is closed without a write to them.
+    // Otherwise it goes on as if no reset had been tried, its timer running again while it plays.
+    // Nothing when another session has replaced it meanwhile. True when it closed the session.
+    bool releaseHeldSession(quint64 session, bool rowsDeleted);
 
     // Totals, each one transaction of its own, queued like every write.
     void incrementPlayCount();
@@ -155,7 +165,7 @@ private:
     Moment moment() const;
     // Queues one transaction on the worker; a failure prints the text and the error.
     void queueWrite(const QString &failureText, std::function<void(SQLite::Database &)> body);
-    // From the worker: the session's row as last written, and the interval of a failed flush.
+    // From the worker: the session's row as last written, and what a failed flush did not record.
     void handBackRow(const std::shared_ptr<SessionRow> &row);
     void handBackInterval(const std::shared_ptr<SessionRow> &row, qint64 milliseconds);
     void closeSession();
@@ -169,10 +179,15 @@ private:
     const Clock &m_clock;
     std::optional<PlayingSession> m_currentSession;
     std::shared_ptr<SessionRow> m_sessionRow;
+    // Tells the sessions apart: one more for each session started.
+    quint64 m_sessionNumber = 0;
     std::optional<QDateTime> m_sessionStartDate;
     std::optional<qint64> m_sessionStartMonotonic;
     // Listening time of failed flushes of the open session, measured again by its next flush.
     qint64 m_returnedMilliseconds = 0;
+    // The part of a second the last flush could not record, whichever session it was of; the
+    // next flush adds it.
+    qint64 m_carriedMilliseconds = 0;
     QTimer m_updateTimer;
     bool m_terminationHookConnected = false;
     std::atomic<bool> m_useMockData = false; // read by queries on the read worker

@@ -58,7 +58,8 @@ private slots:
         QVERIFY(manager.isUpdateTimerActive());
         fixture.clock.advance(seconds(25.5));
         const QStringList completionLines = fixture.linesOf([&] { manager.markSongAsCompleted(); });
-        QVERIFY(completionLines.contains(QStringLiteral("[Statistics] Creating completed song record: Blue, duration: 42s")));
+        // 10 s, 7.9 s and 25.5 s: the 0.9 s the pause could not record is counted here.
+        QVERIFY(completionLines.contains(QStringLiteral("[Statistics] Creating completed song record: Blue, duration: 43s")));
         QVERIFY(completionLines.contains(QStringLiteral("[Statistics] Completed count incremented")));
         QVERIFY(!manager.currentSession());
         QVERIFY(!manager.isUpdateTimerActive());
@@ -70,7 +71,7 @@ private slots:
         QCOMPARE(sessions[0].albumName, QStringLiteral("Sky"));
         QCOMPARE(sessions[0].coverImageName, QStringLiteral("Ann_Sky.jpg"));
         QCOMPARE(sessions[0].startTime, start);
-        QCOMPARE(sessions[0].accumulatedDuration, 42);
+        QCOMPARE(sessions[0].accumulatedDuration, 43);
         QCOMPARE(sessions[0].lastUpdateTime, fixture.clock.now());
         QVERIFY(sessions[0].isCompleted);
 
@@ -78,16 +79,16 @@ private slots:
         QCOMPARE(completed.size(), 1);
         QCOMPARE(completed[0].startTime, start);
         QCOMPARE(completed[0].endTime, fixture.clock.now());
-        QCOMPARE(completed[0].duration, 42); // pauses excluded
+        QCOMPARE(completed[0].duration, 43); // pauses excluded
         QCOMPARE(completed[0].coverImageName, QStringLiteral("Ann_Sky.jpg"));
 
         const std::optional<DailyStatistics> today = fixture.day(QStringLiteral("2026-03-05"));
         QVERIFY(today);
-        QCOMPARE(today->duration, 42);
+        QCOMPARE(today->duration, 43);
         QCOMPARE(today->playCount, 1);
         QCOMPARE(today->completedCount, 1);
         const std::optional<AppStatistics> totals = fixture.totals();
-        QCOMPARE(totals->totalDuration, 42);
+        QCOMPARE(totals->totalDuration, 43);
         QCOMPARE(totals->totalPlayCount, 1);
         QCOMPARE(totals->totalCompletedCount, 1);
         QCOMPARE(totals->lastUpdated, fixture.clock.now());
@@ -337,6 +338,73 @@ private slots:
         QCOMPARE(lines.last(), QStringLiteral("[Statistics] Duration updated: +15s, total accumulated: 15s"));
         QCOMPARE(fixture.day(QStringLiteral("2026-03-05"))->duration, 15);
         QCOMPARE(fixture.totals()->totalDuration, 15);
+    }
+
+    // Flushes store whole seconds: what each leaves of a second is counted by the next one, of the
+    // same song or the next. Over the whole stretch the session rows, today and all time fall short
+    // of the time played by less than a second, and so does each session of its own listening. A
+    // refused flush hands back exactly what it did not record: nothing is counted twice.
+    void listeningTimeIsCountedToTheSecond_data()
+    {
+        QTest::addColumn<int>("songs");
+        QTest::addColumn<int>("flushesPerSong");
+        QTest::addColumn<qint64>("intervalMilliseconds");
+        QTest::addColumn<int>("refusedFlush"); // of the timer's flushes, counted from 0; -1 for none
+        // The 10 s timer fires a few milliseconds early.
+        QTest::addRow("timer firing early") << 1 << 10 << qint64(9990) << -1;
+        QTest::addRow("timer firing early, one flush refused") << 1 << 10 << qint64(9990) << 2;
+        // The song is changed every few seconds.
+        QTest::addRow("songs changed quickly") << 14 << 1 << qint64(2400) << -1;
+        QTest::addRow("songs changed after a flush, one refused") << 6 << 2 << qint64(4700) << 4;
+    }
+    void listeningTimeIsCountedToTheSecond()
+    {
+        QFETCH(int, songs);
+        QFETCH(int, flushesPerSong);
+        QFETCH(qint64, intervalMilliseconds);
+        QFETCH(int, refusedFlush);
+        StatisticsFixture fixture(localTime(shanghai, 2026, 3, 5, 10, 0), shanghai);
+        fixture.open();
+        StatisticsManager &manager = *fixture.manager;
+        const QString refuse = QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON playingSessions BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        int timerFlush = 0;
+        for (int song = 0; song < songs; ++song) {
+            fixture.linesOf([&] { manager.startPlayingSession(makeSong(QStringLiteral("Song %1").arg(song))); });
+            for (int i = 1; i < flushesPerSong; ++i, ++timerFlush) {
+                fixture.clock.advance(intervalMilliseconds);
+                if (timerFlush == refusedFlush)
+                    fixture.execute(refuse);
+                const QStringList lines = fixture.linesOf([&] { manager.updatePlayingDuration(); });
+                if (timerFlush == refusedFlush) {
+                    QVERIFY(lines.contains(QStringLiteral("[Statistics] Failed to update playing duration: refused")));
+                    fixture.execute(QStringLiteral("DROP TRIGGER refuse"));
+                }
+            }
+            // Flushed by the next song's start, or by the pause at the end.
+            fixture.clock.advance(intervalMilliseconds);
+        }
+        fixture.linesOf([&] { manager.pausePlayingSession(); });
+
+        // Within a second below the time played, never above it.
+        const auto withinASecond = [](qint64 recordedSeconds, qint64 playedMilliseconds) {
+            return recordedSeconds * 1000 <= playedMilliseconds && recordedSeconds * 1000 > playedMilliseconds - 1000;
+        };
+        const qint64 played = songs * flushesPerSong * intervalMilliseconds;
+        const QList<PlayingSession> sessions = fixture.sessions();
+        QCOMPARE(sessions.size(), songs);
+        qint64 sessionSeconds = 0;
+        for (const PlayingSession &session : sessions) {
+            sessionSeconds += session.accumulatedDuration;
+            QVERIFY2(qAbs(session.accumulatedDuration * 1000 - flushesPerSong * intervalMilliseconds) < 1000,
+                     qPrintable(session.songTitle + QLatin1Char(' ') + QString::number(session.accumulatedDuration)));
+        }
+        const qint64 daySeconds = fixture.day(QStringLiteral("2026-03-05"))->duration;
+        const qint64 totalSeconds = fixture.totals()->totalDuration;
+        const QString recorded = QStringLiteral("%1 ms played; sessions %2 s, today %3 s, all time %4 s")
+                                     .arg(played).arg(sessionSeconds).arg(daySeconds).arg(totalSeconds);
+        QVERIFY2(withinASecond(sessionSeconds, played), qPrintable(recorded));
+        QVERIFY2(withinASecond(daySeconds, played), qPrintable(recorded));
+        QVERIFY2(withinASecond(totalSeconds, played), qPrintable(recorded));
     }
 
     // Another process holds the database (a backup, a shell in a transaction): the call returns

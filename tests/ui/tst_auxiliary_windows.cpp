@@ -9,6 +9,7 @@
 #include "MainViewController.h"
 #include "MainWindowFixture.h"
 #include "Paths.h"
+#include "StatisticsTestSupport.h"
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
 
@@ -64,12 +65,15 @@ void settleStatistics(MainWindowFixture &app)
     QCoreApplication::sendPostedEvents();
 }
 
-// Runs the laboratory's reset and waits for its result, which comes through the event loop.
-LabManager::Result resetAllData(LabManager lab)
+// Runs the laboratory's reset and waits for its result, which comes through the event loop;
+// what the user does meanwhile runs before the wait.
+LabManager::Result resetAllData(LabManager lab, const std::function<void()> &meanwhile = {})
 {
     QObject context;
     std::optional<LabManager::Result> result;
     lab.resetAllData(&context, [&](const LabManager::Result &outcome) { result = outcome; });
+    if (meanwhile)
+        meanwhile();
     (void)QTest::qWaitFor([&] { return result.has_value(); }, 3 * StatisticsDatabase::busyTimeoutMilliseconds);
     return result.value_or(LabManager::Result{false, QStringLiteral("no result")});
 }
@@ -78,6 +82,21 @@ qint64 count(const QString &databasePath, const char *table)
 {
     SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
     return db.execAndGet(std::string("SELECT COUNT(*) FROM ") + table).getInt64();
+}
+
+qint64 sum(const QString &databasePath, const char *sql)
+{
+    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
+    return db.execAndGet(sql).getInt64();
+}
+
+// A song on a small file of its own, which the fixture's fake player plays for 200 s.
+Song songOnFile(MainWindowFixture &app, const QString &folder, const QString &title)
+{
+    app.audio.durationsBySize.insert(4, 200.0);
+    const QString path = folder + u'/' + title + QStringLiteral(".mp3");
+    writeFile(path, "fake");
+    return Song(title, QStringLiteral("Ada"), QStringLiteral("Night"), 1, 2024, {}, 200.0, path, QStringLiteral("default_album"));
 }
 
 } // namespace
@@ -92,6 +111,8 @@ private slots:
     void resetTouchesOnlyPreferencesSettingsAndStatistics();
     void resetWithoutDatabaseStillResetsTheRest();
     void laboratoryAsksBeforeResetting();
+    void resetAndThePlayingSong_data();
+    void resetAndThePlayingSong();
 
     void logViewerShowsWhatTheLoggerGives_data();
     void logViewerShowsWhatTheLoggerGives();
@@ -253,6 +274,99 @@ void AuxiliaryWindowsTest::laboratoryAsksBeforeResetting()
 
     QCOMPARE(lab.title(), app.localization.localizedString(QStringLiteral("laboratory")));
     QCOMPARE(lab.sectionTitle(), QStringLiteral("Debug Actions"));
+}
+
+// The reset deletes the rows of the playing song's session. Once it has emptied the tables a
+// song that plays on is recorded in a new session, a paused one when it resumes. When another
+// process holds the database for longer than the reset waits, the session goes on in its own row
+// as if no reset had been tried: no second play, and the listening after it lands there once
+// the lock goes. A song started while the reset waits keeps the session it got.
+void AuxiliaryWindowsTest::resetAndThePlayingSong_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("action"); // "paused" before the reset, "next" song while it waits
+    QTest::addColumn<QStringList>("sessions"); // title and seconds of each row at the end
+    QTest::addColumn<qint64>("plays");
+    QTest::addColumn<bool>("firstRowKept");
+    // Listening: 30 s before the reset, 4 s more before a pause, 5 s while the reset waits (not
+    // while paused), 12 s after its outcome (the paused song resumed).
+    QTest::addRow("emptied, playing") << false << QString() << QStringList{QStringLiteral("First 12")} << qint64(1) << false;
+    QTest::addRow("emptied, paused") << false << QStringLiteral("paused") << QStringList{QStringLiteral("First 12")} << qint64(1) << false;
+    QTest::addRow("emptied, next song") << false << QStringLiteral("next") << QStringList{QStringLiteral("Second 12")} << qint64(1)
+                                        << false;
+    QTest::addRow("locked, playing") << true << QString() << QStringList{QStringLiteral("First 47")} << qint64(1) << true;
+    QTest::addRow("locked, paused") << true << QStringLiteral("paused") << QStringList{QStringLiteral("First 46")} << qint64(1) << true;
+    QTest::addRow("locked, next song") << true << QStringLiteral("next")
+                                       << QStringList{QStringLiteral("First 35"), QStringLiteral("Second 12")} << qint64(2) << true;
+}
+
+void AuxiliaryWindowsTest::resetAndThePlayingSong()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, action);
+    QFETCH(QStringList, sessions);
+    QFETCH(qint64, plays);
+    QFETCH(bool, firstRowKept);
+    m_environment = std::make_unique<TestEnvironment>(); // a database of its own for each row
+    MainWindowFixture app;
+    const Song first = songOnFile(app, m_environment->root(), QStringLiteral("First"));
+    const Song second = songOnFile(app, m_environment->root(), QStringLiteral("Second"));
+    app.player.playSong(first, {first, second});
+    app.clock.advance(30000);
+    app.statistics.updatePlayingDuration();
+    if (action == QStringLiteral("paused")) {
+        app.clock.advance(4000);
+        app.player.pause();
+    }
+    settleStatistics(app);
+    const QString databasePath = app.database.filePath();
+    const qint64 firstId = *app.statistics.currentSession()->id;
+
+    std::optional<WriteLock> lock;
+    if (locked)
+        lock.emplace(databasePath);
+    ConsoleCapture console;
+    const LabManager::Result result = resetAllData(LabManager(app.settings, app.database, app.statistics, app.player), [&] {
+        app.clock.advance(5000);
+        if (action == QStringLiteral("next"))
+            app.player.playSong(second, {first, second});
+    });
+    QCOMPARE(result.statisticsReset, !locked);
+    // Counting goes on only for a song that plays.
+    QCOMPARE(app.statistics.isUpdateTimerActive(), app.player.isPlaying());
+    lock.reset();
+    settleStatistics(app);
+
+    if (!app.player.isPlaying())
+        app.player.resume();
+    app.clock.advance(12000);
+    app.statistics.updatePlayingDuration(); // what the timer does
+    settleStatistics(app);
+    const QStringList lines = console.finish();
+    if (locked) {
+        QVERIFY(lines.contains(QStringLiteral("Failed to reset statistics database: database is locked")));
+        QVERIFY2(lines.filter(QStringLiteral("Record not found")).isEmpty(), qPrintable(lines.join(u'\n')));
+    }
+
+    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement rows(db, "SELECT id, songTitle, accumulatedDuration FROM playingSessions ORDER BY id");
+    QStringList stored;
+    QList<qint64> ids;
+    while (rows.executeStep()) {
+        ids << rows.getColumn(0).getInt64();
+        stored << QString::fromUtf8(rows.getColumn(1).getText()) + u' ' + QString::number(rows.getColumn(2).getInt64());
+    }
+    QCOMPARE(stored, sessions);
+    QCOMPARE(!ids.isEmpty() && ids.first() == firstId, firstRowKept);
+    QVERIFY(app.statistics.currentSession());
+    QCOMPARE(app.statistics.currentSession()->id, std::optional<qint64>(ids.last()));
+    qint64 seconds = 0;
+    for (const QString &row : std::as_const(stored))
+        seconds += row.section(u' ', 1).toLongLong();
+    QCOMPARE(sum(databasePath, "SELECT totalPlayCount FROM appStatistics"), plays);
+    QCOMPARE(sum(databasePath, "SELECT SUM(playCount) FROM dailyStatistics"), plays);
+    QCOMPARE(sum(databasePath, "SELECT totalDuration FROM appStatistics"), seconds);
+    QCOMPARE(sum(databasePath, "SELECT SUM(duration) FROM dailyStatistics"), seconds);
 }
 
 void AuxiliaryWindowsTest::logViewerShowsWhatTheLoggerGives_data()

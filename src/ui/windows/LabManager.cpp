@@ -7,6 +7,8 @@
 #include "StatisticsManager.h"
 #include "UserDefaults.h"
 
+#include <QPointer>
+
 LabManager::LabManager(AppSettingsManager &settings, StatisticsDatabase &database, StatisticsManager &statistics,
                        const MusicPlayerManager &player)
     : m_settings(settings), m_database(database), m_statistics(statistics), m_player(player)
@@ -34,14 +36,15 @@ void LabManager::resetStatistics(QObject *context, std::function<void(const Resu
         return;
     }
 
-    // The open session's row is about to go: fold it in and close it first, so that no later flush
-    // writes to a row that no longer exists.
-    const bool hadSession = m_statistics.currentSession().has_value();
-    if (hadSession)
-        m_statistics.savePartialSession();
+    // The open session's row is about to go. Its seconds so far are flushed ahead of the reset,
+    // and it waits for the outcome: a reset that could not empty the tables leaves it as it was.
+    const std::optional<quint64> held = m_statistics.holdSessionForReset();
 
-    // Queued after the closed session's last flush; the screen shows how it went.
-    m_database.resetDatabaseLater(context, [done](const QString &error) {
+    // Settled on the statistics' side even when the screen has gone by then.
+    QPointer<QObject> screen(context);
+    StatisticsManager &statistics = m_statistics;
+    const MusicPlayerManager &player = m_player;
+    m_database.resetDatabaseLater(&m_statistics, [screen, done, held, &statistics, &player](const QString &error) {
         Result result;
         if (error.isEmpty()) {
             result.statisticsReset = true;
@@ -50,11 +53,11 @@ void LabManager::resetStatistics(QObject *context, std::function<void(const Resu
             result.statisticsError = error;
             Console::printLine(QStringLiteral("Failed to reset statistics database: ") + error);
         }
-        done(result);
+        // A song that goes on playing is recorded from here on in a session of its own; a paused
+        // one starts its session when it resumes.
+        if (held && statistics.releaseHeldSession(*held, result.statisticsReset) && player.isPlaying() && player.currentSong())
+            statistics.startPlayingSession(*player.currentSong());
+        if (screen)
+            done(result);
     });
-
-    // A song that goes on playing is recorded from here on in a session of its own, queued behind
-    // the reset; a paused one starts its session when it resumes.
-    if (hadSession && m_player.isPlaying() && m_player.currentSong())
-        m_statistics.startPlayingSession(*m_player.currentSong());
 }

@@ -15,7 +15,9 @@ class StatisticsManager;
 // library cache, the covers and the playback log stay. Every failure is printed and passed over,
 // and the steps after it still run; the result tells the screen whether the statistics went.
 // The statistics are emptied behind the writes queued before, on the database's worker, so the
-// result comes later, through the event loop: the window never waits for the database.
+// result comes later, through the event loop: the window never waits for the database. The
+// playing song's session waits for it too, and is replaced by a new one only once the tables are
+// empty; when they could not be emptied it goes on in its own row.
 class LabManager
 {
 public:
