@@ -43,8 +43,8 @@ void LabManager::resetStatistics(QObject *context, std::function<void(const Resu
     // Settled on the statistics' side even when the screen has gone by then.
     QPointer<QObject> screen(context);
     StatisticsManager &statistics = m_statistics;
-    const MusicPlayerManager &player = m_player;
-    m_database.resetDatabaseLater(&m_statistics, [screen, done, held, &statistics, &player](const QString &error) {
+    QPointer<const MusicPlayerManager> player(&m_player);
+    m_database.resetDatabaseLater(&m_statistics, [screen, done, held, &statistics, player](const QString &error) {
         Result result;
         if (error.isEmpty()) {
             result.statisticsReset = true;
@@ -55,8 +55,9 @@ void LabManager::resetStatistics(QObject *context, std::function<void(const Resu
         }
         // A song that goes on playing is recorded from here on in a session of its own; a paused
         // one starts its session when it resumes.
-        if (held && statistics.releaseHeldSession(*held, result.statisticsReset) && player.isPlaying() && player.currentSong())
-            statistics.startPlayingSession(*player.currentSong());
+        if (held && statistics.releaseHeldSession(*held, result.statisticsReset) && player && player->isPlaying()
+            && player->currentSong())
+            statistics.startPlayingSession(*player->currentSong());
         if (screen)
             done(result);
     });
