@@ -20,6 +20,7 @@
 #include <QtTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -81,11 +82,12 @@ private:
     // The graphics API the window's next frame was rendered with; none when no frame came.
     static std::optional<QSGRendererInterface::GraphicsApi> apiOfNextFrame(QQuickWindow &window)
     {
-        bool swapped = false;
+        // Signalled on the render thread where the user chose the threaded loop.
+        std::atomic<bool> swapped{false};
         const QMetaObject::Connection connection = QObject::connect(
-            &window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; }, Qt::QueuedConnection);
+            &window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; }, Qt::DirectConnection);
         const bool rendered = QTest::qWaitForWindowExposed(&window)
-            && (window.update(), QTest::qWaitFor([&] { return swapped; }, 20000));
+            && (window.update(), QTest::qWaitFor([&] { return swapped.load(); }, 20000));
         QObject::disconnect(connection);
         if (!rendered || !window.rendererInterface())
             return std::nullopt;
