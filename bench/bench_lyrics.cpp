@@ -4,14 +4,10 @@
 // Besides the time, each run reports the rows the panel built and the heap it held while open.
 // Only the parse may grow with the file, and it is measured on its own as well.
 
-#include "LaunchTexts.h"
-#include "LocalizationManager.h"
 #include "LyricParser.h"
-#include "ThemeManager.h"
-#include "UiServices.h"
 
 #include "BenchSupport.h"
-#include "BenchPlayer.h"
+#include "BenchViews.h"
 #include "SilentPlayback.h"
 
 #include <benchmark/benchmark.h>
@@ -70,26 +66,13 @@ Song songWithLyrics(int count)
 
 // The player controller with the real stores and statistics in the temporary folder, and the
 // services one QML engine needs to show the panel.
-struct Stage : BenchPlayer<BenchSupport::SilentPlayers>
+struct Stage : BenchViews<BenchSupport::SilentPlayers>
 {
-    ThemeManager themeManager{settings};
-    LocalizationManager localization{QStringList{QStringLiteral("en")}};
-    LaunchTexts launchTexts{QStringLiteral("en")};
-    UiServices services{nullptr};
     QQuickView view;
     std::unique_ptr<QQmlComponent> panel;
 
-    Stage() : BenchPlayer(6000.0)
+    Stage() : BenchViews(6000.0)
     {
-        services.localization = &localization;
-        services.themeManager = &themeManager;
-        services.player = &player;
-        services.settings = &settings;
-        services.playlistState = &playlistState;
-        services.launchTexts = &launchTexts;
-        services.statisticsDatabase = &database;
-        services.statistics = &statistics;
-        services.logger = &logger;
         UiServices::install(*view.engine(), &services);
         view.resize(1100, 620);
         view.setResizeMode(QQuickView::SizeRootObjectToView);

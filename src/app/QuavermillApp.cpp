@@ -13,6 +13,7 @@
 #include "PlaybackLogger.h"
 #include "PlaylistStateManager.h"
 #include "RemoteCommandCenter.h"
+#include "RendererChoice.h"
 #include "SecurityScopeManager.h"
 #include "StatisticsDatabase.h"
 #include "StatisticsManager.h"
@@ -103,6 +104,7 @@ void QuavermillApp::quitWhenClosed(QWindow &mainWindow)
 
 bool QuavermillApp::buildScenes(QQmlEngine &engine)
 {
+    RendererChoice::applyToThisProcess();
     LocalizationManager &localization = localizationManager();
     m_launchTexts = new LaunchTexts(localization.currentLanguage(), this);
 

@@ -42,7 +42,8 @@ public:
     // Made after the stores it reads; restores the music folder and queues the automatic load.
     DataManager &dataManager();
 
-    // The menus need the language first; the main window then takes the objects in order:
+    // The renderer is chosen first (see RendererChoice), before any window of the process. The
+    // menus need the language first; the main window then takes the objects in order:
     // language, player, theme, library. Then loads the window. Answers whether it loaded.
     // Closing the main window quits the app through the normal path (the event loop ends and
     // aboutToQuit runs), whatever other windows are still open.
