@@ -325,10 +325,10 @@ bool writeUnbuffered(QFileDevice &file, const QByteArray &bytes, QString *error)
 }
 
 // The temporary file a save writes before it takes the document's place, beside it:
-// ".<name>.quavermill-save-" and six random letters or digits. QSaveFile, which the design names
-// for the documents, picks "<name>.XXXXXX", and a leftover of that form cannot be told from a
-// user's "<name>.backup"; a name of the app's own lets the start remove a killed save's file and
-// nothing else.
+// ".<name>.quavermill-save-" and six random letters or digits. The documents are saved here
+// rather than through QSaveFile, as the design has it, on purpose: QSaveFile's "<name>.XXXXXX"
+// cannot be told from a user's "<name>.backup", so a killed save's file could not be removed
+// without risking the user's. A name of the app's own can.
 static QString temporaryPrefix(const QString &documentName)
 {
     return QLatin1Char('.') + documentName + QStringLiteral(".quavermill-save-");
@@ -377,10 +377,14 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *erro
         return fail(QStringLiteral("No documents folder is available."));
     const QFileInfo target(writeTarget(path));
     const QByteArray targetPath = QFile::encodeName(target.filePath());
-    // A document that is there keeps its permissions; until they are set, nobody else may read
-    // what is written, as with QSaveFile.
+    // As with QSaveFile: a folder or a document made read-only is not replaced, and a document
+    // that is there keeps its permissions (until they are set, nobody else may read the new one).
     struct stat existing {};
     const bool replacing = ::stat(targetPath.constData(), &existing) == 0;
+    if (replacing && S_ISDIR(existing.st_mode))
+        return fail(QStringLiteral("\"%1\" is a folder.").arg(target.fileName()));
+    if (replacing && ::faccessat(AT_FDCWD, targetPath.constData(), W_OK, AT_EACCESS) != 0)
+        return fail(QStringLiteral("The file \"%1\" is not writable.").arg(target.fileName()));
 
     QByteArray temporaryPath;
     int descriptor = -1;

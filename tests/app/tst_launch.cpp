@@ -225,10 +225,18 @@ void LaunchTest::leftoversOfInterruptedSavesGoAtStart()
 
     const QStringList present =
         QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : leftovers)
-        QVERIFY2(!present.contains(name), qPrintable(name + QStringLiteral(" is still there")));
-    for (const QString &name : kept + others)
-        QVERIFY2(present.contains(name), qPrintable(name + QStringLiteral(" has gone")));
+    QStringList gone;
+    for (const QString &name : kept + others) {
+        if (!present.contains(name))
+            gone.append(name);
+    }
+    QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("Gone: ") + gone.join(u' ')));
+    QStringList stayed;
+    for (const QString &name : leftovers) {
+        if (present.contains(name))
+            stayed.append(name);
+    }
+    QVERIFY2(stayed.isEmpty(), qPrintable(QStringLiteral("Still there: ") + stayed.join(u' ')));
     for (const QString &name : kept)
         QCOMPARE(RegularFile::read(documents + QLatin1Char('/') + name, 16).bytes, QByteArray("mine"));
     QVERIFY(QFileInfo::exists(documents + QLatin1Char('/') + folder + QStringLiteral("/inside")));

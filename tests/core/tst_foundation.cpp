@@ -138,6 +138,12 @@ private slots:
             QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error));
             QVERIFY(!error.isEmpty());
             ::chmod(folder.toLocal8Bit().constData(), 0700);
+            // Nor is a document made read-only replaced.
+            QVERIFY(::chmod(path.toLocal8Bit().constData(), 0400) == 0);
+            error.clear();
+            QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error));
+            QVERIFY(!error.isEmpty());
+            ::chmod(path.toLocal8Bit().constData(), 0600);
         }
         QCOMPARE(JsonDocumentFile::read(path).bytes, QByteArray("{\"a\":1}"));
         QVERIFY(!JsonDocumentFile::writeAtomically(folder + QStringLiteral("/missing/doc.json"), "{}", &error));
