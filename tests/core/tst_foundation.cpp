@@ -276,15 +276,15 @@ private slots:
 
         for (const QString &name : temporaryNames)
             QVERIFY(writeFile(folder + QLatin1Char('/') + name, "{\"half\":"));
-        const QString sample = temporaryNames.first();
-        const QString form = sample.left(sample.size() - 6); // ".Doc.json.<the app's mark>"
+        // The form the saves use, for look-alikes that must stay.
+        const QString form = QStringLiteral(".Doc.json.quavermill-save-");
         const QStringList otherFiles{
             QStringLiteral("Doc.json.bak"), QStringLiteral("Doc.json.backup"), QStringLiteral("Doc.json.before"),
             QStringLiteral("Doc.json.BackUp"), QStringLiteral("Doc.json.orig2"), QStringLiteral("Doc.json.rdiHdc"),
             QStringLiteral("Doc.json.bad.backup"), form + QStringLiteral("rdiHd"), form + QStringLiteral("rdiHdcx"),
-            form + QStringLiteral("rdi-Hd"), form + QStringLiteral("rdiHd\u00e9"), form.mid(1) + QStringLiteral("rdiHdc"),
-            QLatin1Char('.') + QStringLiteral("A") + form.mid(1) + QStringLiteral("rdiHdc"),
-            QStringLiteral(".Other.json") + form.mid(9) + QStringLiteral("rdiHdc")};
+            form + QStringLiteral("rdi-Hd"), form + QStringLiteral("rdiHd\u00e9"),
+            QStringLiteral("Doc.json.quavermill-save-rdiHdc"), QStringLiteral(".ADoc.json.quavermill-save-rdiHdc"),
+            QStringLiteral(".Other.json.quavermill-save-rdiHdc"), QStringLiteral(".Doc.json.bak.quavermill-save-rdiHdc")};
         for (const QString &name : otherFiles)
             QVERIFY(writeFile(folder + QLatin1Char('/') + name, "mine"));
         QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + form + QStringLiteral("folder/inside")));
