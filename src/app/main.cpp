@@ -29,7 +29,7 @@ void removeInterruptedSaves()
         if (!path.isEmpty())
             JsonDocumentFile::removeInterruptedWrites(path);
     }
-    // The library cache's pair, its staged files and its temporary files alike.
+    // The library cache saves through files of its own and clears them itself.
     LibraryCache().cleanUpInterruptedSave();
 }
 

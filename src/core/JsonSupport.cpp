@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,6 +297,22 @@ std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error)
     return document->array();
 }
 
+// Writes bytes in full to a file open for writing, unbuffered; fills *error when they do not all
+// go.
+static bool writeInFull(QFileDevice &file, const QByteArray &bytes, QString *error)
+{
+    if (file.write(bytes) == bytes.size())
+        return true;
+    if (error) {
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+        *error = QStringLiteral("The file \"%1\" could not be written completely.")
+                     .arg(QFileInfo(file.fileName()).fileName());
+        if (!reason.isEmpty())
+            *error += QLatin1Char(' ') + reason;
+    }
+    return false;
+}
+
 bool writeUnbuffered(QFileDevice &file, const QByteArray &bytes, QString *error)
 {
     // A buffered QSaveFile can commit a truncated file and still report success.
@@ -303,49 +321,114 @@ bool writeUnbuffered(QFileDevice &file, const QByteArray &bytes, QString *error)
             *error = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        if (error) {
-            const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
-            *error = QStringLiteral("The file \"%1\" could not be written completely.")
-                         .arg(QFileInfo(file.fileName()).fileName());
-            if (!reason.isEmpty())
-                *error += QLatin1Char(' ') + reason;
-        }
-        return false;
-    }
-    return true;
+    return writeInFull(file, bytes, error);
+}
+
+// The temporary file a save writes before it takes the document's place, beside it:
+// ".<name>.quavermill-save-" and six random letters or digits. The documents are saved here
+// rather than through QSaveFile, as the design has it, on purpose: QSaveFile's "<name>.XXXXXX"
+// cannot be told from a user's "<name>.backup", so a killed save's file could not be removed
+// without risking the user's. A name of the app's own can.
+static QString temporaryPrefix(const QString &documentName)
+{
+    return QLatin1Char('.') + documentName + QStringLiteral(".quavermill-save-");
+}
+
+static constexpr qsizetype temporarySuffixLength = 6;
+
+static bool isTemporarySuffixCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+static QString temporarySuffix()
+{
+    static constexpr char16_t characters[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int count = int(std::size(characters)) - 1;
+    QString suffix(temporarySuffixLength, Qt::Uninitialized);
+    for (QChar &c : suffix)
+        c = QChar(characters[QRandomGenerator::global()->bounded(count)]);
+    return suffix;
+}
+
+static QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file a save at path replaces: QSaveFile wrote through links to the file they name, so
+// that a document kept elsewhere and linked in stays linked.
+static QString writeTarget(const QString &path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; depth < 128 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? path : file.filePath();
 }
 
 bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    if (path.isEmpty()) {
+    const auto fail = [error](const QString &message) {
         if (error)
-            *error = QStringLiteral("No documents folder is available.");
+            *error = message;
         return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("No documents folder is available."));
+    const QFileInfo target(writeTarget(path));
+    const QByteArray targetPath = QFile::encodeName(target.filePath());
+    // As with QSaveFile: a folder or a document made read-only is not replaced, and a document
+    // that is there keeps its permissions (until they are set, nobody else may read the new one).
+    struct stat existing {};
+    const bool replacing = ::stat(targetPath.constData(), &existing) == 0;
+    if (replacing && S_ISDIR(existing.st_mode))
+        return fail(QStringLiteral("\"%1\" is a folder.").arg(target.fileName()));
+    if (replacing && ::faccessat(AT_FDCWD, targetPath.constData(), W_OK, AT_EACCESS) != 0)
+        return fail(QStringLiteral("The file \"%1\" is not writable.").arg(target.fileName()));
+
+    QByteArray temporaryPath;
+    int descriptor = -1;
+    for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+        temporaryPath = QFile::encodeName(target.dir().filePath(temporaryPrefix(target.fileName()) + temporarySuffix()));
+        descriptor = ::open(temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            break;
     }
-    QSaveFile file(path);
-    if (!writeUnbuffered(file, bytes, error)) {
-        file.cancelWriting();
-        return false;
+    if (descriptor < 0)
+        return fail(errnoText());
+
+    QFile file;
+    bool written = file.open(descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+    if (!written) {
+        ::close(descriptor);
+        fail(file.errorString());
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    written = written && writeInFull(file, bytes, error);
+    if (written && replacing && ::fchmod(descriptor, existing.st_mode & 0777) != 0)
+        written = fail(errnoText());
+    // On the disk before it takes the document's place, as QSaveFile's commit does.
+    if (written && ::fsync(descriptor) != 0)
+        written = fail(errnoText());
+    file.close();
+    // rename(2) replaces the document in one step.
+    if (written && ::rename(temporaryPath.constData(), targetPath.constData()) != 0)
+        written = fail(errnoText());
+    if (!written)
+        ::unlink(temporaryPath.constData());
+    return written;
 }
 
 void removeInterruptedWrites(const QString &path)
 {
     const QFileInfo document(path);
-    const QString prefix = document.fileName() + QLatin1Char('.');
-    constexpr qsizetype suffixLength = 6;
-    const auto isTemporaryName = [&](const QString &name) {
-        return name.size() == prefix.size() + suffixLength && name.startsWith(prefix)
-               && std::all_of(name.cbegin() + prefix.size(), name.cend(), [](QChar c) {
-                      return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-                  });
+    // The document's own saves, and those of the copy kept when it could not be read.
+    const QStringList prefixes{temporaryPrefix(document.fileName()),
+                               temporaryPrefix(QFileInfo(unreadableCopyPath(path)).fileName())};
+    const auto isTemporaryName = [&prefixes](const QString &name) {
+        return std::any_of(prefixes.cbegin(), prefixes.cend(), [&name](const QString &prefix) {
+            return name.size() == prefix.size() + temporarySuffixLength && name.startsWith(prefix)
+                   && std::all_of(name.cbegin() + prefix.size(), name.cend(), isTemporarySuffixCharacter);
+        });
     };
     const QDir folder = document.dir();
     const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -128,13 +128,15 @@ std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error);
 bool writeUnbuffered(QFileDevice &file, const QByteArray &bytes, QString *error);
 
 // Writes through a temporary file and a rename, so a failed or interrupted write leaves the
-// previous document whole. Fills *error on failure.
+// previous document whole: the document is replaced only once every byte is written and flushed
+// to the disk, and keeps its permissions. A link at the path is written through, as QSaveFile
+// did. Fills *error on failure.
 bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error);
 
 // Removes what a writeAtomically killed between its two steps left beside the document: its
-// temporary file, linked as "<name>.XXXXXX" (six ASCII letters, QSaveFile's pattern) before the
-// rename. Only regular files of exactly such a name go. Run it while no write of the document
-// is under way.
+// temporary file, or that of the document's "<name>.bad" copy (see writeAtomically for the
+// form). Only regular files of exactly that form go; no name a user would choose has it. Run it
+// while no write of the document is under way.
 void removeInterruptedWrites(const QString &path);
 
 // The name a document that could not be used is kept under: "<name>.bad".

@@ -253,10 +253,6 @@ void LibraryCache::cleanUpInterruptedSave() const
     QFile::remove(previous);
     QFile::remove(libraryStaged);
     QFile::remove(infoStaged);
-
-    // Temporary files of the atomic writes older versions saved the cache through.
-    JsonDocumentFile::removeInterruptedWrites(libraryPath());
-    JsonDocumentFile::removeInterruptedWrites(infoPath());
 }
 
 bool LibraryCache::passesValidation(const QList<Song> &songs)

@@ -1,6 +1,7 @@
 // The real program, launched with a FIFO in place of one of its documents: its window comes up,
 // the store says it could not read the document, nothing ever opens the FIFO, and SIGTERM ends
-// it through the normal quit path.
+// it through the normal quit path. Launched after a save was killed part-way, it removes what the
+// save left and nothing of the user's.
 #include "FifoFixture.h"
 #include "FolderBookmark.h"
 #include "LibraryCache.h"
@@ -14,14 +15,29 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 // How long the program may take to come up or to go: a bound for a broken build, not a measure.
 constexpr int patience = 60000;
+
+// The temporary file a save of the document writes: ".<document>.quavermill-save-" and six
+// letters or digits.
+QRegularExpression temporaryFileOf(const QString &document)
+{
+    return QRegularExpression(QStringLiteral("^\\.%1\\.quavermill-save-[A-Za-z0-9]{6}$")
+                                  .arg(QRegularExpression::escape(document)));
+}
 } // namespace
 
 class LaunchTest : public QObject
@@ -35,6 +51,9 @@ private slots:
     void leftoversOfInterruptedSavesGoAtStart();
 
 private:
+    // Runs endless_save on the document at path and kills it (SIGKILL) as soon as it creates a
+    // file; answers in *left what that leaves beside the document. Fills *problem on failure.
+    static bool killASave(const QString &path, QStringList *left, QString *problem);
     // Starts the program and waits for its window; the output so far in *output.
     bool startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output);
     // Ends it with SIGTERM through the normal quit path.
@@ -129,9 +148,10 @@ void LaunchTest::windowComesUpWithAFifoInPlaceOf()
     QVERIFY2(!fifo.releasedAReader(), "the FIFO was opened and waited on");
 }
 
-// A save killed between its two steps leaves its temporary file, "<document>.XXXXXX", beside the
-// document. The next start removes those of each of the app's documents, and nothing else: not
-// names that merely look alike, nor what is not a regular file.
+// A save killed between its two steps leaves its temporary file beside the document; the next
+// start removes it, and those of each of the app's documents and of their ".bad" copies. Nothing
+// else goes: not the user's own copies such as "Playlists.json.backup" (which QSaveFile's names
+// looked like), nor names that merely look alike, nor what is not a regular file.
 void LaunchTest::leftoversOfInterruptedSavesGoAtStart()
 {
     const QString documents = m_env->documentsFolder();
@@ -141,36 +161,59 @@ void LaunchTest::leftoversOfInterruptedSavesGoAtStart()
         QFile file(documents + QLatin1Char('/') + name);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
+
+    // A real save of the playlists, killed between its two steps; it is not read at start.
+    const QString playlists = documents + QStringLiteral("/Playlists.json");
+    QStringList killed;
+    QString problem;
+    QVERIFY2(killASave(playlists, &killed, &problem), qPrintable(problem));
+    QVERIFY2(killed.size() == 1 && temporaryFileOf(QStringLiteral("Playlists.json")).match(killed.first()).hasMatch(),
+             qPrintable(killed.join(u' ')));
+    QFile::remove(playlists);
+
     // A cache of the folder, so that the documents themselves are there as well.
     const QByteArray info = LibraryCacheJson::encodeInfo(CacheInfo{m_musicFolder, {}, 0, CacheInfo::currentVersion});
     QVERIFY(put(LibraryCache::libraryFileName, "[]"));
     QVERIFY(put(LibraryCache::infoFileName, info));
 
-    const QStringList leftovers{
-        QStringLiteral("AppSettings.json.rdiHdc"),     QStringLiteral("FavoriteSongs.json.QwErTy"),
-        QStringLiteral("Playlists.json.abcdef"),       QStringLiteral("CurrentPlaylist.json.ZZZZZZ"),
-        QStringLiteral("library.json.pOXnlF"),         QStringLiteral("cache_info.json.GBubNi"),
-        QStringLiteral("AppSettings.json.duoPAr"),
+    const QStringList leftovers = killed + QStringList{
+        QStringLiteral(".AppSettings.json.quavermill-save-rdiHdc"),
+        QStringLiteral(".FavoriteSongs.json.quavermill-save-QwErT0"),
+        QStringLiteral(".CurrentPlaylist.json.quavermill-save-ZZ0099"),
+        QStringLiteral(".Playlists.json.quavermill-save-abcdef"),
+        QStringLiteral(".AppSettings.json.bad.quavermill-save-a1b2c3"),
+        QStringLiteral(".Playlists.json.bad.quavermill-save-000000"),
     };
-    for (const QString &name : leftovers)
+    for (const QString &name : leftovers.mid(killed.size()))
         QVERIFY(put(name, "{\"half\":"));
     const QStringList kept{
-        QStringLiteral("AppSettings.json.bak"),   QStringLiteral("AppSettings.json.bad"),
-        QStringLiteral("AppSettings.json.rdiHd"), QStringLiteral("AppSettings.json.rdiHdc1"),
-        QStringLiteral("AppSettings.json.rdiH1c"), QStringLiteral("MyAppSettings.json.rdiHdc"),
-        QStringLiteral("notes.txt.rdiHdc"),
+        QStringLiteral("AppSettings.json.backup"),
+        QStringLiteral("Playlists.json.backup"),
+        QStringLiteral("FavoriteSongs.json.before"),
+        QStringLiteral("CurrentPlaylist.json.BackUp"),
+        QStringLiteral("library.json.backup"),
+        QStringLiteral("cache_info.json.before"),
+        QStringLiteral("Playlists.json.bak"),
+        QStringLiteral("AppSettings.json.orig2"),
+        QStringLiteral("AppSettings.json.bad"),
+        QStringLiteral(".AppSettings.json.quavermill-save-rdiHd"),
+        QStringLiteral(".AppSettings.json.quavermill-save-rdiHdc1"),
+        QStringLiteral(".AppSettings.json.quavermill-save-rdi-Hd"),
+        QStringLiteral("AppSettings.json.quavermill-save-rdiHdc"),
+        QStringLiteral(".MyAppSettings.json.quavermill-save-rdiHdc"),
+        QStringLiteral(".notes.txt.quavermill-save-rdiHdc"),
     };
     for (const QString &name : kept)
         QVERIFY(put(name, "mine"));
-    // Names of the pattern that are no regular file.
-    QVERIFY(QDir().mkpath(documents + QStringLiteral("/AppSettings.json.folder/inside")));
-    QVERIFY(QFile::link(documents + QStringLiteral("/AppSettings.json.bak"),
-                        documents + QStringLiteral("/Playlists.json.linked")));
-    FifoFixture fifo(documents + QStringLiteral("/FavoriteSongs.json.waitin"));
+    // Names of the app's form that are no regular file.
+    const QString folder = QStringLiteral(".AppSettings.json.quavermill-save-folder");
+    const QString link = QStringLiteral(".Playlists.json.quavermill-save-linked");
+    const QString fifoName = QStringLiteral(".FavoriteSongs.json.quavermill-save-waitin");
+    QVERIFY(QDir().mkpath(documents + QLatin1Char('/') + folder + QStringLiteral("/inside")));
+    QVERIFY(QFile::link(documents + QStringLiteral("/Playlists.json.backup"), documents + QLatin1Char('/') + link));
+    FifoFixture fifo(documents + QLatin1Char('/') + fifoName);
     QVERIFY(fifo.isValid());
-    const QStringList others{QStringLiteral("AppSettings.json.folder"), QStringLiteral("Playlists.json.linked"),
-                             QStringLiteral("FavoriteSongs.json.waitin"), LibraryCache::libraryFileName,
-                             LibraryCache::infoFileName};
+    const QStringList others{folder, link, fifoName, LibraryCache::libraryFileName, LibraryCache::infoFileName};
 
     QProcess app;
     QString output;
@@ -180,14 +223,88 @@ void LaunchTest::leftoversOfInterruptedSavesGoAtStart()
     if (QTest::currentTestFailed())
         return;
 
-    const QStringList present = QDir(documents).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : leftovers)
-        QVERIFY2(!present.contains(name), qPrintable(name + QStringLiteral(" is still there")));
-    for (const QString &name : kept + others)
-        QVERIFY2(present.contains(name), qPrintable(name + QStringLiteral(" has gone")));
+    const QStringList present =
+        QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList gone;
+    for (const QString &name : kept + others) {
+        if (!present.contains(name))
+            gone.append(name);
+    }
+    QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("Gone: ") + gone.join(u' ')));
+    QStringList stayed;
+    for (const QString &name : leftovers) {
+        if (present.contains(name))
+            stayed.append(name);
+    }
+    QVERIFY2(stayed.isEmpty(), qPrintable(QStringLiteral("Still there: ") + stayed.join(u' ')));
     for (const QString &name : kept)
         QCOMPARE(RegularFile::read(documents + QLatin1Char('/') + name, 16).bytes, QByteArray("mine"));
+    QVERIFY(QFileInfo::exists(documents + QLatin1Char('/') + folder + QStringLiteral("/inside")));
     QVERIFY(!fifo.releasedAReader());
+}
+
+bool LaunchTest::killASave(const QString &path, QStringList *left, QString *problem)
+{
+    const QFileInfo document(path);
+    const QString folder = document.absolutePath();
+    const auto othersBeside = [&] {
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeOne(document.fileName());
+        return names;
+    };
+    const QStringList before = othersBeside();
+    // A kill that falls between one save's rename and the next save's first step leaves nothing;
+    // the next attempt then kills a later save.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE) < 0) {
+            *problem = QString::fromLocal8Bit(std::strerror(errno));
+            if (watch >= 0)
+                ::close(watch);
+            return false;
+        }
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QProcess save;
+        save.setProcessChannelMode(QProcess::SeparateChannels);
+        save.start(QStringLiteral(ENDLESS_SAVE_BINARY), {path, QStringLiteral("32")});
+        if (!save.waitForStarted(patience)) {
+            *problem = save.errorString();
+            return false;
+        }
+        // Renaming the document into place is no creation: the first file created is the save's
+        // temporary file.
+        bool created = false;
+        QDeadlineTimer deadline(patience);
+        while (!created && !deadline.hasExpired() && !save.waitForFinished(0)) {
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t length = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                if (event->len > 0 && QFile::decodeName(event->name) != document.fileName())
+                    created = true;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (created)
+            ::kill(pid_t(save.processId()), SIGKILL);
+        else
+            save.kill();
+        save.waitForFinished(patience);
+        if (!created) {
+            *problem = QStringLiteral("The save made no file: ") + QString::fromLocal8Bit(save.readAllStandardError());
+            return false;
+        }
+        *left = othersBeside();
+        for (const QString &name : before)
+            left->removeOne(name);
+        if (!left->isEmpty())
+            return true;
+    }
+    *problem = QStringLiteral("No kill left anything beside the document.");
+    return false;
 }
 
 bool LaunchTest::startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output)

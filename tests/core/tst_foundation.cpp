@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTest>
 #include <QTimeZone>
@@ -137,9 +138,41 @@ private slots:
             QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error));
             QVERIFY(!error.isEmpty());
             ::chmod(folder.toLocal8Bit().constData(), 0700);
+            // Nor is a document made read-only replaced.
+            QVERIFY(::chmod(path.toLocal8Bit().constData(), 0400) == 0);
+            error.clear();
+            QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error));
+            QVERIFY(!error.isEmpty());
+            ::chmod(path.toLocal8Bit().constData(), 0600);
         }
         QCOMPARE(JsonDocumentFile::read(path).bytes, QByteArray("{\"a\":1}"));
         QVERIFY(!JsonDocumentFile::writeAtomically(folder + QStringLiteral("/missing/doc.json"), "{}", &error));
+
+        // A write that runs out of room: the old document stays, and so does nothing else.
+        const auto entries = [&folder] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        const QStringList before = entries();
+        {
+            FileSizeLimit limit(4);
+            error.clear();
+            QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error));
+            QVERIFY(!error.isEmpty());
+        }
+        QCOMPARE(JsonDocumentFile::read(path).bytes, QByteArray("{\"a\":1}"));
+        QCOMPARE(entries(), before);
+
+        // The document keeps its permissions, and a link to it stays a link.
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        const QString link = Paths::documentFile(QStringLiteral("linked.json"));
+        QVERIFY(QFile::link(path, link));
+        QVERIFY(JsonDocumentFile::writeAtomically(link, "{\"a\":3}", &error));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), path);
+        QCOMPARE(JsonDocumentFile::read(path).bytes, QByteArray("{\"a\":3}"));
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+        QVERIFY(QFile::remove(link));
 
         QCOMPARE(JsonDocumentFile::read(folder + QStringLiteral("/none.json")).status,
                  JsonDocumentFile::ReadStatus::Missing);
@@ -210,8 +243,10 @@ private slots:
     }
 
     // A write killed between its two steps leaves its temporary file under a name the clean-up
-    // knows: the names real writes use are caught as they are made, and a file left under each
-    // goes, while every other name, and whatever is not a regular file, stays.
+    // knows: the names real writes use, of the document and of its ".bad" copy, are caught as
+    // they are made, and a file left under each goes, while every other name stays, the user's
+    // copies (which QSaveFile's names looked like) and look-alikes of the app's form among them,
+    // as does whatever is not a regular file.
     void leftoversOfInterruptedWritesGo()
     {
         const QString folder = m_env->documentsFolder() + QStringLiteral("/interrupted");
@@ -220,38 +255,47 @@ private slots:
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(watch >= 0);
         QVERIFY(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE) >= 0);
-        for (int i = 0; i < 5; ++i)
-            QVERIFY(JsonDocumentFile::writeAtomically(document, "{\"n\":" + QByteArray::number(i) + "}", nullptr));
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray bytes = "{\"n\":" + QByteArray::number(i) + "}";
+            QVERIFY(JsonDocumentFile::writeAtomically(document, bytes, nullptr));
+            QVERIFY(JsonDocumentFile::keepUnreadableCopy(document, bytes, nullptr));
+        }
         QStringList temporaryNames;
         alignas(inotify_event) char events[16384];
         const ssize_t length = ::read(watch, events, sizeof events);
         for (ssize_t at = 0; at < length;) {
             const auto *event = reinterpret_cast<const inotify_event *>(events + at);
             const QString name = QFile::decodeName(event->name);
-            if (event->len > 0 && name != QLatin1String("Doc.json"))
+            if (event->len > 0 && name != QLatin1String("Doc.json") && name != QLatin1String("Doc.json.bad"))
                 temporaryNames.append(name);
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
         ::close(watch);
-        QVERIFY2(temporaryNames.size() >= 4, qPrintable(temporaryNames.join(u' ')));
+        const qsizetype ofCopies = temporaryNames.filter(QStringLiteral(".bad.")).size();
+        QVERIFY2(ofCopies >= 4 && temporaryNames.size() - ofCopies >= 4, qPrintable(temporaryNames.join(u' ')));
 
         for (const QString &name : temporaryNames)
             QVERIFY(writeFile(folder + QLatin1Char('/') + name, "{\"half\":"));
-        const QStringList otherFiles{QStringLiteral("Doc.json.bak"), QStringLiteral("Doc.json.bad"),
-                                     QStringLiteral("Doc.json.rdiHd"), QStringLiteral("Doc.json.rdiHdcx"),
-                                     QStringLiteral("Doc.json.rdiHd1"), QStringLiteral("Doc.json.rdi-Hd"),
-                                     QStringLiteral("Doc.jsonXrdiHdc"), QStringLiteral("ADoc.json.rdiHdc"),
-                                     QStringLiteral("Other.json.rdiHdc")};
+        // The form the saves use, for look-alikes that must stay.
+        const QString form = QStringLiteral(".Doc.json.quavermill-save-");
+        const QStringList otherFiles{
+            QStringLiteral("Doc.json.bak"), QStringLiteral("Doc.json.backup"), QStringLiteral("Doc.json.before"),
+            QStringLiteral("Doc.json.BackUp"), QStringLiteral("Doc.json.orig2"), QStringLiteral("Doc.json.rdiHdc"),
+            QStringLiteral("Doc.json.bad.backup"), form + QStringLiteral("rdiHd"), form + QStringLiteral("rdiHdcx"),
+            form + QStringLiteral("rdi-Hd"), form + QStringLiteral("rdiHd\u00e9"),
+            QStringLiteral("Doc.json.quavermill-save-rdiHdc"), QStringLiteral(".ADoc.json.quavermill-save-rdiHdc"),
+            QStringLiteral(".Other.json.quavermill-save-rdiHdc"), QStringLiteral(".Doc.json.bak.quavermill-save-rdiHdc")};
         for (const QString &name : otherFiles)
             QVERIFY(writeFile(folder + QLatin1Char('/') + name, "mine"));
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Doc.json.folder/inside")));
-        QVERIFY(QDir().mkdir(folder + QStringLiteral("/Doc.json.Folder")));
-        QVERIFY(QFile::link(folder + QStringLiteral("/Doc.json.bak"), folder + QStringLiteral("/Doc.json.linkto")));
-        FifoFixture fifo(folder + QStringLiteral("/Doc.json.fifoat"));
+        QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + form + QStringLiteral("folder/inside")));
+        QVERIFY(QDir().mkdir(folder + QLatin1Char('/') + form + QStringLiteral("Folder")));
+        QVERIFY(QFile::link(folder + QStringLiteral("/Doc.json.bak"), folder + QLatin1Char('/') + form + QStringLiteral("linkto")));
+        FifoFixture fifo(folder + QLatin1Char('/') + form + QStringLiteral("fifoat"));
         QVERIFY(fifo.isValid());
-        // Sorted by name with case: "Doc.json.folder" and "Doc.json.Folder" would tie without it.
+        // Sorted by name with case: the two folders would tie without it.
         const auto entries = [&folder] {
-            return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name);
         };
         const QStringList before = entries();
 

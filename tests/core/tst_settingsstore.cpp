@@ -239,7 +239,8 @@ private slots:
         QVERIFY2(lines.at(0).startsWith(QStringLiteral("Failed to save settings: ")), qPrintable(lines.at(0)));
         QCOMPARE(manager->settings(), AppSettings());
         QCOMPARE(fileBytes(documentPath()), fullDocument());
-        QCOMPARE(QDir(m_env->documentsFolder()).entryList(QDir::Files), QStringList{QStringLiteral("AppSettings.json")});
+        QCOMPARE(QDir(m_env->documentsFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("AppSettings.json")});
     }
 
     void noDocumentsFolderLoadsDefaultsAndFailsToSave()

@@ -635,7 +635,7 @@ void LibraryCacheTest::interruptedCommitIsCleanedUp_data()
     // old pair, the old list kept as "library.json.previous", the new list in place, the new
     // description in place.
     QTest::addColumn<bool>("hadPair");
-    QTest::addColumn<QStringList>("leftovers"); // of "libtemp", "infotemp", "previous", "older"
+    QTest::addColumn<QStringList>("leftovers"); // of "libtemp", "infotemp", "previous"
     QTest::addColumn<bool>("newLibraryInPlace");
     QTest::addColumn<bool>("newInfoInPlace");
     QTest::addColumn<bool>("expectNewPair");
@@ -651,8 +651,6 @@ void LibraryCacheTest::interruptedCommitIsCleanedUp_data()
     QTest::newRow("first save, new list in place") << false << QStringList{QStringLiteral("infotemp")} << true << false
                                                    << false;
     QTest::newRow("first save, staged") << false << both << false << false << false;
-    // Temporary files of the save files older versions used.
-    QTest::newRow("older temporary files") << true << QStringList{QStringLiteral("older")} << false << false << false;
 }
 
 void LibraryCacheTest::interruptedCommitIsCleanedUp()
@@ -684,19 +682,20 @@ void LibraryCacheTest::interruptedCommitIsCleanedUp()
         putFile(cache.libraryPath() + QStringLiteral(".staged"), newLibrary);
     if (leftovers.contains(QStringLiteral("infotemp")))
         putFile(cache.infoPath() + QStringLiteral(".staged"), newInfo);
-    if (leftovers.contains(QStringLiteral("older"))) {
-        putFile(cache.libraryPath() + QStringLiteral(".rdiHdc"), newLibrary);
-        putFile(cache.infoPath() + QStringLiteral(".ZzoQxw"), newInfo);
-    }
     if (newLibraryInPlace)
         putFile(cache.libraryPath(), newLibrary);
     if (newInfoInPlace)
         putFile(cache.infoPath(), newInfo);
-    putFile(m_docs + QStringLiteral("/library.json.bad"), "not ours to touch");
+    // The user's, or kept by the app for the user: the names of older versions' temporary files
+    // (QSaveFile's "<name>.XXXXXX") cannot be told from these, so they stay too.
+    const QStringList notOurs{QStringLiteral("library.json.bad"), QStringLiteral("library.json.backup"),
+                              QStringLiteral("cache_info.json.ZzoQxw")};
+    for (const QString &name : notOurs)
+        putFile(m_docs + QLatin1Char('/') + name, "not ours to touch");
 
     cache.cleanUpInterruptedSave();
 
-    QStringList expected{QStringLiteral("library.json.bad")};
+    QStringList expected = notOurs;
     if (expectNewPair || hadPair)
         expected += {QStringLiteral("cache_info.json"), QStringLiteral("library.json")};
     expected.sort();
