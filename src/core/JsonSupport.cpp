@@ -325,10 +325,9 @@ bool writeUnbuffered(QFileDevice &file, const QByteArray &bytes, QString *error)
 }
 
 // The temporary file a save writes before it takes the document's place, beside it:
-// ".<name>.quavermill-save-" and six random letters or digits. The documents are saved here
-// rather than through QSaveFile, as the design has it, on purpose: QSaveFile's "<name>.XXXXXX"
-// cannot be told from a user's "<name>.backup", so a killed save's file could not be removed
-// without risking the user's. A name of the app's own can.
+// ".<name>.quavermill-save-" and six random letters or digits. Not QSaveFile, on purpose: its
+// "<name>.XXXXXX" cannot be told from a user's "<name>.backup", so a killed save's file could not
+// be removed without risking the user's. A name of the app's own can.
 static QString temporaryPrefix(const QString &documentName)
 {
     return QLatin1Char('.') + documentName + QStringLiteral(".quavermill-save-");
