@@ -56,10 +56,21 @@ QString MusicFileScanner::saveCoverImage(const QByteArray &imageData, const QStr
         return name;
     }
     // JPEG and PNG pictures are re-encoded a row at a time; only other formats are decoded whole,
-    // within Qt's allocation limit.
-    auto jpeg = CoverTranscoder::toJpeg(imageData, 80);
-    if (!jpeg)
+    // within Qt's allocation limit. A picture the transcoder refuses as too costly is not handed
+    // to Qt either: its reader would pay the same.
+    CoverTranscoder::Result transcoded = CoverTranscoder::toJpeg(imageData, 80);
+    std::optional<QByteArray> jpeg;
+    switch (transcoded.outcome) {
+    case CoverTranscoder::Outcome::transcoded:
+        jpeg = std::move(transcoded.jpeg);
+        break;
+    case CoverTranscoder::Outcome::tooCostly:
+        Console::printLine(QStringLiteral("封面图片过大，已跳过: ") + name);
+        return Song::defaultCover;
+    case CoverTranscoder::Outcome::unhandled:
         jpeg = jpegData(QImage::fromData(imageData), 0.8);
+        break;
+    }
     if (!jpeg)
         return Song::defaultCover;
 

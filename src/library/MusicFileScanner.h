@@ -67,7 +67,8 @@ public:
     static QString coverFileName(const QString &artist, const QString &album);
 
     // Stores the picture as JPEG (quality 80) under coverFileName unless that file exists, and
-    // returns the name; "default_album" when the bytes are no image or the write fails. Written
+    // returns the name; "default_album" when the bytes are no image, the picture would cost too
+    // much to decode (prints "封面图片过大，已跳过: " and the name) or the write fails. Written
     // under a temporary name and renamed, so a cover file is never seen half-written.
     QString saveCoverImage(const QByteArray &imageData, const QString &artist, const QString &album) const;
 
