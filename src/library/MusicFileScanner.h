@@ -63,7 +63,9 @@ public:
     // The first year 1900-2099 standing as a word of its own ("\b(19|20)\d{2}\b"), or 0.
     static qint64 extractYear(const QString &text);
 
-    // "<artist>_<album>.jpg" with \ / : * ? " < > | made "_", ends trimmed, inner spaces "_".
+    // "<artist>_<album>.jpg" with \ / : * ? " < > | made "_", ends trimmed, inner spaces "_". A name
+    // past 255 bytes on disk is cut between characters and ends in "-", 16 hex digits of the
+    // SHA-256 of the whole name and ".jpg", 255 bytes at most.
     static QString coverFileName(const QString &artist, const QString &album);
 
     // Stores the picture as JPEG (quality 80) under coverFileName unless that file exists, and
