@@ -72,7 +72,9 @@ struct JpegOutput
     QByteArray *bytes;
 };
 
-constexpr qsizetype firstOutputBytes = 64 * 1024;
+// As in libjpeg's own memory destination: a small cover fits at once, a 6000 x 6000 one doubles it
+// a dozen times.
+constexpr qsizetype firstOutputBytes = 4096;
 
 JpegOutput &outputOf(j_compress_ptr info)
 {

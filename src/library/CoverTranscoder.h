@@ -21,8 +21,8 @@ constexpr qint64 maxPixels = 100'000'000;
 // picture without chroma subsampling (96 MB of coefficients) stays within.
 constexpr qint64 maxDecodeBytes = 128 * 1024 * 1024;
 
-// The largest JPEG written. Quality 80 takes a few bits a pixel even for noise, so only a picture
-// near maxPixels of pure noise comes close; the bound keeps the output's memory as flat as the rest.
+// The largest JPEG written. Even noise takes some 6.4 bits a pixel at quality 80, 80 MB at
+// maxPixels, so no picture within maxPixels should reach it; it bounds the output whatever comes in.
 constexpr qsizetype maxJpegBytes = 128 * 1024 * 1024;
 
 enum class Outcome {

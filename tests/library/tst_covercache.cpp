@@ -67,8 +67,9 @@ void TestCoverCache::coverFileName_data()
 
     // A file name takes 255 bytes at most. A longer one is cut between characters and ends in a
     // hash of the whole name (the first 16 hex digits of its SHA-256), the same at every scan.
-    QTest::newRow("255 bytes stay") << QString(125, u'a') << QString(125, u'b')
-                                    << QString(125, u'a') + QLatin1Char('_') + QString(125, u'b') + QStringLiteral(".jpg");
+    QTest::newRow("255 bytes stay")
+        << QString(125, u'a') << QString(125, u'b')
+        << QString(125, u'a') + QLatin1Char('_') + QString(125, u'b') + QStringLiteral(".jpg");
     QTest::newRow("256 bytes shortened")
         << QString(125, u'a') << QString(126, u'b')
         << QString(125, u'a') + QLatin1Char('_') + QString(108, u'b') + QStringLiteral("-c341d88abd36eea8.jpg");

@@ -24,21 +24,16 @@ using CoverTranscoder::Outcome;
 
 namespace {
 
-// A picture made by ffmpeg's encoders from one of its test sources.
-QByteArray ffmpegPicture(const QString &folder, const QString &name, const QString &source, const QString &pixelFormat)
+// A picture made by ffmpeg's encoders from one of its test sources (and jpegtran, for a progressive one).
+QByteArray ffmpegPicture(const QString &folder, const QString &name, const QString &source, const QString &pixelFormat,
+                         bool progressive = false)
 {
-    const QString path = folder + QLatin1Char('/') + name;
     QString error;
-    const bool made = AudioFixtures::run(QStringLiteral("ffmpeg"),
-                                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
-                                          QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-pix_fmt"),
-                                          pixelFormat, path},
-                                         &error);
-    if (!made)
+    const QByteArray picture = AudioFixtures::makePicture(folder + QLatin1Char('/') + name, source, pixelFormat,
+                                                          progressive, &error);
+    if (picture.isEmpty())
         qWarning("%s", qPrintable(error));
-    QFile file(path);
-    return made && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return picture;
 }
 
 QByteArray written(const QImage &image, const QByteArray &format, bool progressive = false)
@@ -101,23 +96,6 @@ QByteArray cut(QByteArray bytes, double keep)
     return bytes;
 }
 
-// A JPEG that declares another size in its frame header: the scan data stays that of the real,
-// small picture, as in a file made to exhaust its reader.
-QByteArray withFrameSize(QByteArray jpeg, quint16 width, quint16 height)
-{
-    // The segments after the start marker, up to the frame header (SOF0 to SOF2).
-    for (qsizetype at = 2; at + 9 <= jpeg.size();) {
-        const auto marker = quint8(jpeg[at + 1]);
-        if (marker >= 0xC0 && marker <= 0xC2) {
-            qToBigEndian(height, jpeg.data() + at + 5);
-            qToBigEndian(width, jpeg.data() + at + 7);
-            return jpeg;
-        }
-        at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
-    }
-    return {};
-}
-
 // The headers of a progressive CMYK picture (four components, none subsampled) up to its first
 // scan: all a reader sees before it must decide what decoding will cost.
 QByteArray cmykProgressiveHeader(quint16 side)
@@ -152,23 +130,6 @@ QByteArray withPngSize(QByteArray png, quint32 width, quint32 height)
     qToBigEndian(height, png.data() + 20);
     qToBigEndian(pngCrc(QByteArrayView(png).sliced(12, 17)), png.data() + 29);
     return png;
-}
-
-// ffmpeg's JPEG made progressive by libjpeg's jpegtran, without decoding it again.
-QByteArray progressiveJpeg(const QString &folder, const QString &name, const QString &source, const QString &pixelFormat)
-{
-    const QString baseline = QStringLiteral("baseline-") + name;
-    QString error;
-    if (ffmpegPicture(folder, baseline, source, pixelFormat).isEmpty()
-        || !AudioFixtures::run(QStringLiteral("jpegtran"),
-                               {QStringLiteral("-progressive"), QStringLiteral("-outfile"), folder + QLatin1Char('/') + name,
-                                folder + QLatin1Char('/') + baseline},
-                               &error)) {
-        qWarning("%s", qPrintable(error));
-        return {};
-    }
-    QFile file(folder + QLatin1Char('/') + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The mean difference per channel of two pictures of one size, both decoded by Qt.
@@ -210,6 +171,7 @@ private slots:
 
 private:
     QString coverFolder() const { return m_environment->documentsFolder() + QStringLiteral("/MusicCovers"); }
+    QString songWithCover(const QString &name, const QString &artist, const QString &album, const QByteArray &picture);
 
     std::unique_ptr<TestEnvironment> m_environment;
     QTemporaryDir m_pictures;
@@ -219,6 +181,25 @@ void TestCoverTranscoder::initTestCase()
 {
     m_environment = std::make_unique<TestEnvironment>();
     QVERIFY(m_pictures.isValid());
+}
+
+// A song of the given name in the pictures folder, by the artist on the album, with the picture as
+// its cover; empty when the encoder failed.
+QString TestCoverTranscoder::songWithCover(const QString &name, const QString &artist, const QString &album,
+                                           const QByteArray &picture)
+{
+    const QString song = m_pictures.filePath(name);
+    AudioFixtures::Tags tags;
+    tags.title = QStringLiteral("A Song");
+    tags.artist = artist;
+    tags.album = album;
+    tags.picture = picture;
+    QString error;
+    if (!AudioFixtures::makeAudio(song, tags, 0.2, &error)) {
+        qWarning("%s", qPrintable(error));
+        return {};
+    }
+    return song;
 }
 
 void TestCoverTranscoder::picturesBecomeJpegsOfTheirSize_data()
@@ -288,8 +269,8 @@ void TestCoverTranscoder::hugeEmbeddedCoversAreStored_data()
     // 6000 x 6000 decodes to 144 MB, past Qt's 128 MB allocation limit.
     QTest::addRow("JPEG in FLAC") << QStringLiteral("flac") << QStringLiteral("big.jpg") << QStringLiteral("yuvj420p")
                                   << 6000 << false;
-    QTest::addRow("PNG in FLAC") << QStringLiteral("flac") << QStringLiteral("big.png") << QStringLiteral("rgb24") << 6000
-                                 << false;
+    QTest::addRow("PNG in FLAC") << QStringLiteral("flac") << QStringLiteral("big.png") << QStringLiteral("rgb24")
+                                 << 6000 << false;
     QTest::addRow("JPEG in MP3") << QStringLiteral("mp3") << QStringLiteral("big.jpg") << QStringLiteral("yuvj420p")
                                  << 6000 << false;
     QTest::addRow("PNG in MP3") << QStringLiteral("mp3") << QStringLiteral("big.png") << QStringLiteral("rgb24") << 6000
@@ -309,17 +290,11 @@ void TestCoverTranscoder::hugeEmbeddedCoversAreStored()
     QFETCH(bool, progressive);
     QDir(coverFolder()).removeRecursively();
     const QString source = QStringLiteral("smptebars=size=%1x%1").arg(side);
-    const QByteArray picture = progressive ? progressiveJpeg(m_pictures.path(), pictureName, source, pixelFormat)
-                                           : ffmpegPicture(m_pictures.path(), pictureName, source, pixelFormat);
+    const QByteArray picture = ffmpegPicture(m_pictures.path(), pictureName, source, pixelFormat, progressive);
     QVERIFY(!picture.isEmpty());
-    const QString song = m_pictures.filePath(QStringLiteral("song.") + audioFormat);
-    AudioFixtures::Tags tags;
-    tags.title = QStringLiteral("Wide Sky");
-    tags.artist = QStringLiteral("Big Covers");
-    tags.album = QStringLiteral("Six Thousand");
-    tags.picture = picture;
-    QString error;
-    QVERIFY2(AudioFixtures::makeAudio(song, tags, 0.2, &error), qPrintable(error));
+    const QString song = songWithCover(QStringLiteral("song.") + audioFormat, QStringLiteral("Big Covers"),
+                                       QStringLiteral("Six Thousand"), picture);
+    QVERIFY(!song.isEmpty());
 
     MusicFileScanner scanner;
     const std::optional<Song> read = scanner.extractMetadata(song);
@@ -333,11 +308,14 @@ void TestCoverTranscoder::hugeEmbeddedCoversAreStored()
     stored.setScaledSize(QSize(120, 120));
     const QImage small = stored.read();
     const QString reference = m_pictures.filePath(QStringLiteral("reference.png"));
-    QVERIFY(AudioFixtures::run(QStringLiteral("ffmpeg"),
-                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
-                                m_pictures.filePath(pictureName), QStringLiteral("-vf"), QStringLiteral("scale=120:120"),
-                                QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), reference},
-                               &error));
+    QString error;
+    QVERIFY2(AudioFixtures::run(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                 QStringLiteral("-i"), m_pictures.filePath(pictureName), QStringLiteral("-vf"),
+                                 QStringLiteral("scale=120:120"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+                                 reference},
+                                &error),
+             qPrintable(error));
     const double difference = meanDifference(small, QImage(reference));
     QVERIFY2(difference < 6.0, qPrintable(QString::number(difference)));
 }
@@ -381,14 +359,15 @@ void TestCoverTranscoder::costlyPicturesAreRefused_data()
     QTest::addColumn<QByteArray>("picture");
     // Small files whose headers alone decide what decoding them would take.
     QTest::addRow("progressive, declares 10000 x 10000")
-        << withFrameSize(written(pattern(QImage::Format_RGB32), "jpeg", true), 10000, 10000);
+        << AudioFixtures::withJpegFrameSize(written(pattern(QImage::Format_RGB32), "jpeg", true), 10000, 10000);
     // Qt's reader would take this one whole: 95 MB of grey pixels, and 190 MB of coefficients.
     QTest::addRow("progressive grey, declares 10000 x 10000")
-        << withFrameSize(written(pattern(QImage::Format_Grayscale8), "jpeg", true), 10000, 10000);
+        << AudioFixtures::withJpegFrameSize(written(pattern(QImage::Format_Grayscale8), "jpeg", true), 10000, 10000);
     QTest::addRow("progressive CMYK, 6000 x 6000") << cmykProgressiveHeader(6000);
     QTest::addRow("baseline, declares 12000 x 12000")
-        << withFrameSize(written(pattern(QImage::Format_RGB32), "jpeg"), 12000, 12000);
-    QTest::addRow("PNG, declares 12000 x 12000") << withPngSize(written(pattern(QImage::Format_RGB32), "png"), 12000, 12000);
+        << AudioFixtures::withJpegFrameSize(written(pattern(QImage::Format_RGB32), "jpeg"), 12000, 12000);
+    QTest::addRow("PNG, declares 12000 x 12000")
+        << withPngSize(written(pattern(QImage::Format_RGB32), "png"), 12000, 12000);
 }
 
 void TestCoverTranscoder::costlyPicturesAreRefused()
@@ -405,26 +384,23 @@ void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder_data()
 {
     QTest::addColumn<QByteArray>("picture");
     QTest::addRow("progressive, declares 10000 x 10000")
-        << withFrameSize(written(pattern(QImage::Format_RGB32), "jpeg", true), 10000, 10000);
+        << AudioFixtures::withJpegFrameSize(written(pattern(QImage::Format_RGB32), "jpeg", true), 10000, 10000);
     // 130 MB of pixels, within Qt's allocation limit: only the refusal keeps the scan from decoding
     // it whole, at 195 MB of coefficients besides.
-    const QByteArray fullColour = progressiveJpeg(m_pictures.path(), QStringLiteral("small-progressive.jpg"),
-                                                  QStringLiteral("smptebars=size=64x48"), QStringLiteral("yuvj444p"));
-    QTest::addRow("progressive, no subsampling, declares 5700 x 5700") << withFrameSize(fullColour, 5700, 5700);
+    const QByteArray fullColour = ffmpegPicture(m_pictures.path(), QStringLiteral("small-progressive.jpg"),
+                                                QStringLiteral("smptebars=size=64x48"), QStringLiteral("yuvj444p"),
+                                                true);
+    QTest::addRow("progressive, no subsampling, declares 5700 x 5700")
+        << AudioFixtures::withJpegFrameSize(fullColour, 5700, 5700);
 }
 
 void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder()
 {
     QFETCH(QByteArray, picture);
     QDir(coverFolder()).removeRecursively();
-    const QString song = m_pictures.filePath(QStringLiteral("bomb.mp3"));
-    AudioFixtures::Tags tags;
-    tags.title = QStringLiteral("Small File");
-    tags.artist = QStringLiteral("Bomb");
-    tags.album = QStringLiteral("Cover");
-    tags.picture = picture;
-    QString error;
-    QVERIFY2(AudioFixtures::makeAudio(song, tags, 0.2, &error), qPrintable(error));
+    const QString song = songWithCover(QStringLiteral("bomb.mp3"), QStringLiteral("Bomb"), QStringLiteral("Cover"),
+                                       picture);
+    QVERIFY(!song.isEmpty());
 
     MusicFileScanner scanner;
     ConsoleCapture console;
