@@ -3,13 +3,16 @@
 // pixels square), and the album grid scrolled through 200 albums with 40 cells alive at a time
 // (covers of 1000 and 3000 pixels square). Each view decodes through the loaders and the image
 // provider as the app's views do; the images the provider hands out are kept, as the views'
-// textures are. It must stay flat in the picture's size.
+// textures are. It must stay flat in the picture's size. And the scan that stores the covers, with
+// one song whose cover is costly to decode, or only claims to be.
 //
 // Counters (KiB): held_KiB is the decoded bytes the views hold at the end, growth_KiB the resident
-// memory gained, peak_KiB the highest resident memory above the start while decoding.
+// memory gained, peak_KiB the highest resident memory above the start while decoding or scanning.
 
+#include "AudioFixtures.h"
 #include "CoverImageLoader.h"
 #include "CoverImageProvider.h"
+#include "MusicFileScanner.h"
 #include "Paths.h"
 
 #include "BenchSupport.h"
@@ -23,6 +26,7 @@
 #include <QProcess>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <fstream>
 #include <malloc.h>
 
@@ -177,6 +181,71 @@ void BM_AlbumGridScrolled(benchmark::State &state)
     }
 }
 BENCHMARK(BM_AlbumGridScrolled)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A music folder of five songs of their own albums with covers of 1000 pixels square, and a sixth
+// song whose cover is, by `sixth`: 0 none (no sixth song), 1 a progressive JPEG of a few KB whose
+// header declares 10000 x 10000, 2 a genuine 4000 x 4000 progressive JPEG without chroma
+// subsampling, 3 a genuine 6000 x 6000 baseline JPEG.
+QString musicFolder(int sixth)
+{
+    const QString folder = BenchSupport::temporaryAppData().filePath(QStringLiteral("Music-%1").arg(sixth));
+    const QString pictures = folder + QStringLiteral("-pictures");
+    if (QDir(folder).exists() || !QDir().mkpath(pictures))
+        return folder;
+    AudioFixtures::Tags tags;
+    tags.artist = QStringLiteral("Ordinary");
+    for (int album = 0; album < 5; ++album) {
+        tags.title = tags.album = QStringLiteral("Album %1").arg(album);
+        tags.picture = AudioFixtures::makePicture(pictures + QStringLiteral("/cover-%1.jpg").arg(album),
+                                                  QStringLiteral("smptebars=size=1000x1000"),
+                                                  QStringLiteral("yuvj420p"));
+        AudioFixtures::makeAudio(folder + QStringLiteral("/song-%1.mp3").arg(album), tags);
+    }
+    if (sixth == 1)
+        tags.picture = AudioFixtures::withJpegFrameSize(
+            AudioFixtures::makePicture(pictures + QStringLiteral("/small.jpg"), QStringLiteral("smptebars=size=96x64"),
+                                       QStringLiteral("yuvj420p"), true),
+            10000, 10000);
+    else if (sixth == 2)
+        tags.picture = AudioFixtures::makePicture(pictures + QStringLiteral("/progressive.jpg"),
+                                                  QStringLiteral("smptebars=size=4000x4000"),
+                                                  QStringLiteral("yuvj444p"), true);
+    else if (sixth == 3)
+        tags.picture = AudioFixtures::makePicture(pictures + QStringLiteral("/baseline.jpg"),
+                                                  QStringLiteral("smptebars=size=6000x6000"),
+                                                  QStringLiteral("yuvj420p"));
+    if (sixth > 0) {
+        tags.title = tags.artist = tags.album = QStringLiteral("Sixth");
+        AudioFixtures::makeAudio(folder + QStringLiteral("/sixth.mp3"), tags);
+    }
+    return folder;
+}
+
+// The scan of the music folder above, its covers stored anew each time: the peak must not follow
+// what a cover's header claims. placeholders counts the songs left with "default_album".
+void BM_ScanPeakBySixthCover(benchmark::State &state)
+{
+    const QString folder = musicFolder(int(state.range(0)));
+    for (auto _ : state) {
+        QDir covers(Paths::coversFolder());
+        for (const QString &name : covers.entryList({QStringLiteral("Ordinary_*"), QStringLiteral("Sixth_*")}))
+            covers.remove(name);
+        const long before = residentKiB();
+        resetPeak();
+        MusicFileScanner scanner;
+        const QList<Song> songs = scanner.scanMusicFiles(folder);
+        const long peak = statusKiB("VmHWM:");
+        if (songs.size() != (state.range(0) > 0 ? 6 : 5)) {
+            state.SkipWithError("a song was not read");
+            return;
+        }
+        state.counters["peak_KiB"] = double(peak - before);
+        state.counters["placeholders"] = double(std::count_if(songs.cbegin(), songs.cend(), [](const Song &song) {
+            return song.coverImagePath() == Song::defaultCover;
+        }));
+    }
+}
+BENCHMARK(BM_ScanPeakBySixthCover)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

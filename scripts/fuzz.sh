@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the library's FLAC, Ogg and raw ADTS readers, its cache reader and
-# the LRC lyric parser with clang and runs each for a short, bounded time on seeds made from real
-# files (flac, metaflac, oggenc, vorbiscomment, ffmpeg), small cache documents and a lyric file.
+# Builds the libFuzzer targets of the library's FLAC, Ogg and raw ADTS readers, its cache reader, its
+# cover transcoder and the LRC lyric parser with clang and runs each for a short, bounded time on
+# seeds made from real files (flac, metaflac, oggenc, vorbiscomment, ffmpeg, cjpeg, jpegtran), small
+# cache documents and a lyric file.
 # Fails on any crash, sanitizer report, leak, slow input or memory above the limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
-TARGETS=(picture_block comment_list ogg_pages tag_file library_cache lyrics adts_frames)
+TARGETS=(picture_block comment_list ogg_pages tag_file library_cache lyrics adts_frames cover_transcoder)
 
 cmake -S fuzz -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" --parallel
@@ -58,6 +59,7 @@ ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.1 -c:a aac -b:a
   -write_id3v2 1 -f adts "$seeds/tagged.aac"
 
 mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file,library_cache,lyrics,adts_frames}
+mkdir -p "$work/corpus-cover_transcoder"
 cp "$seeds/picture.bin" "$work/corpus-picture_block/"
 cp "$seeds/comments.bin" "$seeds/picture-comments.bin" "$work/corpus-comment_list/"
 cp "$seeds/tagged.ogg" "$work/corpus-ogg_pages/"
@@ -75,6 +77,18 @@ printf '[]' >"$work/corpus-library_cache/empty.json"
 printf '\x00\x00\x00\x00\x00\x00\xf8\x3f[ti:Seed]\n[ar:Someone]\n[00:01.00]First line\r\n[00:02.50][00:03.125] Twice \n\n[offset:+500]\n[01:00]Last\n' \
   >"$work/corpus-lyrics/song.lrc"
 cp "$seeds/plain.aac" "$seeds/tagged.aac" "$work/corpus-adts_frames/"
+# Cover pictures of the kinds tags carry: PNG in RGB and in a palette with a transparent entry,
+# baseline, progressive and greyscale JPEG. At 320 x 240 their JPEG outgrows the first output buffer.
+covers="$work/corpus-cover_transcoder"
+bars=(-loglevel error -f lavfi -i smptebars=size=320x240 -frames:v 1)
+ffmpeg "${bars[@]}" -pix_fmt rgb24 "$covers/bars.png" </dev/null
+ffmpeg "${bars[@]}" -pix_fmt yuvj420p "$covers/baseline.jpg" </dev/null
+jpegtran -progressive -outfile "$covers/progressive.jpg" "$covers/baseline.jpg"
+ffmpeg "${bars[@]}" -pix_fmt gray "$seeds/bars.pgm" </dev/null
+cjpeg -grayscale -quality 80 -outfile "$covers/grey.jpg" "$seeds/bars.pgm"
+ffmpeg -loglevel error -f lavfi -i "testsrc=size=16x12:duration=0.04,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':\
+b='b(X,Y)':a='if(lt(X,8),64,255)',split[a][b];[a]palettegen=max_colors=16:reserve_transparent=1[p];\
+[b][p]paletteuse=alpha_threshold=128" -frames:v 1 "$covers/palette-alpha.png" </dev/null
 
 # A small quarantine keeps the memory limit about the code, not about the sanitizer's bookkeeping.
 export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1

@@ -25,7 +25,7 @@ PACKAGES=(
   # fonts and icons
   fonts-noto-cjk fonts-dejavu-core adwaita-icon-theme
   # tests: fixture encoders, benchmarks, fuzzing, the desktop-entry check
-  sox libsox-fmt-all flac vorbis-tools ffmpeg libbenchmark-dev clang-14 libclang-rt-14-dev
+  sox libsox-fmt-all flac vorbis-tools ffmpeg libjpeg-turbo-progs libbenchmark-dev clang-14 libclang-rt-14-dev
   desktop-file-utils
   # tests: a display with OpenGL, where Qt Quick's render loop choice shows
   xvfb xauth libgl1-mesa-dri

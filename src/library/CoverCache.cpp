@@ -6,6 +6,7 @@
 #include "Paths.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <QTemporaryFile>
 
 namespace {
+
+// The longest file name, in bytes, of the common Linux file systems (ext4, XFS, Btrfs).
+constexpr qsizetype maxFileNameBytes = 255;
 
 // Characters that cannot stand in a file name on common file systems.
 QString safeNamePart(const QString &text)
@@ -32,7 +36,27 @@ QString safeNamePart(const QString &text)
 
 QString MusicFileScanner::coverFileName(const QString &artist, const QString &album)
 {
-    return safeNamePart(artist) + QLatin1Char('_') + safeNamePart(album) + QStringLiteral(".jpg");
+    const QString stem = safeNamePart(artist) + QLatin1Char('_') + safeNamePart(album);
+    const QString extension = QStringLiteral(".jpg");
+    const QByteArray whole = QFile::encodeName(stem + extension);
+    if (whole.size() <= maxFileNameBytes)
+        return stem + extension;
+    // Too long for a directory entry: the start of the name, cut between characters, and a hash of
+    // the whole name, so that the same texts always find their file and two long names hardly
+    // ever meet in one.
+    const QString tail = QLatin1Char('-')
+        + QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex().left(16)) + extension;
+    const qsizetype room = maxFileNameBytes - QFile::encodeName(tail).size();
+    qsizetype end = 0;
+    for (qsizetype bytes = 0; end < stem.size();) {
+        const bool pair = stem.at(end).isHighSurrogate() && end + 1 < stem.size() && stem.at(end + 1).isLowSurrogate();
+        const qsizetype length = pair ? 2 : 1;
+        bytes += QFile::encodeName(stem.mid(end, length)).size();
+        if (bytes > room)
+            break;
+        end += length;
+    }
+    return stem.left(end) + tail;
 }
 
 std::optional<QByteArray> MusicFileScanner::jpegData(const QImage &image, double compressionFactor)
@@ -56,10 +80,21 @@ QString MusicFileScanner::saveCoverImage(const QByteArray &imageData, const QStr
         return name;
     }
     // JPEG and PNG pictures are re-encoded a row at a time; only other formats are decoded whole,
-    // within Qt's allocation limit.
-    auto jpeg = CoverTranscoder::toJpeg(imageData, 80);
-    if (!jpeg)
+    // within Qt's allocation limit. A picture the transcoder refuses as too costly is not handed
+    // to Qt either: its reader would pay the same.
+    CoverTranscoder::Result transcoded = CoverTranscoder::toJpeg(imageData, 80);
+    std::optional<QByteArray> jpeg;
+    switch (transcoded.outcome) {
+    case CoverTranscoder::Outcome::transcoded:
+        jpeg = std::move(transcoded.jpeg);
+        break;
+    case CoverTranscoder::Outcome::tooCostly:
+        Console::printLine(QStringLiteral("封面图片过大，已跳过: ") + name);
+        return Song::defaultCover;
+    case CoverTranscoder::Outcome::unhandled:
         jpeg = jpegData(QImage::fromData(imageData), 0.8);
+        break;
+    }
     if (!jpeg)
         return Song::defaultCover;
 

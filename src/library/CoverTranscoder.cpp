@@ -1,12 +1,15 @@
 #include "CoverTranscoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 namespace {
@@ -60,12 +63,66 @@ void pngRead(png_structp png, png_bytep out, size_t length)
 
 void pngQuiet(png_structp, png_const_charp) {}
 
+// The writer's output: a QByteArray that toJpeg() owns, grown here as libjpeg fills it. libjpeg's
+// own memory destination frees and replaces its buffer as it grows and tells the new one only at
+// the end, so a damaged picture that failed after that freed the old buffer twice.
+struct JpegOutput
+{
+    jpeg_destination_mgr manager; // first: libjpeg hands the callbacks a pointer to it
+    QByteArray *bytes;
+};
+
+// As in libjpeg's own memory destination: a small cover fits at once, a 6000 x 6000 one doubles it
+// a dozen times.
+constexpr qsizetype firstOutputBytes = 4096;
+
+JpegOutput &outputOf(j_compress_ptr info)
+{
+    return *reinterpret_cast<JpegOutput *>(info->dest);
+}
+
+// Gives libjpeg `bytes` from `offset` on to fill; false when the memory cannot be had.
+bool offerOutput(j_compress_ptr info, qsizetype offset, qsizetype size)
+{
+    QByteArray &bytes = *outputOf(info).bytes;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    info->dest->next_output_byte = reinterpret_cast<JOCTET *>(bytes.data()) + offset;
+    info->dest->free_in_buffer = size_t(size - offset);
+    return true;
+}
+
+void startOutput(j_compress_ptr info)
+{
+    if (!offerOutput(info, 0, firstOutputBytes))
+        ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+}
+
+// Called when the whole buffer is full: it doubles, up to the bound, past which libjpeg fails.
+boolean growOutput(j_compress_ptr info)
+{
+    const qsizetype full = outputOf(info).bytes->size();
+    const qsizetype grown = std::min(full * 2, CoverTranscoder::maxJpegBytes);
+    if (grown <= full || !offerOutput(info, full, grown))
+        ERREXIT1(info, JERR_OUT_OF_MEMORY, 1);
+    return TRUE;
+}
+
+void finishOutput(j_compress_ptr info)
+{
+    outputOf(info).bytes->resize(outputOf(info).bytes->size() - qsizetype(info->dest->free_in_buffer));
+}
+
 // Everything libjpeg and libpng may jump out of lives in this plain struct, which run() fills and
 // toJpeg() tears down: a jump leaves no C++ object half-destroyed, and no local is read after one.
 struct Transcode
 {
     std::jmp_buf jump;
     Kind kind;
+    bool tooCostly;
     JpegErrors sourceErrors;
     jpeg_decompress_struct source;
     bool sourceMade;
@@ -75,22 +132,46 @@ struct Transcode
     JpegErrors writerErrors;
     jpeg_compress_struct writer;
     bool writerMade;
-    unsigned char *output;
-    unsigned long outputSize;
+    JpegOutput output;
     JDIMENSION width;
     JDIMENSION height;
     int components;
     JSAMPARRAY row;
 };
 
+// What a progressive picture holds while it decodes: the coefficients of all its blocks.
+qint64 coefficientBytes(const jpeg_decompress_struct &source)
+{
+    qint64 bytes = 0;
+    for (int i = 0; i < source.num_components; ++i) {
+        const jpeg_component_info &component = source.comp_info[i];
+        bytes += qint64(component.width_in_blocks) * component.height_in_blocks * DCTSIZE2 * qint64(sizeof(JCOEF));
+    }
+    return bytes;
+}
+
+bool outOfMemory(const JpegErrors &errors)
+{
+    return errors.manager.msg_code == JERR_OUT_OF_MEMORY || errors.manager.msg_code == JERR_NO_BACKING_STORE;
+}
+
 bool startJpegSource(Transcode &t, const unsigned char *data, size_t size)
 {
     t.source.err = jumpingErrors(t.sourceErrors, t.jump);
     jpeg_create_decompress(&t.source);
     t.sourceMade = true;
+    // A backstop for what the check below does not foresee: past it libjpeg fails rather than
+    // allocates.
+    t.source.mem->max_memory_to_use = long(CoverTranscoder::maxDecodeBytes);
     jpeg_mem_src(&t.source, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&t.source, TRUE) != JPEG_HEADER_OK)
         return false;
+    // Before anything is handed on, to Qt's reader included, which would pay the same.
+    if (qint64(t.source.image_width) * t.source.image_height > CoverTranscoder::maxPixels
+        || (jpeg_has_multiple_scans(&t.source) && coefficientBytes(t.source) > CoverTranscoder::maxDecodeBytes)) {
+        t.tooCostly = true;
+        return false;
+    }
     switch (t.source.jpeg_color_space) {
     case JCS_GRAYSCALE:
         t.source.out_color_space = JCS_GRAYSCALE;
@@ -103,8 +184,6 @@ bool startJpegSource(Transcode &t, const unsigned char *data, size_t size)
         // CMYK and YCCK need Adobe's inversion rules: Qt's reader knows them.
         return false;
     }
-    if (qint64(t.source.image_width) * t.source.image_height > CoverTranscoder::maxPixels)
-        return false;
     jpeg_start_decompress(&t.source);
     t.width = t.source.output_width;
     t.height = t.source.output_height;
@@ -123,12 +202,14 @@ bool startPngSource(Transcode &t, const unsigned char *data, size_t size)
     t.pngInput = {data, size, 0};
     png_set_read_fn(t.png, &t.pngInput, pngRead);
     png_read_info(t.png, t.pngInfo);
-    // Interlaced rows arrive in passes over the whole picture, which would have to be held.
-    if (png_get_interlace_type(t.png, t.pngInfo) != PNG_INTERLACE_NONE)
-        return false;
     t.width = png_get_image_width(t.png, t.pngInfo);
     t.height = png_get_image_height(t.png, t.pngInfo);
-    if (qint64(t.width) * t.height > CoverTranscoder::maxPixels)
+    if (qint64(t.width) * t.height > CoverTranscoder::maxPixels) {
+        t.tooCostly = true;
+        return false;
+    }
+    // Interlaced rows arrive in passes over the whole picture, which would have to be held.
+    if (png_get_interlace_type(t.png, t.pngInfo) != PNG_INTERLACE_NONE)
         return false;
     // Eight bits of grey or RGB, whatever the file holds: a palette expands to its colours, and
     // the alpha channel goes, leaving the colours stored under it, as Qt's JPEG writer does.
@@ -142,8 +223,11 @@ bool startPngSource(Transcode &t, const unsigned char *data, size_t size)
 
 bool run(Transcode &t, const unsigned char *data, size_t size, int quality)
 {
-    if (setjmp(t.jump))
+    if (setjmp(t.jump)) {
+        // The decoder wanted more than max_memory_to_use, or the output more than maxJpegBytes.
+        t.tooCostly = t.tooCostly || outOfMemory(t.sourceErrors) || outOfMemory(t.writerErrors);
         return false;
+    }
     static const unsigned char jpegMagic[] = {0xFF, 0xD8, 0xFF};
     static const unsigned char pngMagic[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size >= sizeof jpegMagic && std::memcmp(data, jpegMagic, sizeof jpegMagic) == 0)
@@ -160,7 +244,10 @@ bool run(Transcode &t, const unsigned char *data, size_t size, int quality)
     t.writer.err = jumpingErrors(t.writerErrors, t.jump);
     jpeg_create_compress(&t.writer);
     t.writerMade = true;
-    jpeg_mem_dest(&t.writer, &t.output, &t.outputSize);
+    t.output.manager.init_destination = startOutput;
+    t.output.manager.empty_output_buffer = growOutput;
+    t.output.manager.term_destination = finishOutput;
+    t.writer.dest = &t.output.manager;
     t.writer.image_width = t.width;
     t.writer.image_height = t.height;
     t.writer.input_components = t.components;
@@ -190,21 +277,23 @@ bool run(Transcode &t, const unsigned char *data, size_t size, int quality)
 
 namespace CoverTranscoder {
 
-std::optional<QByteArray> toJpeg(QByteArrayView picture, int quality)
+Result toJpeg(QByteArrayView picture, int quality)
 {
+    // Outside the struct the jumps leave, and freed on every way out.
+    QByteArray jpeg;
     Transcode t{};
-    std::optional<QByteArray> jpeg;
-    if (run(t, reinterpret_cast<const unsigned char *>(picture.data()), size_t(picture.size()), quality)
-        && t.outputSize > 0)
-        jpeg = QByteArray(reinterpret_cast<const char *>(t.output), qsizetype(t.outputSize));
+    t.output.bytes = &jpeg;
+    const bool transcoded = run(t, reinterpret_cast<const unsigned char *>(picture.data()), size_t(picture.size()),
+                                quality);
     if (t.writerMade)
         jpeg_destroy_compress(&t.writer);
     if (t.sourceMade)
         jpeg_destroy_decompress(&t.source);
     if (t.png)
         png_destroy_read_struct(&t.png, t.pngInfo ? &t.pngInfo : nullptr, nullptr);
-    std::free(t.output);
-    return jpeg;
+    if (transcoded && !jpeg.isEmpty())
+        return {Outcome::transcoded, std::move(jpeg)};
+    return {t.tooCostly ? Outcome::tooCostly : Outcome::unhandled, {}};
 }
 
 } // namespace CoverTranscoder

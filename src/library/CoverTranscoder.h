@@ -3,20 +3,42 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <optional>
-
 // Turns a tag's cover picture into the JPEG the cover cache stores, of the picture's own size,
 // one row at a time: the picture is never held decoded, so a 6000 x 6000 cover costs a row of
 // pixels rather than the 144 MB that Qt's image allocation limit refuses. Reads baseline and
-// progressive JPEG (greyscale, YCbCr or RGB) and non-interlaced PNG; for anything else, or a
-// picture that does not decode, it answers none and the caller decodes the picture whole.
+// progressive JPEG (greyscale, YCbCr or RGB) and non-interlaced PNG. Anything else, or a picture
+// that does not decode, is left to the caller, which may decode it whole; a picture that would
+// cost more than the bounds below is refused, and must not be decoded whole either.
 namespace CoverTranscoder {
 
-// Beyond this many pixels a picture is not re-encoded here: it bounds the time one cover takes.
+// Beyond this many pixels a picture is not re-encoded: it bounds the time one cover takes.
 constexpr qint64 maxPixels = 100'000'000;
+
+// What decoding one picture may hold at once. A progressive (multi-scan) JPEG is decoded from the
+// coefficients of the whole picture, two bytes a sample, so its header alone decides the cost: a
+// 1 KB file that declares 10000 x 10000 would take 300 MB. This is Qt's own allocation limit for a
+// decoded picture, so no cover costs more than before the transcoder; a 4000 x 4000 progressive
+// picture without chroma subsampling (96 MB of coefficients) stays within.
+constexpr qint64 maxDecodeBytes = 128 * 1024 * 1024;
+
+// The largest JPEG written. Even noise takes some 6.4 bits a pixel at quality 80, 80 MB at
+// maxPixels, so no picture within maxPixels should reach it; it bounds the output whatever comes in.
+constexpr qsizetype maxJpegBytes = 128 * 1024 * 1024;
+
+enum class Outcome {
+    transcoded, // the JPEG is in `jpeg`
+    unhandled,  // not a format read here, or damaged: the caller may decode the picture whole
+    tooCostly,  // past maxPixels, maxDecodeBytes or maxJpegBytes: no decoder should try it
+};
+
+struct Result
+{
+    Outcome outcome;
+    QByteArray jpeg;
+};
 
 // The picture as a JPEG of `quality` (0 to 100): greyscale pictures stay greyscale, colour ones
 // are written as RGB, and an alpha channel is dropped (the colours stored under it stay).
-std::optional<QByteArray> toJpeg(QByteArrayView picture, int quality);
+Result toJpeg(QByteArrayView picture, int quality);
 
 } // namespace CoverTranscoder

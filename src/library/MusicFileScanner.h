@@ -63,11 +63,14 @@ public:
     // The first year 1900-2099 standing as a word of its own ("\b(19|20)\d{2}\b"), or 0.
     static qint64 extractYear(const QString &text);
 
-    // "<artist>_<album>.jpg" with \ / : * ? " < > | made "_", ends trimmed, inner spaces "_".
+    // "<artist>_<album>.jpg" with \ / : * ? " < > | made "_", ends trimmed, inner spaces "_". A name
+    // past 255 bytes on disk is cut between characters and ends in "-", 16 hex digits of the
+    // SHA-256 of the whole name and ".jpg", 255 bytes at most.
     static QString coverFileName(const QString &artist, const QString &album);
 
     // Stores the picture as JPEG (quality 80) under coverFileName unless that file exists, and
-    // returns the name; "default_album" when the bytes are no image or the write fails. Written
+    // returns the name; "default_album" when the bytes are no image, the picture would cost too
+    // much to decode (prints "封面图片过大，已跳过: " and the name) or the write fails. Written
     // under a temporary name and renamed, so a cover file is never seen half-written.
     QString saveCoverImage(const QByteArray &imageData, const QString &artist, const QString &album) const;
 

@@ -242,6 +242,38 @@ QByteArray jpegImage(const QColor &color, int size)
     return squareImage(color, size, "JPG");
 }
 
+QByteArray makePicture(const QString &path, const QString &source, const QString &pixelFormat, bool progressive,
+                       QString *error)
+{
+    const QString made = progressive ? path + QStringLiteral(".baseline.jpg") : path;
+    if (!run(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+              QStringLiteral("lavfi"), QStringLiteral("-i"), source, QStringLiteral("-frames:v"), QStringLiteral("1"),
+              QStringLiteral("-pix_fmt"), pixelFormat, made},
+             error)
+        || (progressive
+            && !run(QStringLiteral("jpegtran"),
+                    {QStringLiteral("-progressive"), QStringLiteral("-outfile"), path, made}, error)))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray withJpegFrameSize(QByteArray jpeg, quint16 width, quint16 height)
+{
+    // The segments after the start marker, each a marker and its length, up to the frame header.
+    for (qsizetype at = 2; at + 9 <= jpeg.size();) {
+        const auto marker = quint8(jpeg[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            qToBigEndian(height, jpeg.data() + at + 5);
+            qToBigEndian(width, jpeg.data() + at + 7);
+            return jpeg;
+        }
+        at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+    }
+    return {};
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -29,6 +29,16 @@ bool run(const QString &program, const QStringList &arguments, QString *error = 
 QByteArray pngImage(const QColor &color, int size = 16);
 QByteArray jpegImage(const QColor &color, int size = 16);
 
+// One frame of an ffmpeg test source ("smptebars=size=64x48") as a picture file at the path, in the
+// format of its extension; with `progressive`, a JPEG then turned progressive by jpegtran without
+// decoding it again. Answers the file's bytes; empty, with the reason in *error, when a tool failed.
+QByteArray makePicture(const QString &path, const QString &source, const QString &pixelFormat,
+                       bool progressive = false, QString *error = nullptr);
+
+// The JPEG with another size in its frame header (SOF0 to SOF2): the scan data stays that of the
+// real picture, as in a file made to exhaust its reader. Empty when there is no frame header.
+QByteArray withJpegFrameSize(QByteArray jpeg, quint16 width, quint16 height);
+
 // An audio file whose format follows the path's extension (any case): mp3 (ID3v2.3), m4a (AAC in
 // MP4 atoms), aac (raw ADTS; tags in an ID3v2 header in front, pictures left out), wav (ID3 chunk, or RIFF INFO with `infoTags`), aiff (ID3
 // chunk), flac (Vorbis comment and PICTURE blocks), ogg (Vorbis comments), wma (ASF attributes).

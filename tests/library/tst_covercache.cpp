@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -20,6 +21,8 @@ private slots:
 
     void coverFileName_data();
     void coverFileName();
+    void longNamesKeepTheirCover_data();
+    void longNamesKeepTheirCover();
     void savesJpegAtThePictureSize();
     void existingCoverStaysUntouched();
     void notAnImageGivesDefault();
@@ -61,6 +64,26 @@ void TestCoverCache::coverFileName_data()
     QTest::newRow("no-break spaces trimmed") << QStringLiteral("\u00A0Wide\u00A0") << QStringLiteral("x")
                                              << QStringLiteral("Wide_x.jpg");
     QTest::newRow("case and CJK kept") << QStringLiteral("周杰伦") << QStringLiteral("Jay") << QStringLiteral("周杰伦_Jay.jpg");
+
+    // A file name takes 255 bytes at most. A longer one is cut between characters and ends in a
+    // hash of the whole name (the first 16 hex digits of its SHA-256), the same at every scan.
+    QTest::newRow("255 bytes stay")
+        << QString(125, u'a') << QString(125, u'b')
+        << QString(125, u'a') + QLatin1Char('_') + QString(125, u'b') + QStringLiteral(".jpg");
+    QTest::newRow("256 bytes shortened")
+        << QString(125, u'a') << QString(126, u'b')
+        << QString(125, u'a') + QLatin1Char('_') + QString(108, u'b') + QStringLiteral("-c341d88abd36eea8.jpg");
+    QTest::newRow("CJK cut between characters")
+        << QStringLiteral("x") + QString(100, u'周') << QStringLiteral("Jay")
+        << QStringLiteral("x") + QString(77, u'周') + QStringLiteral("-db201c9eff99f415.jpg");
+    // Each emoji is a surrogate pair in the text and four bytes on disk.
+    QTest::newRow("emoji cut between characters")
+        << QStringLiteral("a") + QStringLiteral("🎵").repeated(70) << QStringLiteral("b")
+        << QStringLiteral("a") + QStringLiteral("🎵").repeated(58) + QStringLiteral("-ecf77597f2cecb80.jpg");
+    QTest::newRow("long, ending in 1") << QString(250, u'x') << QStringLiteral("Volume 1")
+                                       << QString(234, u'x') + QStringLiteral("-439414620cde72b8.jpg");
+    QTest::newRow("long, ending in 2") << QString(250, u'x') << QStringLiteral("Volume 2")
+                                       << QString(234, u'x') + QStringLiteral("-214969b52e88a808.jpg");
 }
 
 void TestCoverCache::coverFileName()
@@ -69,6 +92,47 @@ void TestCoverCache::coverFileName()
     QFETCH(QString, album);
     QFETCH(QString, name);
     QCOMPARE(MusicFileScanner::coverFileName(artist, album), name);
+    QVERIFY(QFile::encodeName(name).size() <= 255);
+}
+
+void TestCoverCache::longNamesKeepTheirCover_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addRow("MP3") << QStringLiteral("mp3");
+    QTest::addRow("FLAC") << QStringLiteral("flac");
+}
+
+void TestCoverCache::longNamesKeepTheirCover()
+{
+    QFETCH(QString, format);
+    QTemporaryDir music;
+    QVERIFY(music.isValid());
+    const QString song = music.filePath(QStringLiteral("long.") + format);
+    AudioFixtures::Tags tags;
+    tags.title = QStringLiteral("Long Names");
+    // 180 and 120 bytes of UTF-8: together past what a file name may take.
+    tags.artist = QStringLiteral("管弦乐团").repeated(15);
+    tags.album = QStringLiteral("交响曲全集").repeated(8);
+    tags.picture = AudioFixtures::pngImage(Qt::blue, 48);
+    QString error;
+    QVERIFY2(AudioFixtures::makeAudio(song, tags, 0.2, &error), qPrintable(error));
+
+    MusicFileScanner scanner;
+    const std::optional<Song> read = scanner.extractMetadata(song);
+    QVERIFY(read);
+    const QString name = MusicFileScanner::coverFileName(tags.artist, tags.album);
+    QCOMPARE(read->coverImagePath(), name);
+    // Shown from the cover folder: a JPEG of the picture's size.
+    const std::optional<QString> path = Song::coverFilePath(read->coverImagePath());
+    QVERIFY(path);
+    QImageReader stored(*path);
+    QCOMPARE(stored.format(), QByteArray("jpeg"));
+    QCOMPARE(stored.size(), QSize(48, 48));
+    // The next scan finds the same file.
+    const std::optional<Song> again = scanner.extractMetadata(song);
+    QVERIFY(again);
+    QCOMPARE(again->coverImagePath(), name);
+    QCOMPARE(QDir(coverFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
 void TestCoverCache::savesJpegAtThePictureSize()

@@ -1,7 +1,10 @@
 // The cover cache's JPEGs made a row at a time: every picture format a tag carries comes out as a
 // JPEG of its own size and colours, and covers far past Qt's image allocation limit (6000 x 6000,
-// JPEG and PNG, embedded in real FLAC and MP3 files) are stored rather than dropped.
+// JPEG and PNG, embedded in real FLAC and MP3 files) are stored rather than dropped. Damaged
+// pictures fail cleanly, and a picture whose header promises more than a cover may cost (a 1 KB
+// progressive JPEG of 10000 x 10000) is refused before anything decodes it.
 #include "AudioFixtures.h"
+#include "ConsoleCapture.h"
 #include "CoverTranscoder.h"
 #include "MusicFileScanner.h"
 #include "TestEnvironment.h"
@@ -10,28 +13,27 @@
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QtEndian>
 
 #include <cstdlib>
 #include <memory>
 
+using CoverTranscoder::Outcome;
+
 namespace {
 
-// A picture made by ffmpeg's encoders from one of its test sources.
-QByteArray ffmpegPicture(const QString &folder, const QString &name, const QString &source, const QString &pixelFormat)
+// A picture made by ffmpeg's encoders from one of its test sources (and jpegtran, for a progressive one).
+QByteArray ffmpegPicture(const QString &folder, const QString &name, const QString &source, const QString &pixelFormat,
+                         bool progressive = false)
 {
-    const QString path = folder + QLatin1Char('/') + name;
     QString error;
-    const bool made = AudioFixtures::run(QStringLiteral("ffmpeg"),
-                                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
-                                          QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-pix_fmt"),
-                                          pixelFormat, path},
-                                         &error);
-    if (!made)
+    const QByteArray picture = AudioFixtures::makePicture(folder + QLatin1Char('/') + name, source, pixelFormat,
+                                                          progressive, &error);
+    if (picture.isEmpty())
         qWarning("%s", qPrintable(error));
-    QFile file(path);
-    return made && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return picture;
 }
 
 QByteArray written(const QImage &image, const QByteArray &format, bool progressive = false)
@@ -66,6 +68,70 @@ QImage blocks()
     return image;
 }
 
+// Noise of a fixed seed: its JPEG is large, so the output grows past any first buffer long before
+// the damage in the second half of the file is reached.
+QImage noise(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(side);
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
+    }
+    return image;
+}
+
+QByteArray flipped(QByteArray bytes, double at)
+{
+    const qsizetype offset = qsizetype(bytes.size() * at);
+    for (qsizetype i = offset; i < offset + 4; ++i)
+        bytes[i] = char(~bytes[i]);
+    return bytes;
+}
+
+QByteArray cut(QByteArray bytes, double keep)
+{
+    bytes.truncate(qsizetype(bytes.size() * keep));
+    return bytes;
+}
+
+// The headers of a progressive CMYK picture (four components, none subsampled) up to its first
+// scan: all a reader sees before it must decide what decoding will cost.
+QByteArray cmykProgressiveHeader(quint16 side)
+{
+    QByteArray jpeg("\xFF\xD8\xFF\xC2\x00\x14\x08", 7);
+    jpeg.append(2 * sizeof side, '\0');
+    qToBigEndian(side, jpeg.data() + 7);
+    qToBigEndian(side, jpeg.data() + 9);
+    jpeg.append('\x04');
+    for (char component = 1; component <= 4; ++component)
+        jpeg.append(component).append('\x11').append('\0');
+    return jpeg.append(QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00\xFF\xD9", 12));
+}
+
+// CRC-32 of PNG chunks (ISO 3309).
+quint32 pngCrc(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header declares another size, its checksum made right again.
+QByteArray withPngSize(QByteArray png, quint32 width, quint32 height)
+{
+    // The signature (8 bytes), then IHDR: length (4), type (4), width, height.
+    qToBigEndian(width, png.data() + 16);
+    qToBigEndian(height, png.data() + 20);
+    qToBigEndian(pngCrc(QByteArrayView(png).sliced(12, 17)), png.data() + 29);
+    return png;
+}
+
 // The mean difference per channel of two pictures of one size, both decoded by Qt.
 double meanDifference(const QImage &a, const QImage &b)
 {
@@ -96,9 +162,16 @@ private slots:
     void otherFormatsAreLeftToQt();
     void hugeEmbeddedCoversAreStored_data();
     void hugeEmbeddedCoversAreStored();
+    void damagedPicturesFailCleanly_data();
+    void damagedPicturesFailCleanly();
+    void costlyPicturesAreRefused_data();
+    void costlyPicturesAreRefused();
+    void costlyEmbeddedCoverGetsThePlaceholder_data();
+    void costlyEmbeddedCoverGetsThePlaceholder();
 
 private:
     QString coverFolder() const { return m_environment->documentsFolder() + QStringLiteral("/MusicCovers"); }
+    QString songWithCover(const QString &name, const QString &artist, const QString &album, const QByteArray &picture);
 
     std::unique_ptr<TestEnvironment> m_environment;
     QTemporaryDir m_pictures;
@@ -108,6 +181,25 @@ void TestCoverTranscoder::initTestCase()
 {
     m_environment = std::make_unique<TestEnvironment>();
     QVERIFY(m_pictures.isValid());
+}
+
+// A song of the given name in the pictures folder, by the artist on the album, with the picture as
+// its cover; empty when the encoder failed.
+QString TestCoverTranscoder::songWithCover(const QString &name, const QString &artist, const QString &album,
+                                           const QByteArray &picture)
+{
+    const QString song = m_pictures.filePath(name);
+    AudioFixtures::Tags tags;
+    tags.title = QStringLiteral("A Song");
+    tags.artist = artist;
+    tags.album = album;
+    tags.picture = picture;
+    QString error;
+    if (!AudioFixtures::makeAudio(song, tags, 0.2, &error)) {
+        qWarning("%s", qPrintable(error));
+        return {};
+    }
+    return song;
 }
 
 void TestCoverTranscoder::picturesBecomeJpegsOfTheirSize_data()
@@ -132,10 +224,10 @@ void TestCoverTranscoder::picturesBecomeJpegsOfTheirSize()
     QFETCH(QByteArray, picture);
     QFETCH(bool, grey);
     QVERIFY(!picture.isEmpty());
-    std::optional<QByteArray> jpeg = CoverTranscoder::toJpeg(picture, 80);
-    QVERIFY(jpeg);
+    CoverTranscoder::Result result = CoverTranscoder::toJpeg(picture, 80);
+    QCOMPARE(result.outcome, Outcome::transcoded);
 
-    QBuffer buffer(&*jpeg);
+    QBuffer buffer(&result.jpeg);
     QImageReader reader(&buffer);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     const QImage original = QImage::fromData(picture);
@@ -162,7 +254,9 @@ void TestCoverTranscoder::otherFormatsAreLeftToQt()
 {
     QFETCH(QByteArray, picture);
     QVERIFY(!picture.isEmpty());
-    QVERIFY(!CoverTranscoder::toJpeg(picture, 80));
+    const CoverTranscoder::Result result = CoverTranscoder::toJpeg(picture, 80);
+    QCOMPARE(result.outcome, Outcome::unhandled);
+    QVERIFY(result.jpeg.isEmpty());
 }
 
 void TestCoverTranscoder::hugeEmbeddedCoversAreStored_data()
@@ -170,11 +264,21 @@ void TestCoverTranscoder::hugeEmbeddedCoversAreStored_data()
     QTest::addColumn<QString>("audioFormat");
     QTest::addColumn<QString>("pictureName");
     QTest::addColumn<QString>("pixelFormat");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("progressive");
     // 6000 x 6000 decodes to 144 MB, past Qt's 128 MB allocation limit.
-    QTest::addRow("JPEG in FLAC") << QStringLiteral("flac") << QStringLiteral("big.jpg") << QStringLiteral("yuvj420p");
-    QTest::addRow("PNG in FLAC") << QStringLiteral("flac") << QStringLiteral("big.png") << QStringLiteral("rgb24");
-    QTest::addRow("JPEG in MP3") << QStringLiteral("mp3") << QStringLiteral("big.jpg") << QStringLiteral("yuvj420p");
-    QTest::addRow("PNG in MP3") << QStringLiteral("mp3") << QStringLiteral("big.png") << QStringLiteral("rgb24");
+    QTest::addRow("JPEG in FLAC") << QStringLiteral("flac") << QStringLiteral("big.jpg") << QStringLiteral("yuvj420p")
+                                  << 6000 << false;
+    QTest::addRow("PNG in FLAC") << QStringLiteral("flac") << QStringLiteral("big.png") << QStringLiteral("rgb24")
+                                 << 6000 << false;
+    QTest::addRow("JPEG in MP3") << QStringLiteral("mp3") << QStringLiteral("big.jpg") << QStringLiteral("yuvj420p")
+                                 << 6000 << false;
+    QTest::addRow("PNG in MP3") << QStringLiteral("mp3") << QStringLiteral("big.png") << QStringLiteral("rgb24") << 6000
+                                << false;
+    // Decoded from the coefficients of the whole picture, 96 MB of them without chroma
+    // subsampling: within what decoding a cover may cost.
+    QTest::addRow("progressive JPEG in MP3") << QStringLiteral("mp3") << QStringLiteral("progressive.jpg")
+                                             << QStringLiteral("yuvj444p") << 4000 << true;
 }
 
 void TestCoverTranscoder::hugeEmbeddedCoversAreStored()
@@ -182,18 +286,15 @@ void TestCoverTranscoder::hugeEmbeddedCoversAreStored()
     QFETCH(QString, audioFormat);
     QFETCH(QString, pictureName);
     QFETCH(QString, pixelFormat);
+    QFETCH(int, side);
+    QFETCH(bool, progressive);
     QDir(coverFolder()).removeRecursively();
-    const QByteArray picture = ffmpegPicture(m_pictures.path(), pictureName,
-                                             QStringLiteral("smptebars=size=6000x6000"), pixelFormat);
+    const QString source = QStringLiteral("smptebars=size=%1x%1").arg(side);
+    const QByteArray picture = ffmpegPicture(m_pictures.path(), pictureName, source, pixelFormat, progressive);
     QVERIFY(!picture.isEmpty());
-    const QString song = m_pictures.filePath(QStringLiteral("song.") + audioFormat);
-    AudioFixtures::Tags tags;
-    tags.title = QStringLiteral("Wide Sky");
-    tags.artist = QStringLiteral("Big Covers");
-    tags.album = QStringLiteral("Six Thousand");
-    tags.picture = picture;
-    QString error;
-    QVERIFY2(AudioFixtures::makeAudio(song, tags, 0.2, &error), qPrintable(error));
+    const QString song = songWithCover(QStringLiteral("song.") + audioFormat, QStringLiteral("Big Covers"),
+                                       QStringLiteral("Six Thousand"), picture);
+    QVERIFY(!song.isEmpty());
 
     MusicFileScanner scanner;
     const std::optional<Song> read = scanner.extractMetadata(song);
@@ -202,18 +303,112 @@ void TestCoverTranscoder::hugeEmbeddedCoversAreStored()
     // Stored as ever: a JPEG of the picture's own size.
     QImageReader stored(coverFolder() + QLatin1Char('/') + read->coverImagePath());
     QCOMPARE(stored.format(), QByteArray("jpeg"));
-    QCOMPARE(stored.size(), QSize(6000, 6000));
+    QCOMPARE(stored.size(), QSize(side, side));
     // The bars are where they were: compared with ffmpeg's own reduction of the picture.
     stored.setScaledSize(QSize(120, 120));
     const QImage small = stored.read();
     const QString reference = m_pictures.filePath(QStringLiteral("reference.png"));
-    QVERIFY(AudioFixtures::run(QStringLiteral("ffmpeg"),
-                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
-                                m_pictures.filePath(pictureName), QStringLiteral("-vf"), QStringLiteral("scale=120:120"),
-                                QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), reference},
-                               &error));
+    QString error;
+    QVERIFY2(AudioFixtures::run(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                 QStringLiteral("-i"), m_pictures.filePath(pictureName), QStringLiteral("-vf"),
+                                 QStringLiteral("scale=120:120"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+                                 reference},
+                                &error),
+             qPrintable(error));
     const double difference = meanDifference(small, QImage(reference));
     QVERIFY2(difference < 6.0, qPrintable(QString::number(difference)));
+}
+
+void TestCoverTranscoder::damagedPicturesFailCleanly_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<Outcome>("outcome");
+    // Damage past the first buffer of the output: 600 x 600 of noise writes some 300 KB of JPEG.
+    const QImage picture = noise(600);
+    const QByteArray png = written(picture, "png");
+    QTest::addRow("PNG cut to 60 %%") << cut(png, 0.6) << Outcome::unhandled;
+    QTest::addRow("PNG, bytes flipped at 50 %%") << flipped(png, 0.5) << Outcome::unhandled;
+    QTest::addRow("PNG, bytes flipped at 95 %%") << flipped(png, 0.95) << Outcome::unhandled;
+    // libjpeg reads a damaged scan on as grey, as Qt's reader does: the picture still comes out.
+    const QByteArray jpeg = written(picture, "jpeg"), progressive = written(picture, "jpeg", true);
+    QTest::addRow("JPEG cut to 60 %%") << cut(jpeg, 0.6) << Outcome::transcoded;
+    QTest::addRow("JPEG, bytes flipped at 50 %%") << flipped(jpeg, 0.5) << Outcome::transcoded;
+    QTest::addRow("progressive JPEG cut to 60 %%") << cut(progressive, 0.6) << Outcome::transcoded;
+    QTest::addRow("progressive JPEG, bytes flipped at 50 %%") << flipped(progressive, 0.5) << Outcome::transcoded;
+}
+
+void TestCoverTranscoder::damagedPicturesFailCleanly()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(Outcome, outcome);
+    CoverTranscoder::Result result = CoverTranscoder::toJpeg(picture, 80);
+    QCOMPARE(result.outcome, outcome);
+    if (outcome != Outcome::transcoded) {
+        QVERIFY(result.jpeg.isEmpty());
+        return;
+    }
+    QBuffer buffer(&result.jpeg);
+    QImageReader reader(&buffer);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    QCOMPARE(reader.read().size(), QSize(600, 600));
+}
+
+void TestCoverTranscoder::costlyPicturesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    // Small files whose headers alone decide what decoding them would take.
+    QTest::addRow("progressive, declares 10000 x 10000")
+        << AudioFixtures::withJpegFrameSize(written(pattern(QImage::Format_RGB32), "jpeg", true), 10000, 10000);
+    // Qt's reader would take this one whole: 95 MB of grey pixels, and 190 MB of coefficients.
+    QTest::addRow("progressive grey, declares 10000 x 10000")
+        << AudioFixtures::withJpegFrameSize(written(pattern(QImage::Format_Grayscale8), "jpeg", true), 10000, 10000);
+    QTest::addRow("progressive CMYK, 6000 x 6000") << cmykProgressiveHeader(6000);
+    QTest::addRow("baseline, declares 12000 x 12000")
+        << AudioFixtures::withJpegFrameSize(written(pattern(QImage::Format_RGB32), "jpeg"), 12000, 12000);
+    QTest::addRow("PNG, declares 12000 x 12000")
+        << withPngSize(written(pattern(QImage::Format_RGB32), "png"), 12000, 12000);
+}
+
+void TestCoverTranscoder::costlyPicturesAreRefused()
+{
+    QFETCH(QByteArray, picture);
+    QVERIFY(!picture.isEmpty());
+    QVERIFY(picture.size() < 32 * 1024);
+    const CoverTranscoder::Result result = CoverTranscoder::toJpeg(picture, 80);
+    QCOMPARE(result.outcome, Outcome::tooCostly);
+    QVERIFY(result.jpeg.isEmpty());
+}
+
+void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addRow("progressive, declares 10000 x 10000")
+        << AudioFixtures::withJpegFrameSize(written(pattern(QImage::Format_RGB32), "jpeg", true), 10000, 10000);
+    // 130 MB of pixels, within Qt's allocation limit: only the refusal keeps the scan from decoding
+    // it whole, at 195 MB of coefficients besides.
+    const QByteArray fullColour = ffmpegPicture(m_pictures.path(), QStringLiteral("small-progressive.jpg"),
+                                                QStringLiteral("smptebars=size=64x48"), QStringLiteral("yuvj444p"),
+                                                true);
+    QTest::addRow("progressive, no subsampling, declares 5700 x 5700")
+        << AudioFixtures::withJpegFrameSize(fullColour, 5700, 5700);
+}
+
+void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder()
+{
+    QFETCH(QByteArray, picture);
+    QDir(coverFolder()).removeRecursively();
+    const QString song = songWithCover(QStringLiteral("bomb.mp3"), QStringLiteral("Bomb"), QStringLiteral("Cover"),
+                                       picture);
+    QVERIFY(!song.isEmpty());
+
+    MusicFileScanner scanner;
+    ConsoleCapture console;
+    const std::optional<Song> read = scanner.extractMetadata(song);
+    QCOMPARE(console.finish(), QStringList{QStringLiteral("封面图片过大，已跳过: Bomb_Cover.jpg")});
+    QVERIFY(read);
+    QCOMPARE(read->coverImagePath(), Song::defaultCover);
+    QVERIFY(QDir(coverFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCoverTranscoder)
