@@ -72,10 +72,16 @@ int builtRows(QQuickItem *item)
     return rows;
 }
 
-// How far a row's centre lies below the centre of the list (negative: above). The list places
-// rows on whole pixels, so a centred row lies less than a pixel from the centre.
-double offsetFromCentre(QQuickItem *list, QQuickItem *row)
+// How far the centre of the current line's row lies below the centre of the list (negative:
+// above); not a number while line `index` has no row or is not the current line. The list places
+// rows on whole pixels, so a centred row lies less than a pixel from the centre. The list may build
+// a row anew while it moves, so the row is looked up at every call, never kept.
+double currentLineOffset(const MainWindowFixture &fixture, int index)
 {
+    QQuickItem *list = fixture.item(QStringLiteral("lyricsList"));
+    auto *row = qobject_cast<QQuickItem *>(fixture.find(QStringLiteral("lyricLine_%1").arg(index)));
+    if (!row || !row->property("isCurrentLine").toBool())
+        return qQNaN();
     return row->mapToItem(list, QPointF(0, row->height() / 2)).y() - list->height() / 2;
 }
 
@@ -649,9 +655,8 @@ void LyricsViewTest::panelShowsLyricsAndCentresTheLine()
     QVERIFY(!fixture->item(QStringLiteral("lyricLine_0"))->property("isCurrentLine").toBool());
     // Once the style and scroll animations end, the line's centre sits at the list's centre.
     QTest::qWait(600);
-    QQuickItem *line = fixture->item(QStringLiteral("lyricLine_3"));
     QVERIFY(list->property("contentY").toDouble() > top);
-    QTRY_VERIFY2(qAbs(offsetFromCentre(list, line)) < 1, qPrintable(QString::number(offsetFromCentre(list, line))));
+    QTRY_VERIFY2(qAbs(currentLineOffset(*fixture, 3)) < 1, qPrintable(QString::number(currentLineOffset(*fixture, 3))));
     fixture->render(QStringLiteral("lyrics-highlight.png"));
 
     // Another song while the panel is open: new texts, new lines, its own cover.
@@ -731,13 +736,10 @@ void LyricsViewTest::longLyricsBuildOnlyTheRowsOnScreen()
     // middle of the list, and the rows stay as few.
     for (int index : {longLineCount / 2, 0, longLineCount - 1, 137, 138}) {
         playAt(*fixture, longLineTime(index) + 0.1);
-        QQuickItem *row = nullptr;
-        QTRY_VERIFY((row = qobject_cast<QQuickItem *>(fixture->find(QStringLiteral("lyricLine_%1").arg(index))))
-                    && row->property("isCurrentLine").toBool());
-        QTRY_VERIFY2(qAbs(offsetFromCentre(list, row)) < 1,
+        QTRY_VERIFY2(qAbs(currentLineOffset(*fixture, index)) < 1,
                      qPrintable(QStringLiteral("line %1 lies %2 from the centre")
                                     .arg(index)
-                                    .arg(offsetFromCentre(list, row))));
+                                    .arg(currentLineOffset(*fixture, index))));
         QVERIFY2(builtRows(list) <= rowBound, qPrintable(QString::number(builtRows(list))));
         if (index == longLineCount - 1)
             fixture->render(QStringLiteral("lyrics-long-last-%1.png").arg(language));
