@@ -29,8 +29,11 @@ QString RendererChoice::decide()
     if (const std::optional<QString> elsewhere = choiceMadeElsewhere())
         return QStringLiteral("Renderer chosen in ") + *elsewhere;
     const std::optional<QByteArray> renderer = openGLRenderer();
-    if (!renderer)
-        return QStringLiteral("Qt's default renderer: no OpenGL context could be made");
+    if (!renderer) {
+        // Qt's default renderer is OpenGL on this platform, and would abort at the first window.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return QStringLiteral("Software renderer: no OpenGL context could be made");
+    }
     const QString name = QString::fromUtf8(*renderer);
     if (!isSoftwareRasterizer(*renderer))
         return QStringLiteral("OpenGL renderer on ") + name;

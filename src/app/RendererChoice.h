@@ -9,8 +9,10 @@
 // rasterizer (Mesa's llvmpipe in virtual machines, remote desktops, machines without GPU
 // drivers), Qt's OpenGL renderer redraws the whole window at every frame of an animation, some
 // 1.5 cores for the panels' breathing close handle; Qt Quick's software renderer repaints only
-// what changed. On a GPU, and wherever there is no OpenGL at all, Qt's default stays. A backend
-// chosen in Qt's environment variables, or in code before this runs, still wins.
+// what changed. Where no OpenGL context can be made at all (no GLX or EGL, indirect rendering
+// over ssh -X, a broken driver), Qt's OpenGL renderer would abort at the first window: the
+// software renderer draws there too. On a GPU Qt's default stays. A backend chosen in Qt's
+// environment variables, or in code before this runs, still wins.
 class RendererChoice
 {
 public:

@@ -1,9 +1,9 @@
 // The renderer the app's windows use. Under Xvfb OpenGL is Mesa's software rasterizer, where Qt's
 // OpenGL renderer would redraw the whole window at every animation frame: the app renders with
-// Qt Quick's software backend there. A backend the user chose in Qt's variables stays, and on
-// the offscreen platform without a display (no OpenGL) Qt's default stays and the windows still
-// render. The backend is fixed once per process, so each case is a run of its own: CMake sets
-// the environment and what to expect.
+// Qt Quick's software backend there. A backend the user chose in Qt's variables stays. Where no
+// OpenGL context can be made at all, where Qt's default would abort at the first window, the app
+// renders with the software backend too. The backend is fixed once per process, so each case is
+// a run of its own: CMake sets the environment and what to expect.
 #include "ConsoleCapture.h"
 #include "QuavermillApp.h"
 #include "Song.h"
@@ -41,7 +41,7 @@ private slots:
 
     void theWindowsRenderWithTheChosenBackend()
     {
-        // "software", "opengl", or "any" where only a frame on screen is expected.
+        // "software" or "opengl".
         const QByteArray expected = qgetenv("QUAVERMILL_EXPECTED_BACKEND");
         const QString expectedLine = qEnvironmentVariable("QUAVERMILL_EXPECTED_LINE");
         QVERIFY2(!expected.isEmpty() && !expectedLine.isEmpty(), "the test's CMake case sets what to expect");
@@ -69,10 +69,7 @@ private slots:
         QCOMPARE(*later, *main);
         info->close();
 
-        if (expected == "software")
-            QCOMPARE(*main, QSGRendererInterface::Software);
-        else if (expected == "opengl")
-            QCOMPARE(*main, QSGRendererInterface::OpenGL);
+        QCOMPARE(*main, expected == "software" ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
         // One line says which and why.
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(expectedLine), qPrintable(lines.first()));
