@@ -131,7 +131,20 @@ bool QuavermillApp::buildScenes(QQmlEngine &engine)
     keepRenderingChoiceToThisProcess();
     QQmlEngine::setObjectOwnership(window, QQmlEngine::JavaScriptOwnership);
     window->setParent(&engine);
-    if (auto *mainWindow = qobject_cast<QWindow *>(window))
-        quitWhenClosed(*mainWindow);
+    m_mainWindow = qobject_cast<QWindow *>(window);
+    if (m_mainWindow)
+        quitWhenClosed(*m_mainWindow);
     return true;
+}
+
+void QuavermillApp::showMainWindow()
+{
+    if (!m_mainWindow)
+        return;
+    if (m_mainWindow->windowStates() & Qt::WindowMinimized)
+        m_mainWindow->showNormal();
+    else
+        m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->requestActivate();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWindow>
 
 #include <memory>
 
@@ -11,7 +13,6 @@ class LocalizationManager;
 class MprisService;
 class MusicPlayerManager;
 class QQmlEngine;
-class QWindow;
 class ThemeManager;
 class UiServices;
 
@@ -49,6 +50,10 @@ public:
     // aboutToQuit runs), whatever other windows are still open.
     bool buildScenes(QQmlEngine &engine);
 
+    // Brings the main window forward, out of the taskbar where it was minimised: a second launch
+    // asks for it.
+    void showMainWindow();
+
 private:
     // Once the first window exists: removes QSG_RENDER_LOOP where prepareRendering set it.
     static void keepRenderingChoiceToThisProcess();
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<MprisService> m_mpris; // after the player: it goes before the player does
     std::unique_ptr<ThemeManager> m_themeManager;
     std::unique_ptr<DataManager> m_dataManager;
+    QPointer<QWindow> m_mainWindow;
     UiServices *m_services = nullptr;
     LaunchTexts *m_launchTexts = nullptr;
 };

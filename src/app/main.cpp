@@ -1,5 +1,6 @@
 #include "AboutViewModel.h"
 #include "AppSettingsManager.h"
+#include "Console.h"
 #include "FavoriteSongsManager.h"
 #include "JsonSupport.h"
 #include "LibraryCache.h"
@@ -8,6 +9,7 @@
 #include "PlaylistStateManager.h"
 #include "QuavermillApp.h"
 #include "QuitSignals.h"
+#include "SingleInstanceGuard.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -49,8 +51,21 @@ int main(int argc, char *argv[])
 
     QuitSignals quitSignals; // SIGTERM, SIGINT and SIGHUP leave through the normal quit path
 
+    // Before anything reads or cleans the documents: they are the running instance's.
+    SingleInstanceGuard instance(Paths::appDataFolder());
+    const SingleInstanceGuard::Claim claim = instance.claim();
+    if (claim == SingleInstanceGuard::Claim::another) {
+        Console::printLine(instance.askToShow(std::chrono::seconds(1))
+                               ? QStringLiteral("[Instance] Quavermill is already running: its window was brought forward")
+                               : QStringLiteral("[Instance] Quavermill is already running, but did not answer the request to show its window"));
+        return 0;
+    }
+    if (claim == SingleInstanceGuard::Claim::first)
+        instance.listen();
+
     removeInterruptedSaves();
     QuavermillApp quavermill;
+    QObject::connect(&instance, &SingleInstanceGuard::showRequested, &quavermill, &QuavermillApp::showMainWindow);
     QQmlEngine engine;
     QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit);
     if (!quavermill.buildScenes(engine))

@@ -10,15 +10,26 @@ QString applicationSupportFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-QString documentsFolder()
+// The folder under $XDG_DATA_HOME, created when missing; empty when it cannot be.
+static QString dataFolder(const QString &relative)
 {
     const QString base = applicationSupportFolder();
     if (base.isEmpty())
         return {};
-    const QString folder = base + QStringLiteral("/Quavermill/Documents");
+    const QString folder = base + relative;
     if (!QDir().mkpath(folder))
         return {};
     return folder;
+}
+
+QString appDataFolder()
+{
+    return dataFolder(QStringLiteral("/Quavermill"));
+}
+
+QString documentsFolder()
+{
+    return dataFolder(QStringLiteral("/Quavermill/Documents"));
 }
 
 QString coversFolder()

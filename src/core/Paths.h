@@ -6,6 +6,10 @@
 // XDG variables, so tests point the whole app at a temporary folder by setting them.
 namespace Paths {
 
+// $XDG_DATA_HOME/Quavermill: everything the app keeps, and the lock of the instance that runs on
+// it. Created when missing; empty when it cannot be created.
+QString appDataFolder();
+
 // $XDG_DATA_HOME/Quavermill/Documents: settings, favourites, playlists, queue, library cache,
 // covers. Private to the app. Created when missing; empty when it cannot be created.
 QString documentsFolder();

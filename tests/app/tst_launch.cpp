@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -49,8 +50,16 @@ private slots:
     void windowComesUpWithAFifoInPlaceOf_data();
     void windowComesUpWithAFifoInPlaceOf();
     void leftoversOfInterruptedSavesGoAtStart();
+    void secondLaunchShowsTheFirstAndEnds();
+    void launchAfterAKilledInstanceRuns();
 
 private:
+    // The program with the tests' environment: offscreen, without a session bus.
+    static void prepare(QProcess &app);
+    // Launches the program beside one that runs and waits for it to end; its output in *output.
+    static bool launchBeside(QString *output);
+    // The documents folder's files and their bytes.
+    QMap<QString, QByteArray> documentsNow() const;
     // Runs endless_save on the document at path and kills it (SIGKILL) as soon as it creates a
     // file; answers in *left what that leaves beside the document. Fills *problem on failure.
     static bool killASave(const QString &path, QStringList *left, QString *problem);
@@ -243,6 +252,54 @@ void LaunchTest::leftoversOfInterruptedSavesGoAtStart()
     QVERIFY(!fifo.releasedAReader());
 }
 
+// A second launch for the same user, as when a launcher is clicked twice, leaves the running
+// instance's documents alone, its saves in flight among them: it asks that instance to show its
+// window, says so in one line and ends.
+void LaunchTest::secondLaunchShowsTheFirstAndEnds()
+{
+    QProcess first;
+    QString output;
+    QVERIFY2(startUntilTheWindowIsUp(first, QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder, &output),
+             qPrintable(output));
+    // The first instance's documents as it keeps them, and a save of its settings under way.
+    const QString inFlight = m_env->documentsFolder() + QStringLiteral("/.AppSettings.json.quavermill-save-fL1ght");
+    QVERIFY(QDir().mkpath(m_env->documentsFolder()));
+    QFile save(inFlight);
+    QVERIFY(save.open(QIODevice::WriteOnly) && save.write("{\"volume\":0.33") > 0);
+    save.close();
+    const QMap<QString, QByteArray> before = documentsNow();
+
+    QString second;
+    QVERIFY2(launchBeside(&second), qPrintable(second));
+    QCOMPARE(second.split(u'\n', Qt::SkipEmptyParts),
+             QStringList{QStringLiteral("[Instance] Quavermill is already running: its window was brought forward")});
+    QCOMPARE(documentsNow(), before);
+    QVERIFY(first.state() == QProcess::Running);
+    terminate(first);
+    QFile::remove(inFlight);
+}
+
+// A lock left by an instance that was killed does not keep the next launch out, nor does its
+// socket keep later launches from reaching the new instance.
+void LaunchTest::launchAfterAKilledInstanceRuns()
+{
+    const QString windowUp = QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder;
+    QString output;
+    {
+        QProcess killed;
+        QVERIFY2(startUntilTheWindowIsUp(killed, windowUp, &output), qPrintable(output));
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        QVERIFY(killed.waitForFinished(patience));
+    }
+    QProcess next;
+    output.clear();
+    QVERIFY2(startUntilTheWindowIsUp(next, windowUp, &output), qPrintable(output));
+    QString second;
+    QVERIFY2(launchBeside(&second), qPrintable(second));
+    QVERIFY2(second.contains(QStringLiteral("its window was brought forward")), qPrintable(second));
+    terminate(next);
+}
+
 bool LaunchTest::killASave(const QString &path, QStringList *left, QString *problem)
 {
     const QFileInfo document(path);
@@ -307,7 +364,7 @@ bool LaunchTest::killASave(const QString &path, QStringList *left, QString *prob
     return false;
 }
 
-bool LaunchTest::startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output)
+void LaunchTest::prepare(QProcess &app)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -316,6 +373,35 @@ bool LaunchTest::startUntilTheWindowIsUp(QProcess &app, const QString &windowUp,
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+bool LaunchTest::launchBeside(QString *output)
+{
+    QProcess second;
+    prepare(second);
+    second.start(QStringLiteral(QUAVERMILL_BINARY), {});
+    const bool ended = second.waitForStarted(patience) && second.waitForFinished(patience);
+    *output = QString::fromUtf8(second.readAllStandardOutput());
+    if (!ended) {
+        second.kill();
+        second.waitForFinished(patience);
+        return false;
+    }
+    return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+}
+
+QMap<QString, QByteArray> LaunchTest::documentsNow() const
+{
+    QMap<QString, QByteArray> files;
+    const QDir documents(m_env->documentsFolder());
+    for (const QString &name : documents.entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, RegularFile::read(documents.filePath(name), 1 << 20).bytes);
+    return files;
+}
+
+bool LaunchTest::startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output)
+{
+    prepare(app);
     app.start(QStringLiteral(QUAVERMILL_BINARY), {});
     if (!app.waitForStarted(patience)) {
         *output = app.errorString();
