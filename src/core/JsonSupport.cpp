@@ -1,6 +1,7 @@
 #include "JsonSupport.h"
 
 #include "RegularFile.h"
+#include "UnicodeText.h"
 
 #include <QDir>
 #include <QFile>
@@ -324,16 +325,21 @@ bool writeUnbuffered(QFileDevice &file, const QByteArray &bytes, QString *error)
     return writeInFull(file, bytes, error);
 }
 
-// The temporary file a save writes before it takes the document's place, beside it:
-// ".<name>.quavermill-save-" and six random letters or digits. Not QSaveFile, on purpose: its
-// "<name>.XXXXXX" cannot be told from a user's "<name>.backup", so a killed save's file could not
-// be removed without risking the user's. A name of the app's own can.
+// The name under which a save's file takes the document's place, beside it:
+// ".<name>.quavermill-save-" and six random letters or digits. Not QSaveFile's "<name>.XXXXXX",
+// on purpose: that cannot be told from a user's "<name>.backup", so a killed save's file could not
+// be removed without risking the user's. A name of the app's own can. The document's name is cut
+// between characters where the whole would not fit a directory entry.
+static constexpr qsizetype temporarySuffixLength = 6;
+
 static QString temporaryPrefix(const QString &documentName)
 {
-    return QLatin1Char('.') + documentName + QStringLiteral(".quavermill-save-");
+    const QString before = QStringLiteral(".");
+    const QString after = QStringLiteral(".quavermill-save-");
+    const qsizetype room = UnicodeText::maxFileNameBytes - temporarySuffixLength
+        - QFile::encodeName(before + after).size();
+    return before + UnicodeText::leftWithinEncodedBytes(documentName, room) + after;
 }
-
-static constexpr qsizetype temporarySuffixLength = 6;
 
 static bool isTemporarySuffixCharacter(QChar c)
 {
@@ -365,7 +371,38 @@ static QString writeTarget(const QString &path)
     return file.isSymLink() ? path : file.filePath();
 }
 
-bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
+// Gives `make` fresh temporary names beside the document until one is not taken; answers the
+// name it took, or nothing with errno set.
+template <typename Make>
+static std::optional<QByteArray> underFreshTemporaryName(const QFileInfo &target, Make make)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            QFile::encodeName(target.dir().filePath(temporaryPrefix(target.fileName()) + temporarySuffix()));
+        if (make(name.constData()))
+            return name;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A file in the folder without a name, as QSaveFile makes where it can: a save killed before the
+// rename leaves nothing behind. -1 with errno set; -2 where the file system or the kernel has no
+// such files, or /proc, through which it is named later, is not there.
+static int openUnnamed(const QFileInfo &target, mode_t mode)
+{
+    static const bool procfs = ::access("/proc/self/fd", F_OK) == 0;
+    if (!procfs)
+        return -2;
+    const int descriptor = ::open(QFile::encodeName(target.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                                  mode);
+    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
+        return -2;
+    return descriptor;
+}
+
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error, TemporaryFile temporary)
 {
     const auto fail = [error](const QString &message) {
         if (error)
@@ -384,14 +421,18 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *erro
         return fail(QStringLiteral("\"%1\" is a folder.").arg(target.fileName()));
     if (replacing && ::faccessat(AT_FDCWD, targetPath.constData(), W_OK, AT_EACCESS) != 0)
         return fail(QStringLiteral("The file \"%1\" is not writable.").arg(target.fileName()));
+    const mode_t mode = replacing ? 0600 : 0666;
 
-    QByteArray temporaryPath;
-    int descriptor = -1;
-    for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
-        temporaryPath = QFile::encodeName(target.dir().filePath(temporaryPrefix(target.fileName()) + temporarySuffix()));
-        descriptor = ::open(temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
-        if (descriptor < 0 && errno != EEXIST)
-            break;
+    // The temporary file's name: from its creation where it cannot be unnamed, otherwise only
+    // from just before the rename.
+    std::optional<QByteArray> temporaryPath;
+    int descriptor = temporary == TemporaryFile::unnamed ? openUnnamed(target, mode) : -2;
+    const bool unnamed = descriptor >= 0;
+    if (descriptor == -2) {
+        temporaryPath = underFreshTemporaryName(target, [&](const char *name) {
+            descriptor = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            return descriptor >= 0;
+        });
     }
     if (descriptor < 0)
         return fail(errnoText());
@@ -408,12 +449,21 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *erro
     // On the disk before it takes the document's place, as QSaveFile's commit does.
     if (written && ::fsync(descriptor) != 0)
         written = fail(errnoText());
+    if (written && unnamed) {
+        // linkat never replaces a name that is taken, as O_EXCL does not.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor);
+        temporaryPath = underFreshTemporaryName(target, [&](const char *name) {
+            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+        });
+        if (!temporaryPath)
+            written = fail(errnoText());
+    }
     file.close();
     // rename(2) replaces the document in one step.
-    if (written && ::rename(temporaryPath.constData(), targetPath.constData()) != 0)
+    if (written && ::rename(temporaryPath->constData(), targetPath.constData()) != 0)
         written = fail(errnoText());
-    if (!written)
-        ::unlink(temporaryPath.constData());
+    if (!written && temporaryPath)
+        ::unlink(temporaryPath->constData());
     return written;
 }
 

@@ -127,16 +127,29 @@ std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error);
 // what was written is the caller's business.
 bool writeUnbuffered(QFileDevice &file, const QByteArray &bytes, QString *error);
 
+// Where a save writes before its file takes the document's place.
+enum class TemporaryFile {
+    // A file without a name in the document's folder, named only for the rename, as QSaveFile
+    // does: a save killed while it writes leaves nothing. Where the file system has no such files,
+    // a named one.
+    unnamed,
+    // A file under its temporary name from the start, as where the file system has no unnamed
+    // files.
+    named,
+};
+
 // Writes through a temporary file and a rename, so a failed or interrupted write leaves the
 // previous document whole: the document is replaced only once every byte is written and flushed
 // to the disk, and keeps its permissions. A link at the path is written through, as QSaveFile
-// did. Fills *error on failure.
-bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error);
+// did. The temporary file is named ".<name>.quavermill-save-" and six letters or digits, the
+// document's name cut short where the whole would pass 255 bytes. Fills *error on failure.
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                     TemporaryFile temporary = TemporaryFile::unnamed);
 
-// Removes what a writeAtomically killed between its two steps left beside the document: its
-// temporary file, or that of the document's "<name>.bad" copy (see writeAtomically for the
-// form). Only regular files of exactly that form go; no name a user would choose has it. Run it
-// while no write of the document is under way.
+// Removes what a writeAtomically killed while its temporary file had a name left beside the
+// document: that file, or that of the document's "<name>.bad" copy. Only regular files of exactly
+// that form go; no name a user would choose has it. Run it while no write of the document is
+// under way.
 void removeInterruptedWrites(const QString &path);
 
 // The name a document that could not be used is kept under: "<name>.bad".

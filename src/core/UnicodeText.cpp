@@ -1,5 +1,7 @@
 #include "UnicodeText.h"
 
+#include <QFile>
+
 namespace UnicodeText {
 
 namespace {
@@ -40,6 +42,18 @@ int compareScalarValues(const QString &a, const QString &b)
     if (i == left.size() && j == right.size())
         return 0;
     return i == left.size() ? -1 : 1;
+}
+
+QString leftWithinEncodedBytes(const QString &text, qsizetype maxBytes)
+{
+    qsizetype end = 0;
+    for (qsizetype bytes = 0, next = 0; end < text.size(); end = next) {
+        nextCodePoint(text, next);
+        bytes += QFile::encodeName(text.mid(end, next - end)).size();
+        if (bytes > maxBytes)
+            break;
+    }
+    return text.left(end);
 }
 
 } // namespace UnicodeText

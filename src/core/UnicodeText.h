@@ -15,4 +15,11 @@ bool equivalent(const QString &a, const QString &b);
 // all ASCII ones. Negative, zero or positive.
 int compareScalarValues(const QString &a, const QString &b);
 
+// The longest file name, in bytes, of the common Linux file systems (ext4, XFS, Btrfs).
+inline constexpr qsizetype maxFileNameBytes = 255;
+
+// The longest start of the text, cut between characters, whose file-name encoding takes at most
+// maxBytes: for names that must fit a directory entry.
+QString leftWithinEncodedBytes(const QString &text, qsizetype maxBytes);
+
 } // namespace UnicodeText

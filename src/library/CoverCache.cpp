@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "CoverTranscoder.h"
 #include "Paths.h"
+#include "UnicodeText.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -14,9 +15,6 @@
 #include <QTemporaryFile>
 
 namespace {
-
-// The longest file name, in bytes, of the common Linux file systems (ext4, XFS, Btrfs).
-constexpr qsizetype maxFileNameBytes = 255;
 
 // Characters that cannot stand in a file name on common file systems.
 QString safeNamePart(const QString &text)
@@ -39,24 +37,14 @@ QString MusicFileScanner::coverFileName(const QString &artist, const QString &al
     const QString stem = safeNamePart(artist) + QLatin1Char('_') + safeNamePart(album);
     const QString extension = QStringLiteral(".jpg");
     const QByteArray whole = QFile::encodeName(stem + extension);
-    if (whole.size() <= maxFileNameBytes)
+    if (whole.size() <= UnicodeText::maxFileNameBytes)
         return stem + extension;
     // Too long for a directory entry: the start of the name, cut between characters, and a hash of
     // the whole name, so that the same texts always find their file and two long names hardly
     // ever meet in one.
     const QString tail = QLatin1Char('-')
         + QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex().left(16)) + extension;
-    const qsizetype room = maxFileNameBytes - QFile::encodeName(tail).size();
-    qsizetype end = 0;
-    for (qsizetype bytes = 0; end < stem.size();) {
-        const bool pair = stem.at(end).isHighSurrogate() && end + 1 < stem.size() && stem.at(end + 1).isLowSurrogate();
-        const qsizetype length = pair ? 2 : 1;
-        bytes += QFile::encodeName(stem.mid(end, length)).size();
-        if (bytes > room)
-            break;
-        end += length;
-    }
-    return stem.left(end) + tail;
+    return UnicodeText::leftWithinEncodedBytes(stem, UnicodeText::maxFileNameBytes - QFile::encodeName(tail).size()) + tail;
 }
 
 std::optional<QByteArray> MusicFileScanner::jpegData(const QImage &image, double compressionFactor)

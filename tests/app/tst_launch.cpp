@@ -50,6 +50,7 @@ private slots:
     void windowComesUpWithAFifoInPlaceOf_data();
     void windowComesUpWithAFifoInPlaceOf();
     void leftoversOfInterruptedSavesGoAtStart();
+    void savesKilledWhileTheyWriteLeaveNoName();
     void secondLaunchShowsTheFirstAndEnds();
     void launchAfterAKilledInstanceRuns();
 
@@ -60,9 +61,16 @@ private:
     static bool launchBeside(QString *output);
     // The documents folder's files and their bytes.
     QMap<QString, QByteArray> documentsNow() const;
-    // Runs endless_save on the document at path and kills it (SIGKILL) as soon as it creates a
-    // file; answers in *left what that leaves beside the document. Fills *problem on failure.
-    static bool killASave(const QString &path, QStringList *left, QString *problem);
+    // Runs endless_save on the document at path through a named temporary file and kills it
+    // (SIGKILL) as soon as it creates a file; answers in *left what that leaves beside the
+    // document. Fills *problem on failure.
+    static bool killANamedSave(const QString &path, QStringList *left, QString *problem);
+    // Runs endless_save on the document at path through an unnamed temporary file and kills it
+    // while that file is open without a name, whether it writes or flushes; answers in *left what
+    // that leaves beside the document. Fills *problem on failure.
+    static bool killAnUnnamedSave(const QString &path, QStringList *left, QString *problem);
+    // The names in the document's folder but its own.
+    static QStringList othersBeside(const QString &document);
     // Starts the program and waits for its window; the output so far in *output.
     bool startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output);
     // Ends it with SIGTERM through the normal quit path.
@@ -171,11 +179,12 @@ void LaunchTest::leftoversOfInterruptedSavesGoAtStart()
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
 
-    // A real save of the playlists, killed between its two steps; it is not read at start.
+    // A real save of the playlists through a named file, killed between its two steps; they are
+    // not read at start.
     const QString playlists = documents + QStringLiteral("/Playlists.json");
     QStringList killed;
     QString problem;
-    QVERIFY2(killASave(playlists, &killed, &problem), qPrintable(problem));
+    QVERIFY2(killANamedSave(playlists, &killed, &problem), qPrintable(problem));
     QVERIFY2(killed.size() == 1 && temporaryFileOf(QStringLiteral("Playlists.json")).match(killed.first()).hasMatch(),
              qPrintable(killed.join(u' ')));
     QFile::remove(playlists);
@@ -252,6 +261,21 @@ void LaunchTest::leftoversOfInterruptedSavesGoAtStart()
     QVERIFY(!fifo.releasedAReader());
 }
 
+// A save killed while it writes or flushes its file leaves nothing beside the document: the file
+// has no name until the moment it takes the document's place.
+void LaunchTest::savesKilledWhileTheyWriteLeaveNoName()
+{
+    const QString folder = m_env->root() + QStringLiteral("/exports");
+    QVERIFY(QDir().mkpath(folder));
+    const QString document = folder + QStringLiteral("/playback.log");
+    for (int kill = 0; kill < 3; ++kill) {
+        QStringList left;
+        QString problem;
+        QVERIFY2(killAnUnnamedSave(document, &left, &problem), qPrintable(problem));
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+    }
+}
+
 // A second launch for the same user, as when a launcher is clicked twice, leaves the running
 // instance's documents alone, its saves in flight among them: it asks that instance to show its
 // window, says so in one line and ends.
@@ -300,16 +324,19 @@ void LaunchTest::launchAfterAKilledInstanceRuns()
     terminate(next);
 }
 
-bool LaunchTest::killASave(const QString &path, QStringList *left, QString *problem)
+QStringList LaunchTest::othersBeside(const QString &document)
+{
+    const QFileInfo file(document);
+    QStringList names = file.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeOne(file.fileName());
+    return names;
+}
+
+bool LaunchTest::killANamedSave(const QString &path, QStringList *left, QString *problem)
 {
     const QFileInfo document(path);
     const QString folder = document.absolutePath();
-    const auto othersBeside = [&] {
-        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        names.removeOne(document.fileName());
-        return names;
-    };
-    const QStringList before = othersBeside();
+    const QStringList before = othersBeside(path);
     // A kill that falls between one save's rename and the next save's first step leaves nothing;
     // the next attempt then kills a later save.
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -323,7 +350,7 @@ bool LaunchTest::killASave(const QString &path, QStringList *left, QString *prob
         const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
         QProcess save;
         save.setProcessChannelMode(QProcess::SeparateChannels);
-        save.start(QStringLiteral(ENDLESS_SAVE_BINARY), {path, QStringLiteral("32")});
+        save.start(QStringLiteral(ENDLESS_SAVE_BINARY), {path, QStringLiteral("32"), QStringLiteral("named")});
         if (!save.waitForStarted(patience)) {
             *problem = save.errorString();
             return false;
@@ -354,7 +381,7 @@ bool LaunchTest::killASave(const QString &path, QStringList *left, QString *prob
             *problem = QStringLiteral("The save made no file: ") + QString::fromLocal8Bit(save.readAllStandardError());
             return false;
         }
-        *left = othersBeside();
+        *left = othersBeside(path);
         for (const QString &name : before)
             left->removeOne(name);
         if (!left->isEmpty())
@@ -362,6 +389,51 @@ bool LaunchTest::killASave(const QString &path, QStringList *left, QString *prob
     }
     *problem = QStringLiteral("No kill left anything beside the document.");
     return false;
+}
+
+bool LaunchTest::killAnUnnamedSave(const QString &path, QStringList *left, QString *problem)
+{
+    const QStringList before = othersBeside(path);
+    // The save's file while it has no name: "/proc/<pid>/fd" shows it as "<folder>/#<inode> (deleted)".
+    const QString unnamedStart = QFileInfo(path).absolutePath() + QStringLiteral("/#");
+    const auto holdsAnUnnamedFile = [&unnamedStart](qint64 pid) {
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString &fd : descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+            if (target.startsWith(unnamedStart) && target.endsWith(QStringLiteral(" (deleted)")))
+                return true;
+        }
+        return false;
+    };
+    QProcess save;
+    save.setProcessChannelMode(QProcess::SeparateChannels);
+    save.start(QStringLiteral(ENDLESS_SAVE_BINARY), {path, QStringLiteral("32")});
+    if (!save.waitForStarted(patience)) {
+        *problem = save.errorString();
+        return false;
+    }
+    const auto pid = pid_t(save.processId());
+    bool caught = false;
+    QDeadlineTimer deadline(patience);
+    while (!caught && !deadline.hasExpired() && !save.waitForFinished(0)) {
+        if (!holdsAnUnnamedFile(pid))
+            continue;
+        // Stopped, it cannot name the file between the look and the kill.
+        ::kill(pid, SIGSTOP);
+        caught = holdsAnUnnamedFile(pid);
+        if (!caught)
+            ::kill(pid, SIGCONT);
+    }
+    ::kill(pid, SIGKILL);
+    save.waitForFinished(patience);
+    if (!caught) {
+        *problem = QStringLiteral("The save was never caught writing: ") + QString::fromLocal8Bit(save.readAllStandardError());
+        return false;
+    }
+    *left = othersBeside(path);
+    for (const QString &name : before)
+        left->removeOne(name);
+    return true;
 }
 
 void LaunchTest::prepare(QProcess &app)

@@ -120,11 +120,20 @@ private slots:
         QCOMPARE(Paths::resolveSongPath(QStringLiteral("a.mp3")), m_env->documentsFolder() + QStringLiteral("/a.mp3"));
     }
 
+    // Both ways a save writes: unnamed until the rename, and named from the start, as where the
+    // file system has no unnamed files.
+    void atomicWriteReplacesWholeOrKeepsOld_data()
+    {
+        QTest::addColumn<JsonDocumentFile::TemporaryFile>("temporary");
+        QTest::addRow("unnamed") << JsonDocumentFile::TemporaryFile::unnamed;
+        QTest::addRow("named") << JsonDocumentFile::TemporaryFile::named;
+    }
     void atomicWriteReplacesWholeOrKeepsOld()
     {
+        QFETCH(JsonDocumentFile::TemporaryFile, temporary);
         const QString path = Paths::documentFile(QStringLiteral("doc.json"));
         QString error;
-        QVERIFY(JsonDocumentFile::writeAtomically(path, "{\"a\":1}", &error));
+        QVERIFY(JsonDocumentFile::writeAtomically(path, "{\"a\":1}", &error, temporary));
         auto read = JsonDocumentFile::read(path);
         QCOMPARE(read.status, JsonDocumentFile::ReadStatus::Ok);
         QCOMPARE(read.bytes, QByteArray("{\"a\":1}"));
@@ -135,18 +144,18 @@ private slots:
             UnprivilegedScope unprivileged(m_env->root());
             QVERIFY2(unprivileged.problem().isEmpty(), qPrintable(unprivileged.problem()));
             QVERIFY(::chmod(folder.toLocal8Bit().constData(), 0500) == 0);
-            QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error));
+            QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error, temporary));
             QVERIFY(!error.isEmpty());
             ::chmod(folder.toLocal8Bit().constData(), 0700);
             // Nor is a document made read-only replaced.
             QVERIFY(::chmod(path.toLocal8Bit().constData(), 0400) == 0);
             error.clear();
-            QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error));
+            QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error, temporary));
             QVERIFY(!error.isEmpty());
             ::chmod(path.toLocal8Bit().constData(), 0600);
         }
         QCOMPARE(JsonDocumentFile::read(path).bytes, QByteArray("{\"a\":1}"));
-        QVERIFY(!JsonDocumentFile::writeAtomically(folder + QStringLiteral("/missing/doc.json"), "{}", &error));
+        QVERIFY(!JsonDocumentFile::writeAtomically(folder + QStringLiteral("/missing/doc.json"), "{}", &error, temporary));
 
         // A write that runs out of room: the old document stays, and so does nothing else.
         const auto entries = [&folder] {
@@ -156,7 +165,7 @@ private slots:
         {
             FileSizeLimit limit(4);
             error.clear();
-            QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error));
+            QVERIFY(!JsonDocumentFile::writeAtomically(path, "{\"a\":2}", &error, temporary));
             QVERIFY(!error.isEmpty());
         }
         QCOMPARE(JsonDocumentFile::read(path).bytes, QByteArray("{\"a\":1}"));
@@ -166,7 +175,7 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
         const QString link = Paths::documentFile(QStringLiteral("linked.json"));
         QVERIFY(QFile::link(path, link));
-        QVERIFY(JsonDocumentFile::writeAtomically(link, "{\"a\":3}", &error));
+        QVERIFY(JsonDocumentFile::writeAtomically(link, "{\"a\":3}", &error, temporary));
         QCOMPARE(QFileInfo(link).symLinkTarget(), path);
         QCOMPARE(JsonDocumentFile::read(path).bytes, QByteArray("{\"a\":3}"));
         struct stat info {};
@@ -307,6 +316,67 @@ private slots:
         QCOMPARE(entries(), expected);
         QCOMPARE(JsonDocumentFile::read(document).bytes, QByteArray("{\"n\":4}"));
         QVERIFY(!fifo.releasedAReader());
+    }
+
+    // A document whose name leaves no room for the save's own beside it still saves: the
+    // temporary name is cut between characters to fit a directory entry, and the clean-up knows
+    // the name it is cut to.
+    void longDocumentNamesSave_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<JsonDocumentFile::TemporaryFile>("temporary");
+        const auto named = [](const QString &stem) { return stem + QStringLiteral(".json"); };
+        const QString cjk = QString(82, QChar(0x58F0)); // 246 bytes
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xB5").repeated(61); // 244 bytes
+        const QList<std::pair<const char *, QString>> names{
+            {"231 bytes, the longest that needs no cut", named(QString(226, u'a'))},
+            {"232 bytes", named(QString(227, u'a'))},
+            {"250 bytes", named(QString(245, u'a'))},
+            {"255 bytes", named(QString(250, u'a'))},
+            {"CJK, 251 bytes", named(cjk)},
+            {"emoji, 249 bytes", named(emoji)},
+        };
+        for (const auto &[row, name] : names) {
+            QTest::addRow("%s, unnamed", row) << name << JsonDocumentFile::TemporaryFile::unnamed;
+            QTest::addRow("%s, named", row) << name << JsonDocumentFile::TemporaryFile::named;
+        }
+    }
+    void longDocumentNamesSave()
+    {
+        QFETCH(QString, name);
+        QFETCH(JsonDocumentFile::TemporaryFile, temporary);
+        const QString folder = m_env->documentsFolder() + QStringLiteral("/long");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString document = folder + QLatin1Char('/') + name;
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE) >= 0);
+        QString error;
+        QVERIFY2(JsonDocumentFile::writeAtomically(document, "{\"a\":1}", &error, temporary), qPrintable(error));
+        QVERIFY2(JsonDocumentFile::writeAtomically(document, "{\"a\":2}", &error, temporary), qPrintable(error));
+        QCOMPARE(JsonDocumentFile::read(document).bytes, QByteArray("{\"a\":2}"));
+
+        QList<QByteArray> temporaryNames;
+        alignas(inotify_event) char events[16384];
+        const ssize_t length = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            const QByteArray created(event->name);
+            if (event->len > 0 && created != QFile::encodeName(name))
+                temporaryNames.append(created);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+        ::close(watch);
+        QCOMPARE(temporaryNames.size(), 2);
+        for (const QByteArray &created : std::as_const(temporaryNames)) {
+            QVERIFY(created.size() <= 255);
+            // Cut between characters: the bytes read back as text unchanged.
+            QCOMPARE(QFile::encodeName(QFile::decodeName(created)), created);
+            QVERIFY(writeFile(folder + QLatin1Char('/') + QFile::decodeName(created), "{\"half\":"));
+        }
+        JsonDocumentFile::removeInterruptedWrites(document);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     // Dates keep the document's own number; turning one into a QDateTime never overflows.
