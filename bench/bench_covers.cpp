@@ -4,7 +4,8 @@
 // (covers of 1000 and 3000 pixels square). Each view decodes through the loaders and the image
 // provider as the app's views do; the images the provider hands out are kept, as the views'
 // textures are. It must stay flat in the picture's size. And the scan that stores the covers, with
-// one song whose cover is costly to decode, or only claims to be.
+// one song whose cover is costly to decode, or only claims to be; and covers of many scans, by
+// themselves and in a scan.
 //
 // Counters (KiB): held_KiB is the decoded bytes the views hold at the end, growth_KiB the resident
 // memory gained, peak_KiB the highest resident memory above the start while decoding or scanning.
@@ -12,6 +13,7 @@
 #include "AudioFixtures.h"
 #include "CoverImageLoader.h"
 #include "CoverImageProvider.h"
+#include "CoverTranscoder.h"
 #include "MusicFileScanner.h"
 #include "Paths.h"
 
@@ -19,14 +21,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageWriter>
+#include <QMap>
 #include <QProcess>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <malloc.h>
 
@@ -246,6 +252,91 @@ void BM_ScanPeakBySixthCover(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ScanPeakBySixthCover)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Progressive JPEGs that cost one pass over their blocks a scan, by `picture`: 0 a genuine 4096 x
+// 4096 one (jpegtran's ten scans), 1 the same with 1,737 scans more that carry nothing (70 KB more),
+// 2 with 24,987 more (1 MB in all), 3 a genuine grey 8000 x 8000 one, near the most blocks a cover
+// may have (Qt's writer), 4 the same with as many such scans as fit in 1 MB.
+QByteArray manyScanPicture(int picture)
+{
+    static QMap<int, QByteArray> made;
+    if (made.contains(picture))
+        return made.value(picture);
+    const QString folder = BenchSupport::temporaryAppData().filePath(QStringLiteral("scans"));
+    QDir().mkpath(folder);
+    QByteArray jpeg;
+    if (picture < 3) {
+        static const int more[] = {0, 1737, 24987};
+        jpeg = AudioFixtures::makePicture(folder + QStringLiteral("/colour.jpg"), QStringLiteral("smptebars=size=4096x4096"),
+                                          QStringLiteral("yuvj420p"), true);
+        if (!jpeg.isEmpty() && more[picture] > 0)
+            jpeg = AudioFixtures::withEmptyScans(jpeg, more[picture]);
+    } else {
+        // ffmpeg writes grey pictures with three components; Qt's writer keeps one.
+        QImage grey(8000, 8000, QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y)
+            std::memset(grey.scanLine(y), (y / 512) * 16, size_t(grey.bytesPerLine()));
+        QBuffer buffer(&jpeg);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        if (!writer.write(grey))
+            jpeg.clear();
+        const qsizetype oneScan = AudioFixtures::withEmptyScans(jpeg, 1).size() - AudioFixtures::withEmptyScans(jpeg, 0).size();
+        if (!jpeg.isEmpty() && picture == 4)
+            jpeg = AudioFixtures::withEmptyScans(jpeg, int((1024 * 1024 - jpeg.size()) / oneScan));
+    }
+    made.insert(picture, jpeg);
+    return jpeg;
+}
+
+// One cover of those above made into the stored JPEG: the time must stay well under a second.
+// outcome: 0 transcoded, 2 refused as too costly.
+void BM_TranscodeByScans(benchmark::State &state)
+{
+    const QByteArray picture = manyScanPicture(int(state.range(0)));
+    if (picture.isEmpty()) {
+        state.SkipWithError("the picture could not be made");
+        return;
+    }
+    CoverTranscoder::Outcome outcome{};
+    for (auto _ : state)
+        outcome = CoverTranscoder::toJpeg(picture, 80).outcome;
+    state.counters["file_KiB"] = double(picture.size()) / 1024;
+    state.counters["outcome"] = double(int(outcome));
+}
+BENCHMARK(BM_TranscodeByScans)->DenseRange(0, 4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The scan of a folder of three ordinary songs and one whose cover is one of those above (0 to 2).
+void BM_ScanByCoverScans(benchmark::State &state)
+{
+    const int picture = int(state.range(0));
+    const QString folder = BenchSupport::temporaryAppData().filePath(QStringLiteral("Scans-%1").arg(picture));
+    if (!QDir(folder).exists()) {
+        AudioFixtures::Tags tags;
+        tags.artist = QStringLiteral("Ordinary");
+        for (int album = 0; album < 3; ++album) {
+            tags.title = tags.album = QStringLiteral("Album %1").arg(album);
+            AudioFixtures::makeAudio(folder + QStringLiteral("/song-%1.mp3").arg(album), tags);
+        }
+        tags.title = tags.artist = tags.album = QStringLiteral("Scans");
+        tags.picture = manyScanPicture(picture);
+        AudioFixtures::makeAudio(folder + QStringLiteral("/scans.mp3"), tags);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir covers(Paths::coversFolder());
+        for (const QString &name : covers.entryList({QStringLiteral("Ordinary_*"), QStringLiteral("Scans_*")}))
+            covers.remove(name);
+        state.ResumeTiming();
+        MusicFileScanner scanner;
+        const QList<Song> songs = scanner.scanMusicFiles(folder);
+        if (songs.size() != 4) {
+            state.SkipWithError("a song was not read");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ScanByCoverScans)->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -40,6 +40,22 @@ jpeg_error_mgr *jumpingErrors(JpegErrors &errors, std::jmp_buf &jump)
     return &errors.manager;
 }
 
+// Counts the scans of a JPEG as libjpeg reads them. libjpeg calls the monitor between the steps of
+// its input, so a scan past the bound is refused once its header is read, before any of it decodes.
+struct ScanLimit
+{
+    jpeg_progress_mgr manager; // first: libjpeg hands the callback the decoder, whose progress it is
+    bool exceeded;
+};
+
+void countScans(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= CoverTranscoder::maxScans)
+        return;
+    reinterpret_cast<ScanLimit *>(info->progress)->exceeded = true;
+    ERREXIT(info, JERR_BAD_PROGRESSION);
+}
+
 struct PngInput
 {
     const unsigned char *data;
@@ -124,6 +140,7 @@ struct Transcode
     Kind kind;
     bool tooCostly;
     JpegErrors sourceErrors;
+    ScanLimit scanLimit;
     jpeg_decompress_struct source;
     bool sourceMade;
     png_structp png;
@@ -163,6 +180,8 @@ bool startJpegSource(Transcode &t, const unsigned char *data, size_t size)
     // A backstop for what the check below does not foresee: past it libjpeg fails rather than
     // allocates.
     t.source.mem->max_memory_to_use = long(CoverTranscoder::maxDecodeBytes);
+    t.scanLimit.manager.progress_monitor = countScans;
+    t.source.progress = &t.scanLimit.manager;
     jpeg_mem_src(&t.source, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&t.source, TRUE) != JPEG_HEADER_OK)
         return false;
@@ -181,7 +200,10 @@ bool startJpegSource(Transcode &t, const unsigned char *data, size_t size)
         t.source.out_color_space = JCS_RGB;
         break;
     default:
-        // CMYK and YCCK need Adobe's inversion rules: Qt's reader knows them.
+        // CMYK and YCCK need Adobe's inversion rules: Qt's reader knows them. A picture of several
+        // scans is read through here first, so that Qt is never handed one past the scan bound.
+        if (jpeg_has_multiple_scans(&t.source))
+            jpeg_start_decompress(&t.source);
         return false;
     }
     jpeg_start_decompress(&t.source);
@@ -224,8 +246,9 @@ bool startPngSource(Transcode &t, const unsigned char *data, size_t size)
 bool run(Transcode &t, const unsigned char *data, size_t size, int quality)
 {
     if (setjmp(t.jump)) {
-        // The decoder wanted more than max_memory_to_use, or the output more than maxJpegBytes.
-        t.tooCostly = t.tooCostly || outOfMemory(t.sourceErrors) || outOfMemory(t.writerErrors);
+        // The decoder wanted more than max_memory_to_use or maxScans, or the output more than
+        // maxJpegBytes.
+        t.tooCostly = t.tooCostly || t.scanLimit.exceeded || outOfMemory(t.sourceErrors) || outOfMemory(t.writerErrors);
         return false;
     }
     static const unsigned char jpegMagic[] = {0xFF, 0xD8, 0xFF};

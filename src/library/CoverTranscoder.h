@@ -11,8 +11,15 @@
 // cost more than the bounds below is refused, and must not be decoded whole either.
 namespace CoverTranscoder {
 
-// Beyond this many pixels a picture is not re-encoded: it bounds the time one cover takes.
+// Beyond this many pixels a picture is not re-encoded: it bounds the time one pass over a cover
+// takes.
 constexpr qint64 maxPixels = 100'000'000;
+
+// Beyond this many scans a JPEG is not decoded. Each scan of a progressive picture is a pass over
+// the coefficients of every block it covers, however few bytes it takes: a 1 MB file of 25,000
+// scans that carry nothing would hold the scan of the library for half a minute. Encoders write
+// some 10 (libjpeg's progression, mozjpeg's), and rarely more than a few dozen.
+constexpr int maxScans = 100;
 
 // What decoding one picture may hold at once. A progressive (multi-scan) JPEG is decoded from the
 // coefficients of the whole picture, two bytes a sample, so its header alone decides the cost: a
@@ -28,7 +35,7 @@ constexpr qsizetype maxJpegBytes = 128 * 1024 * 1024;
 enum class Outcome {
     transcoded, // the JPEG is in `jpeg`
     unhandled,  // not a format read here, or damaged: the caller may decode the picture whole
-    tooCostly,  // past maxPixels, maxDecodeBytes or maxJpegBytes: no decoder should try it
+    tooCostly,  // past maxPixels, maxScans, maxDecodeBytes or maxJpegBytes: no decoder should try it
 };
 
 struct Result

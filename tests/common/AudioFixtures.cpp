@@ -11,6 +11,7 @@
 
 #include <taglib/asffile.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -272,6 +273,71 @@ QByteArray withJpegFrameSize(QByteArray jpeg, quint16 width, quint16 height)
         at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
     }
     return {};
+}
+
+QByteArray withEmptyScans(const QByteArray &jpeg, int scans)
+{
+    // The frame header: the size, then each component's id and sampling factors (SOF0 to SOF2).
+    qsizetype frame = -1;
+    for (qsizetype at = 2; at + 4 <= jpeg.size();) {
+        const auto marker = quint8(jpeg[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            frame = at;
+            break;
+        }
+        at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+    }
+    const qsizetype end = jpeg.lastIndexOf(QByteArrayView("\xFF\xD9", 2));
+    if (frame < 0 || end < 0 || frame + 10 + 3 * quint8(jpeg[frame + 9]) > jpeg.size())
+        return {};
+    const int height = qFromBigEndian<quint16>(jpeg.constData() + frame + 5);
+    const int width = qFromBigEndian<quint16>(jpeg.constData() + frame + 7);
+    const int components = quint8(jpeg[frame + 9]);
+    int maxH = 1, maxV = 1;
+    for (int i = 0; i < components; ++i) {
+        maxH = std::max(maxH, quint8(jpeg[frame + 11 + 3 * i]) >> 4);
+        maxV = std::max(maxV, quint8(jpeg[frame + 11 + 3 * i]) & 15);
+    }
+    const char firstId = jpeg[frame + 10];
+    const int sampling = quint8(jpeg[frame + 11]);
+    const auto blocksAlong = [](int pixels, int factor, int maxFactor) {
+        return ((pixels * factor + maxFactor - 1) / maxFactor + 7) / 8;
+    };
+    const qint64 blocks = qint64(blocksAlong(width, sampling >> 4, maxH)) * blocksAlong(height, sampling & 15, maxV);
+
+    // An AC table of one code, "0", for the longest end-of-band run: 2^14 blocks and 14 more bits.
+    QByteArray table("\xFF\xC4\x00\x14\x11\x01", 6);
+    table.append(15, '\0').append('\xE0');
+    // The runs, each "0" and fourteen ones (32767 blocks), padded with ones; a 0xFF byte is
+    // followed by a zero byte, as in any scan.
+    QByteArray data;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 value, int length) {
+        for (int bit = length - 1; bit >= 0; --bit) {
+            bits = (bits << 1) | ((value >> bit) & 1u);
+            if (++count == 8) {
+                data.append(char(bits));
+                if (bits == 0xFF)
+                    data.append('\0');
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    for (qint64 covered = 0; covered < blocks; covered += 32767)
+        put(0x3FFF, 15);
+    if (count > 0)
+        put(0xFF, 8 - count);
+    QByteArray scan("\xFF\xDA\x00\x08\x01", 5);
+    scan.append(firstId).append("\x01\x01\x3F\x00", 4).append(data);
+
+    QByteArray result = jpeg.left(end);
+    result.reserve(jpeg.size() + table.size() + qsizetype(scans) * scan.size());
+    result.append(table);
+    for (int i = 0; i < scans; ++i)
+        result.append(scan);
+    return result.append(jpeg.mid(end));
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

@@ -39,6 +39,12 @@ QByteArray makePicture(const QString &path, const QString &source, const QString
 // real picture, as in a file made to exhaust its reader. Empty when there is no frame header.
 QByteArray withJpegFrameSize(QByteArray jpeg, quint16 width, quint16 height);
 
+// The progressive JPEG with `scans` more scans before its end, each an AC scan of its first
+// component that carries nothing: one end-of-band run over all its blocks, some 35 bytes for a
+// picture of 4096 x 4096. A decoder still passes over every block at each. Empty when the JPEG
+// has no frame header or no end.
+QByteArray withEmptyScans(const QByteArray &jpeg, int scans);
+
 // An audio file whose format follows the path's extension (any case): mp3 (ID3v2.3), m4a (AAC in
 // MP4 atoms), aac (raw ADTS; tags in an ID3v2 header in front, pictures left out), wav (ID3 chunk, or RIFF INFO with `infoTags`), aiff (ID3
 // chunk), flac (Vorbis comment and PICTURE blocks), ogg (Vorbis comments), wma (ASF attributes).

@@ -2,7 +2,8 @@
 // JPEG of its own size and colours, and covers far past Qt's image allocation limit (6000 x 6000,
 // JPEG and PNG, embedded in real FLAC and MP3 files) are stored rather than dropped. Damaged
 // pictures fail cleanly, and a picture whose header promises more than a cover may cost (a 1 KB
-// progressive JPEG of 10000 x 10000) is refused before anything decodes it.
+// progressive JPEG of 10000 x 10000), or that holds more scans than a cover may, is refused
+// before anything decodes it whole.
 #include "AudioFixtures.h"
 #include "ConsoleCapture.h"
 #include "CoverTranscoder.h"
@@ -17,8 +18,13 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 using CoverTranscoder::Outcome;
 
@@ -110,6 +116,55 @@ QByteArray cmykProgressiveHeader(quint16 side)
     return jpeg.append(QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00\xFF\xD9", 12));
 }
 
+// The pattern as a progressive CMYK JPEG, written by libjpeg itself: Qt writes no CMYK.
+QByteArray cmykProgressive()
+{
+    const QImage image = pattern(QImage::Format_RGB32);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(image.width()) * 4);
+    while (info.next_scanline < info.image_height) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(int(info.next_scanline)));
+        for (int x = 0; x < image.width(); ++x) {
+            row[size_t(x) * 4] = JSAMPLE(qRed(pixels[x]));
+            row[size_t(x) * 4 + 1] = JSAMPLE(qGreen(pixels[x]));
+            row[size_t(x) * 4 + 2] = JSAMPLE(qBlue(pixels[x]));
+            row[size_t(x) * 4 + 3] = JSAMPLE(255);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(size));
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
+// The scans of a JPEG: its start-of-scan markers, which scan data never holds unescaped.
+int scanCount(const QByteArray &jpeg)
+{
+    return int(jpeg.count(QByteArrayView("\xFF\xDA", 2)));
+}
+
+// The JPEG with empty scans added until it has `scans` in all.
+QByteArray withScans(const QByteArray &jpeg, int scans)
+{
+    return AudioFixtures::withEmptyScans(jpeg, scans - scanCount(jpeg));
+}
+
 // CRC-32 of PNG chunks (ISO 3309).
 quint32 pngCrc(QByteArrayView bytes)
 {
@@ -168,6 +223,8 @@ private slots:
     void costlyPicturesAreRefused();
     void costlyEmbeddedCoverGetsThePlaceholder_data();
     void costlyEmbeddedCoverGetsThePlaceholder();
+    void picturesOfManyScansAreRefused_data();
+    void picturesOfManyScansAreRefused();
 
 private:
     QString coverFolder() const { return m_environment->documentsFolder() + QStringLiteral("/MusicCovers"); }
@@ -392,6 +449,42 @@ void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder_data()
                                                 true);
     QTest::addRow("progressive, no subsampling, declares 5700 x 5700")
         << AudioFixtures::withJpegFrameSize(fullColour, 5700, 5700);
+    QTest::addRow("progressive, 24997 scans") << withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997);
+}
+
+// Each scan of a progressive picture is a pass over its blocks, however little it holds: past the
+// bound the picture is refused before the scan after it is read, and a CMYK one, which is left to
+// Qt's reader, is not handed on either.
+void TestCoverTranscoder::picturesOfManyScansAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<Outcome>("outcome");
+    const QByteArray colour = written(pattern(QImage::Format_RGB32), "jpeg", true);
+    const QByteArray grey = written(pattern(QImage::Format_Grayscale8), "jpeg", true);
+    const QByteArray cmyk = cmykProgressive();
+    constexpr int bound = CoverTranscoder::maxScans;
+    QTest::addRow("colour, as written") << colour << Outcome::transcoded;
+    QTest::addRow("colour, at the bound") << withScans(colour, bound) << Outcome::transcoded;
+    QTest::addRow("colour, one past") << withScans(colour, bound + 1) << Outcome::tooCostly;
+    QTest::addRow("colour, 24997 scans") << withScans(colour, 24997) << Outcome::tooCostly;
+    QTest::addRow("grey, at the bound") << withScans(grey, bound) << Outcome::transcoded;
+    QTest::addRow("grey, one past") << withScans(grey, bound + 1) << Outcome::tooCostly;
+    QTest::addRow("CMYK, at the bound") << withScans(cmyk, bound) << Outcome::unhandled;
+    QTest::addRow("CMYK, one past") << withScans(cmyk, bound + 1) << Outcome::tooCostly;
+}
+
+void TestCoverTranscoder::picturesOfManyScansAreRefused()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(Outcome, outcome);
+    QVERIFY(scanCount(picture) > 1);
+    const CoverTranscoder::Result result = CoverTranscoder::toJpeg(picture, 80);
+    QCOMPARE(result.outcome, outcome);
+    if (outcome == Outcome::transcoded)
+        QCOMPARE(QImage::fromData(result.jpeg).size(), QSize(96, 64));
+    // What is left to Qt's reader is a picture it reads.
+    if (outcome == Outcome::unhandled)
+        QCOMPARE(QImage::fromData(picture).size(), QSize(96, 64));
 }
 
 void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder()
