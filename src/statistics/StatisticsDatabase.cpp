@@ -125,7 +125,8 @@ void StatisticsDatabase::resetDatabase()
     write([this](SQLite::Database &db) { resetTables(db); }, busyDeadline());
 }
 
-void StatisticsDatabase::resetDatabaseLater(QObject *context, std::function<void(const QString &error)> done)
+void StatisticsDatabase::resetDatabaseLater(QObject *context, std::function<void(const QString &error)> done,
+                                            std::function<void()> afterEmptied)
 {
     if (!m_queue) {
         QMetaObject::invokeMethod(context, [done] { done(StatisticsLines::describe(DatabaseUnavailableError())); },
@@ -138,7 +139,7 @@ void StatisticsDatabase::resetDatabaseLater(QObject *context, std::function<void
     auto state = std::make_shared<std::atomic<int>>(waiting);
     const std::chrono::steady_clock::time_point deadline = busyDeadline();
     QPointer<QObject> guard(context);
-    m_queue->enqueue([this, state, deadline, guard, done] {
+    m_queue->enqueue([this, state, deadline, guard, done, afterEmptied] {
         int expected = waiting;
         if (!state->compare_exchange_strong(expected, started))
             return;
@@ -148,6 +149,8 @@ void StatisticsDatabase::resetDatabaseLater(QObject *context, std::function<void
         } catch (const std::exception &e) {
             error = StatisticsLines::describe(e);
         }
+        if (error.isEmpty() && afterEmptied)
+            afterEmptied();
         QMetaObject::invokeMethod(m_queue.get(), [guard, done, error] {
             if (guard)
                 done(error);

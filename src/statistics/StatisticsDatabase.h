@@ -70,8 +70,11 @@ public:
     void resetDatabase();
     // The same, queued behind the writes before it: returns at once and hands the outcome (an
     // empty text, or the error) to done on the context's thread, at the latest
-    // busy timeout after the call. A reset that could not start by then is not made.
-    void resetDatabaseLater(QObject *context, std::function<void(const QString &error)> done);
+    // busy timeout after the call. A reset that could not start by then is not made. Once the
+    // tables are empty, afterEmptied runs on the write worker, before any task queued after the
+    // call.
+    void resetDatabaseLater(QObject *context, std::function<void(const QString &error)> done,
+                            std::function<void()> afterEmptied = {});
 
     // Waits for the queued writes for at most the bound in all, then closes the connections; what
     // could not be written by then is given up (see DatabaseQueue::close).

@@ -107,12 +107,13 @@ void StatisticsManager::updatePlayingDuration()
     m_sessionStartMonotonic = monotonicNow;
     m_returnedMilliseconds = 0;
     m_database.enqueue([this, row = m_sessionRow, elapsed, interval, when] {
-        PlayingSession updated = row->recorded;
-        updated.accumulatedDuration += elapsed;
-        updated.lastUpdateTime = when.now;
+        PlayingSession updated;
         // The session row, today's row and the all-time row change together or not at all.
         try {
             m_database.write([&](SQLite::Database &db) {
+                updated = liveRow(db, *row, when);
+                updated.accumulatedDuration += elapsed;
+                updated.lastUpdateTime = when.now;
                 RecordStore::update(db, updated);
                 addDailySeconds(db, elapsed, when);
                 addAppSeconds(db, elapsed, when);
@@ -127,6 +128,7 @@ void StatisticsManager::updatePlayingDuration()
             return;
         }
         row->recorded = updated;
+        row->emptiedAt.reset();
         handBackRow(row);
         Console::printLine(QStringLiteral("[Statistics] Duration updated: +") + number(elapsed) + QStringLiteral("s, total accumulated: ")
                            + number(updated.accumulatedDuration) + QStringLiteral("s"));
@@ -149,8 +151,7 @@ void StatisticsManager::startPlayingSession(const Song &song)
     session.startTime = m_clock.now();
     session.lastUpdateTime = m_clock.now();
     m_currentSession = session;
-    m_sessionRow = std::make_shared<SessionRow>(SessionRow{session});
-    ++m_sessionNumber;
+    m_sessionRow = std::make_shared<SessionRow>(SessionRow{session, std::nullopt});
     m_returnedMilliseconds = 0;
     beginPendingInterval();
     Console::printLine(QStringLiteral("[Statistics] Session created, sessionStartDate: ")
@@ -199,30 +200,36 @@ void StatisticsManager::handleAppTermination()
                            + number(unsaved.listeningSeconds) + QStringLiteral("s of listening could not be saved before quitting"));
 }
 
-std::optional<quint64> StatisticsManager::holdSessionForReset()
+void StatisticsManager::resetStatisticsLater(QObject *context, std::function<void(const QString &error)> done)
 {
-    if (!m_currentSession)
-        return std::nullopt;
-    // Queued ahead of the reset, so that these seconds are kept should the reset fail. A playing
-    // session's listening stays pending meanwhile: it is counted if the session goes on.
-    if (m_sessionStartMonotonic)
-        updatePlayingDuration();
-    stopUpdateTimer();
-    return m_sessionNumber;
-}
-
-bool StatisticsManager::releaseHeldSession(quint64 session, bool rowsDeleted)
-{
-    if (!m_currentSession || session != m_sessionNumber)
-        return false;
-    if (rowsDeleted) {
-        closeSession();
-        stopUpdateTimer();
-        return true;
+    std::function<void()> afterEmptied;
+    if (m_currentSession) {
+        const bool playing = m_sessionStartMonotonic.has_value();
+        // Queued ahead of the reset: kept should it fail.
+        if (playing)
+            updatePlayingDuration();
+        // On the worker, once the tables are empty and before anything queued after the reset.
+        afterEmptied = [this, row = m_sessionRow, playing, when = moment()] {
+            row->emptiedAt = when.now;
+            if (!playing)
+                return;
+            PlayingSession restarted;
+            try {
+                m_database.write([&](SQLite::Database &db) { restarted = liveRow(db, *row, when); });
+            } catch (const DatabaseClosedError &) {
+                return;
+            } catch (const std::exception &e) {
+                // Its next write tries again.
+                Console::printLine(QStringLiteral("[Statistics] Failed to start playing session: ") + StatisticsLines::describe(e));
+                return;
+            }
+            row->recorded = restarted;
+            row->emptiedAt.reset();
+            handBackRow(row);
+            Console::printLine(QStringLiteral("[Statistics] Session saved to database with id: ") + number(restarted.id.value_or(-1)));
+        };
     }
-    if (m_sessionStartMonotonic && !m_updateTimer.isActive())
-        startUpdateTimer();
-    return false;
+    m_database.resetDatabaseLater(context, std::move(done), std::move(afterEmptied));
 }
 
 void StatisticsManager::resumePlayingSession()
@@ -274,23 +281,23 @@ void StatisticsManager::markSongAsCompleted()
 
     // Built on the worker, after the flush above: its duration is what the session's row holds.
     m_database.enqueue([this, row = m_sessionRow, when = moment()] {
-        PlayingSession session = row->recorded;
-        session.isCompleted = true;
-        Console::printLine(QStringLiteral("[Statistics] Creating completed song record: ") + session.songTitle
-                           + QStringLiteral(", duration: ") + number(session.accumulatedDuration) + QStringLiteral("s"));
-        CompletedSong completed;
-        completed.songTitle = session.songTitle;
-        completed.artistName = session.artistName;
-        completed.albumName = session.albumName;
-        completed.coverImageName = session.coverImageName;
-        completed.startTime = session.startTime;
-        completed.endTime = when.now;
-        // The seconds actually listened, pauses excluded.
-        completed.duration = session.accumulatedDuration;
-
         // The completed song, the session's flag and the completed count are stored together.
+        PlayingSession session;
         try {
             m_database.write([&](SQLite::Database &db) {
+                session = liveRow(db, *row, when);
+                session.isCompleted = true;
+                Console::printLine(QStringLiteral("[Statistics] Creating completed song record: ") + session.songTitle
+                                   + QStringLiteral(", duration: ") + number(session.accumulatedDuration) + QStringLiteral("s"));
+                CompletedSong completed;
+                completed.songTitle = session.songTitle;
+                completed.artistName = session.artistName;
+                completed.albumName = session.albumName;
+                completed.coverImageName = session.coverImageName;
+                completed.startTime = session.startTime;
+                completed.endTime = when.now;
+                // The seconds actually listened, pauses excluded.
+                completed.duration = session.accumulatedDuration;
                 RecordStore::insert(db, completed);
                 Console::printLine(QStringLiteral("[Statistics] Completed song record inserted"));
                 RecordStore::update(db, session);
@@ -299,13 +306,33 @@ void StatisticsManager::markSongAsCompleted()
             });
             Console::printLine(QStringLiteral("[Statistics] Completed count incremented"));
         } catch (const DatabaseClosedError &) {
+            return;
         } catch (const std::exception &e) {
             Console::printLine(QStringLiteral("[Statistics] Failed to mark song as completed: ") + StatisticsLines::describe(e));
+            return;
         }
+        row->recorded = session;
+        row->emptiedAt.reset();
     });
 
     closeSession();
     stopUpdateTimer();
+}
+
+PlayingSession StatisticsManager::liveRow(SQLite::Database &db, const SessionRow &row, const Moment &moment)
+{
+    if (!row.emptiedAt)
+        return row.recorded;
+    PlayingSession restarted = row.recorded;
+    restarted.id.reset();
+    restarted.startTime = *row.emptiedAt;
+    restarted.lastUpdateTime = *row.emptiedAt;
+    restarted.accumulatedDuration = 0;
+    restarted.isCompleted = false;
+    RecordStore::insert(db, restarted);
+    restarted.id = db.getLastInsertRowid();
+    countPlay(db, moment);
+    return restarted;
 }
 
 void StatisticsManager::startUpdateTimer()

@@ -66,14 +66,14 @@ public:
     void stopUpdateTimer();
     void handleAppTermination();
 
-    // Around the laboratory's reset, which deletes the open session's row. Holding flushes the
-    // session's seconds so far ahead of the reset and stops its timer; it answers the session held
-    // (none without an open session).
-    std::optional<quint64> holdSessionForReset();
-    // The reset's outcome. Rows deleted: the held session is closed without a write to them.
-    // Otherwise it goes on as if no reset had been tried, its timer running again while it plays.
-    // Nothing when another session has replaced it meanwhile. True when it closed the session.
-    bool releaseHeldSession(quint64 session, bool rowsDeleted);
+    // The laboratory's reset of the tables, queued behind the writes before it (see
+    // StatisticsDatabase::resetDatabaseLater): done gets the outcome on the context's thread. The
+    // open session's seconds so far are flushed ahead of it, so that they stay should it fail.
+    // When it empties the tables, the session goes on in a new row from the moment of the call:
+    // inserted with its play at once if it plays, otherwise by its next write. Whatever the
+    // session does while the reset waits (a flush, a pause, its completion) lands in that row
+    // then, and in its own row when the reset fails, as if none had been tried.
+    void resetStatisticsLater(QObject *context, std::function<void(const QString &error)> done);
 
     // Totals, each one transaction of its own, queued like every write.
     void incrementPlayCount();
@@ -142,6 +142,9 @@ private:
     struct SessionRow
     {
         PlayingSession recorded;
+        // Set by a reset that emptied the tables under the row: the session goes on from then in a
+        // new row, which its next write inserts.
+        std::optional<QDateTime> emptiedAt;
     };
     // When a write happens: the day its values land on and the time it stamps. Read on the main
     // thread at the call, so that the worker never reads the clock.
@@ -152,6 +155,9 @@ private:
     };
 
     // Bodies that run inside a caller's transaction, on the worker, and print their lines.
+    // The session's row as a write of it finds it: as last written, or inserted anew (with its
+    // play) after a reset emptied the tables under it.
+    PlayingSession liveRow(SQLite::Database &db, const SessionRow &row, const Moment &moment);
     void countPlay(SQLite::Database &db, const Moment &moment);
     void countCompletion(SQLite::Database &db, const Moment &moment);
     // One more in a field of today's row and in a field of the all-time row.
@@ -179,8 +185,6 @@ private:
     const Clock &m_clock;
     std::optional<PlayingSession> m_currentSession;
     std::shared_ptr<SessionRow> m_sessionRow;
-    // Tells the sessions apart: one more for each session started.
-    quint64 m_sessionNumber = 0;
     std::optional<QDateTime> m_sessionStartDate;
     std::optional<qint64> m_sessionStartMonotonic;
     // Listening time of failed flushes of the open session, measured again by its next flush.

@@ -174,7 +174,7 @@ void AuxiliaryWindowsTest::resetTouchesOnlyPreferencesSettingsAndStatistics()
     }
 
     ConsoleCapture console;
-    QVERIFY(resetAllData(LabManager(app.settings, app.database, app.statistics, app.player)).statisticsReset);
+    QVERIFY(resetAllData(LabManager(app.settings, app.database, app.statistics)).statisticsReset);
 
     // Lines in step order.
     const QStringList lines = console.lines();
@@ -217,7 +217,7 @@ void AuxiliaryWindowsTest::resetTouchesOnlyPreferencesSettingsAndStatistics()
     QCOMPARE(db.execAndGet("SELECT totalDuration FROM appStatistics WHERE id = 1").getInt64(), 12);
 
     // A second reset empties the tables again.
-    QVERIFY(resetAllData(LabManager(app.settings, app.database, app.statistics, app.player)).statisticsReset);
+    QVERIFY(resetAllData(LabManager(app.settings, app.database, app.statistics)).statisticsReset);
     QCOMPARE(count(databasePath, "appStatistics"), 1);
 }
 
@@ -234,7 +234,7 @@ void AuxiliaryWindowsTest::resetWithoutDatabaseStillResetsTheRest()
     app.player.setVolume(0.2f);
 
     ConsoleCapture console;
-    const LabManager::Result result = resetAllData(LabManager(app.settings, closed, statistics, app.player));
+    const LabManager::Result result = resetAllData(LabManager(app.settings, closed, statistics));
     QVERIFY(!result.statisticsReset);
     QCOMPARE(result.statisticsError, QStringLiteral("Statistics database is not open; statistics reset skipped"));
     QVERIFY(!UserDefaults::contains(QStringLiteral("MusicFolderPath")));
@@ -281,23 +281,46 @@ void AuxiliaryWindowsTest::laboratoryAsksBeforeResetting()
 // process holds the database for longer than the reset waits, the session goes on in its own row
 // as if no reset had been tried: no second play, and the listening after it lands there once
 // the lock goes. A song started while the reset waits keeps the session it got.
+// The reset waits for the database: briefly, then it empties the tables ("emptied"), or past its
+// timeout, and fails ("locked"). What the playing song does before it and while it waits lands in
+// a new session once the tables are empty, and in the song's own session when they are not.
 void AuxiliaryWindowsTest::resetAndThePlayingSong_data()
 {
     QTest::addColumn<bool>("locked");
-    QTest::addColumn<QString>("action"); // "paused" before the reset, "next" song while it waits
+    // Before the reset: "paused" 4 s after the last flush, or playing. While it waits, after 5 s:
+    // "next" song, the song "ends" (the next one follows), "pause", or "resume" (the paused song,
+    // at once).
+    QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("sessions"); // title and seconds of each row at the end
     QTest::addColumn<qint64>("plays");
+    QTest::addColumn<qint64>("completed");
     QTest::addColumn<bool>("firstRowKept");
-    // Listening: 30 s before the reset, 4 s more before a pause, 5 s while the reset waits (not
-    // while paused), 12 s after its outcome (the paused song resumed).
-    QTest::addRow("emptied, playing") << false << QString() << QStringList{QStringLiteral("First 12")} << qint64(1) << false;
-    QTest::addRow("emptied, paused") << false << QStringLiteral("paused") << QStringList{QStringLiteral("First 12")} << qint64(1) << false;
-    QTest::addRow("emptied, next song") << false << QStringLiteral("next") << QStringList{QStringLiteral("Second 12")} << qint64(1)
-                                        << false;
-    QTest::addRow("locked, playing") << true << QString() << QStringList{QStringLiteral("First 47")} << qint64(1) << true;
-    QTest::addRow("locked, paused") << true << QStringLiteral("paused") << QStringList{QStringLiteral("First 46")} << qint64(1) << true;
-    QTest::addRow("locked, next song") << true << QStringLiteral("next")
-                                       << QStringList{QStringLiteral("First 35"), QStringLiteral("Second 12")} << qint64(2) << true;
+    // Listening: 30 s before the reset, 5 s while it waits (not while paused), 12 s after its
+    // outcome, the paused song resumed.
+    const auto first = [](int seconds) { return QStringLiteral("First %1").arg(seconds); };
+    const auto second = QStringLiteral("Second 12");
+    QTest::addRow("emptied, playing") << false << QString() << QStringList{first(17)} << qint64(1) << qint64(0) << false;
+    QTest::addRow("emptied, paused") << false << QStringLiteral("paused") << QStringList{first(12)} << qint64(1) << qint64(0)
+                                     << false;
+    QTest::addRow("emptied, next song") << false << QStringLiteral("next") << QStringList{first(5), second} << qint64(2)
+                                        << qint64(0) << false;
+    QTest::addRow("emptied, song ends") << false << QStringLiteral("ends") << QStringList{first(5), second} << qint64(2)
+                                        << qint64(1) << false;
+    QTest::addRow("emptied, pause") << false << QStringLiteral("pause") << QStringList{first(17)} << qint64(1) << qint64(0)
+                                    << false;
+    QTest::addRow("emptied, resume") << false << QStringLiteral("resume") << QStringList{first(17)} << qint64(1)
+                                     << qint64(0) << false;
+    QTest::addRow("locked, playing") << true << QString() << QStringList{first(47)} << qint64(1) << qint64(0) << true;
+    QTest::addRow("locked, paused") << true << QStringLiteral("paused") << QStringList{first(46)} << qint64(1) << qint64(0)
+                                    << true;
+    QTest::addRow("locked, next song") << true << QStringLiteral("next") << QStringList{first(35), second} << qint64(2)
+                                       << qint64(0) << true;
+    QTest::addRow("locked, song ends") << true << QStringLiteral("ends") << QStringList{first(35), second} << qint64(2)
+                                       << qint64(1) << true;
+    QTest::addRow("locked, pause") << true << QStringLiteral("pause") << QStringList{first(47)} << qint64(1) << qint64(0)
+                                   << true;
+    QTest::addRow("locked, resume") << true << QStringLiteral("resume") << QStringList{first(51)} << qint64(1) << qint64(0)
+                                    << true;
 }
 
 void AuxiliaryWindowsTest::resetAndThePlayingSong()
@@ -306,6 +329,7 @@ void AuxiliaryWindowsTest::resetAndThePlayingSong()
     QFETCH(QString, action);
     QFETCH(QStringList, sessions);
     QFETCH(qint64, plays);
+    QFETCH(qint64, completed);
     QFETCH(bool, firstRowKept);
     m_environment = std::make_unique<TestEnvironment>(); // a database of its own for each row
     MainWindowFixture app;
@@ -314,7 +338,7 @@ void AuxiliaryWindowsTest::resetAndThePlayingSong()
     app.player.playSong(first, {first, second});
     app.clock.advance(30000);
     app.statistics.updatePlayingDuration();
-    if (action == QStringLiteral("paused")) {
+    if (action == QStringLiteral("paused") || action == QStringLiteral("resume")) {
         app.clock.advance(4000);
         app.player.pause();
     }
@@ -322,19 +346,30 @@ void AuxiliaryWindowsTest::resetAndThePlayingSong()
     const QString databasePath = app.database.filePath();
     const qint64 firstId = *app.statistics.currentSession()->id;
 
+    // Another process holds the database: past the reset's timeout, or for a moment.
     std::optional<WriteLock> lock;
+    std::optional<WriteLockHolder> moment;
     if (locked)
         lock.emplace(databasePath);
+    else
+        moment.emplace(databasePath, std::chrono::milliseconds(1000));
     ConsoleCapture console;
-    const LabManager::Result result = resetAllData(LabManager(app.settings, app.database, app.statistics, app.player), [&] {
+    const LabManager::Result result = resetAllData(LabManager(app.settings, app.database, app.statistics), [&] {
+        if (action == QStringLiteral("resume"))
+            app.player.resume();
         app.clock.advance(5000);
         if (action == QStringLiteral("next"))
             app.player.playSong(second, {first, second});
+        else if (action == QStringLiteral("ends"))
+            app.audio.last()->finish(true);
+        else if (action == QStringLiteral("pause"))
+            app.player.pause();
     });
     QCOMPARE(result.statisticsReset, !locked);
     // Counting goes on only for a song that plays.
     QCOMPARE(app.statistics.isUpdateTimerActive(), app.player.isPlaying());
     lock.reset();
+    moment.reset();
     settleStatistics(app);
 
     if (!app.player.isPlaying())
@@ -343,10 +378,9 @@ void AuxiliaryWindowsTest::resetAndThePlayingSong()
     app.statistics.updatePlayingDuration(); // what the timer does
     settleStatistics(app);
     const QStringList lines = console.finish();
-    if (locked) {
+    if (locked)
         QVERIFY(lines.contains(QStringLiteral("Failed to reset statistics database: database is locked")));
-        QVERIFY2(lines.filter(QStringLiteral("Record not found")).isEmpty(), qPrintable(lines.join(u'\n')));
-    }
+    QVERIFY2(lines.filter(QStringLiteral("Failed to")).size() == (locked ? 1 : 0), qPrintable(lines.join(u'\n')));
 
     SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement rows(db, "SELECT id, songTitle, accumulatedDuration FROM playingSessions ORDER BY id");
@@ -367,6 +401,9 @@ void AuxiliaryWindowsTest::resetAndThePlayingSong()
     QCOMPARE(sum(databasePath, "SELECT SUM(playCount) FROM dailyStatistics"), plays);
     QCOMPARE(sum(databasePath, "SELECT totalDuration FROM appStatistics"), seconds);
     QCOMPARE(sum(databasePath, "SELECT SUM(duration) FROM dailyStatistics"), seconds);
+    QCOMPARE(count(databasePath, "completedSongs"), completed);
+    QCOMPARE(sum(databasePath, "SELECT totalCompletedCount FROM appStatistics"), completed);
+    QCOMPARE(sum(databasePath, "SELECT COUNT(*) FROM playingSessions WHERE isCompleted"), completed);
 }
 
 void AuxiliaryWindowsTest::logViewerShowsWhatTheLoggerGives_data()

@@ -6,7 +6,6 @@
 #include <functional>
 
 class AppSettingsManager;
-class MusicPlayerManager;
 class StatisticsDatabase;
 class StatisticsManager;
 
@@ -16,8 +15,8 @@ class StatisticsManager;
 // and the steps after it still run; the result tells the screen whether the statistics went.
 // The statistics are emptied behind the writes queued before, on the database's worker, so the
 // result comes later, through the event loop: the window never waits for the database. The
-// playing song's session waits for it too, and is replaced by a new one only once the tables are
-// empty; when they could not be emptied it goes on in its own row.
+// playing song goes on in a session of its own once the tables are empty, or in its own row when
+// they could not be emptied (see StatisticsManager::resetStatisticsLater).
 class LabManager
 {
 public:
@@ -27,8 +26,7 @@ public:
         QString statisticsError; // why they were not, as printed
     };
 
-    LabManager(AppSettingsManager &settings, StatisticsDatabase &database, StatisticsManager &statistics,
-               const MusicPlayerManager &player);
+    LabManager(AppSettingsManager &settings, StatisticsDatabase &database, StatisticsManager &statistics);
 
     // Resets the preferences and the settings at once, then the statistics; done gets the result
     // on the context's thread, unless the context has gone by then.
@@ -40,5 +38,4 @@ private:
     AppSettingsManager &m_settings;
     StatisticsDatabase &m_database;
     StatisticsManager &m_statistics;
-    const MusicPlayerManager &m_player;
 };

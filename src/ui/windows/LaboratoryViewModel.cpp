@@ -85,12 +85,12 @@ void LaboratoryViewModel::confirmCleanData()
     if (m_resetting)
         return;
     setFailure(false, {});
-    if (!(m_services && m_services->settings && m_services->statisticsDatabase && m_services->statistics && m_services->player)) {
+    if (!(m_services && m_services->settings && m_services->statisticsDatabase && m_services->statistics)) {
         emit dismissRequested();
         return;
     }
     setResetting(true);
-    LabManager(*m_services->settings, *m_services->statisticsDatabase, *m_services->statistics, *m_services->player)
+    LabManager(*m_services->settings, *m_services->statisticsDatabase, *m_services->statistics)
         .resetAllData(this, [this](const LabManager::Result &result) {
             setResetting(false);
             if (!result.statisticsReset) {
