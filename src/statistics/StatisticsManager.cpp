@@ -127,8 +127,7 @@ void StatisticsManager::updatePlayingDuration()
             handBackInterval(row, elapsed * 1000);
             return;
         }
-        row->recorded = updated;
-        row->emptiedAt.reset();
+        row->written(updated);
         handBackRow(row);
         Console::printLine(QStringLiteral("[Statistics] Duration updated: +") + number(elapsed) + QStringLiteral("s, total accumulated: ")
                            + number(updated.accumulatedDuration) + QStringLiteral("s"));
@@ -223,8 +222,7 @@ void StatisticsManager::resetStatisticsLater(QObject *context, std::function<voi
                 Console::printLine(QStringLiteral("[Statistics] Failed to start playing session: ") + StatisticsLines::describe(e));
                 return;
             }
-            row->recorded = restarted;
-            row->emptiedAt.reset();
+            row->written(restarted);
             handBackRow(row);
             Console::printLine(QStringLiteral("[Statistics] Session saved to database with id: ") + number(restarted.id.value_or(-1)));
         };
@@ -311,8 +309,7 @@ void StatisticsManager::markSongAsCompleted()
             Console::printLine(QStringLiteral("[Statistics] Failed to mark song as completed: ") + StatisticsLines::describe(e));
             return;
         }
-        row->recorded = session;
-        row->emptiedAt.reset();
+        row->written(session);
     });
 
     closeSession();

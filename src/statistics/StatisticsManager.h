@@ -145,6 +145,13 @@ private:
         // Set by a reset that emptied the tables under the row: the session goes on from then in a
         // new row, which its next write inserts.
         std::optional<QDateTime> emptiedAt;
+
+        // After a write of the row has landed.
+        void written(const PlayingSession &session)
+        {
+            recorded = session;
+            emptiedAt.reset();
+        }
     };
     // When a write happens: the day its values land on and the time it stamps. Read on the main
     // thread at the call, so that the worker never reads the clock.
