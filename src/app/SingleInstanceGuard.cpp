@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sys/stat.h>
+
 namespace {
 const QByteArray showRequest = QByteArrayLiteral("show\n");
 const QByteArray shownAnswer = QByteArrayLiteral("shown\n");
@@ -58,8 +60,10 @@ void SingleInstanceGuard::listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     const QString path = socketPath(m_dataFolder);
-    // Whoever left a socket there held the lock before and is gone.
-    QLocalServer::removeServer(path);
+    // Whoever left a socket there held the lock before and is gone. Nothing but a socket goes.
+    struct stat left {};
+    if (::lstat(QFile::encodeName(path).constData(), &left) == 0 && S_ISSOCK(left.st_mode))
+        QLocalServer::removeServer(path);
     if (!m_server->listen(path)) {
         Console::printLine(QStringLiteral("[Instance] Later launches cannot reach this one: ") + m_server->errorString());
         return;
