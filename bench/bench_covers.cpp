@@ -281,16 +281,17 @@ QByteArray manyScanPicture(int picture)
         writer.setProgressiveScanWrite(true);
         if (!writer.write(grey))
             jpeg.clear();
-        const qsizetype oneScan = AudioFixtures::withEmptyScans(jpeg, 1).size() - AudioFixtures::withEmptyScans(jpeg, 0).size();
-        if (!jpeg.isEmpty() && picture == 4)
+        if (!jpeg.isEmpty() && picture == 4) {
+            const qsizetype oneScan = AudioFixtures::withEmptyScans(jpeg, 1).size() - AudioFixtures::withEmptyScans(jpeg, 0).size();
             jpeg = AudioFixtures::withEmptyScans(jpeg, int((1024 * 1024 - jpeg.size()) / oneScan));
+        }
     }
     made.insert(picture, jpeg);
     return jpeg;
 }
 
-// One cover of those above made into the stored JPEG: the time must stay well under a second.
-// outcome: 0 transcoded, 2 refused as too costly.
+// One cover of those above made into the stored JPEG: what its empty scans add must stay small
+// beside what the picture itself costs. outcome: 0 transcoded, 2 refused as too costly.
 void BM_TranscodeByScans(benchmark::State &state)
 {
     const QByteArray picture = manyScanPicture(int(state.range(0)));

@@ -40,18 +40,19 @@ QString SingleInstanceGuard::socketPath(const QString &dataFolder)
 
 SingleInstanceGuard::Claim SingleInstanceGuard::claim()
 {
-    const QString path = m_dataFolder.isEmpty() ? QString() : m_dataFolder + QStringLiteral("/quavermill.lock");
-    m_lock = std::make_unique<QLockFile>(path);
-    // Stale only when its process is gone: by default a lock older than 30 s is taken over too,
-    // which would let a second launch in beside an instance that has run for a minute.
-    m_lock->setStaleLockTime(0);
-    if (!path.isEmpty() && m_lock->tryLock(0))
-        return Claim::first;
-    if (!path.isEmpty() && m_lock->error() == QLockFile::LockFailedError)
-        return Claim::another;
+    if (!m_dataFolder.isEmpty()) {
+        m_lock = std::make_unique<QLockFile>(m_dataFolder + QStringLiteral("/quavermill.lock"));
+        // Stale only when its process is gone: by default a lock older than 30 s is taken over
+        // too, which would let a second launch in beside an instance that has run for a minute.
+        m_lock->setStaleLockTime(0);
+        if (m_lock->tryLock(0))
+            return Claim::first;
+        if (m_lock->error() == QLockFile::LockFailedError)
+            return Claim::another;
+        m_lock.reset();
+    }
     Console::printLine(QStringLiteral("[Instance] No lock could be made in \"") + m_dataFolder
                        + QStringLiteral("\": a second launch would not be kept from running beside this one"));
-    m_lock.reset();
     return Claim::unguarded;
 }
 

@@ -388,17 +388,17 @@ static std::optional<QByteArray> underFreshTemporaryName(const QFileInfo &target
 }
 
 // A file in the folder without a name, as QSaveFile makes where it can: a save killed before the
-// rename leaves nothing behind. -1 with errno set; -2 where the file system or the kernel has no
-// such files, or /proc, through which it is named later, is not there.
-static int openUnnamed(const QFileInfo &target, mode_t mode)
+// rename leaves nothing behind. -1 with errno set on failure; none where the file system or the
+// kernel has no such files, or /proc, through which it is named later, is not there.
+static std::optional<int> openUnnamed(const QFileInfo &target, mode_t mode)
 {
     static const bool procfs = ::access("/proc/self/fd", F_OK) == 0;
     if (!procfs)
-        return -2;
+        return std::nullopt;
     const int descriptor = ::open(QFile::encodeName(target.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                                   mode);
     if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
-        return -2;
+        return std::nullopt;
     return descriptor;
 }
 
@@ -426,9 +426,10 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *erro
     // The temporary file's name: from its creation where it cannot be unnamed, otherwise only
     // from just before the rename.
     std::optional<QByteArray> temporaryPath;
-    int descriptor = temporary == TemporaryFile::unnamed ? openUnnamed(target, mode) : -2;
+    const std::optional<int> unnamedFile = temporary == TemporaryFile::unnamed ? openUnnamed(target, mode) : std::nullopt;
+    int descriptor = unnamedFile.value_or(-1);
     const bool unnamed = descriptor >= 0;
-    if (descriptor == -2) {
+    if (!unnamedFile) {
         temporaryPath = underFreshTemporaryName(target, [&](const char *name) {
             descriptor = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             return descriptor >= 0;
