@@ -157,24 +157,7 @@ void StatisticsManager::startPlayingSession(const Song &song)
                        + m_sessionStartDate->toTimeZone(m_clock.timeZone()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
     // The session row and its play are stored together.
-    m_database.enqueue([this, row = m_sessionRow, when = moment()] {
-        PlayingSession inserted = row->recorded;
-        try {
-            m_database.write([&](SQLite::Database &db) {
-                RecordStore::insert(db, inserted);
-                inserted.id = db.getLastInsertRowid();
-                countPlay(db, when);
-            });
-        } catch (const DatabaseClosedError &) {
-            return;
-        } catch (const std::exception &e) {
-            Console::printLine(QStringLiteral("[Statistics] Failed to start playing session: ") + StatisticsLines::describe(e));
-            return;
-        }
-        row->recorded = inserted;
-        handBackRow(row);
-        Console::printLine(QStringLiteral("[Statistics] Session saved to database with id: ") + number(inserted.id.value_or(-1)));
-    });
+    m_database.enqueue([this, row = m_sessionRow, when = moment()] { storeNewRow(row, when); });
 
     startUpdateTimer();
     connectTerminationHookOnce();
@@ -210,21 +193,9 @@ void StatisticsManager::resetStatisticsLater(QObject *context, std::function<voi
         // On the worker, once the tables are empty and before anything queued after the reset.
         afterEmptied = [this, row = m_sessionRow, playing, when = moment()] {
             row->emptiedAt = when.now;
-            if (!playing)
-                return;
-            PlayingSession restarted;
-            try {
-                m_database.write([&](SQLite::Database &db) { restarted = liveRow(db, *row, when); });
-            } catch (const DatabaseClosedError &) {
-                return;
-            } catch (const std::exception &e) {
-                // Its next write tries again.
-                Console::printLine(QStringLiteral("[Statistics] Failed to start playing session: ") + StatisticsLines::describe(e));
-                return;
-            }
-            row->written(restarted);
-            handBackRow(row);
-            Console::printLine(QStringLiteral("[Statistics] Session saved to database with id: ") + number(restarted.id.value_or(-1)));
+            // Where this fails, the session's next write tries again.
+            if (playing)
+                storeNewRow(row, when);
         };
     }
     m_database.resetDatabaseLater(context, std::move(done), std::move(afterEmptied));
@@ -316,19 +287,45 @@ void StatisticsManager::markSongAsCompleted()
     stopUpdateTimer();
 }
 
+void StatisticsManager::storeNewRow(const std::shared_ptr<SessionRow> &row, const Moment &when)
+{
+    PlayingSession inserted;
+    try {
+        m_database.write([&](SQLite::Database &db) { inserted = insertRow(db, row->unstored(), when); });
+    } catch (const DatabaseClosedError &) {
+        return;
+    } catch (const std::exception &e) {
+        Console::printLine(QStringLiteral("[Statistics] Failed to start playing session: ") + StatisticsLines::describe(e));
+        return;
+    }
+    row->written(inserted);
+    handBackRow(row);
+    Console::printLine(QStringLiteral("[Statistics] Session saved to database with id: ") + number(inserted.id.value_or(-1)));
+}
+
 PlayingSession StatisticsManager::liveRow(SQLite::Database &db, const SessionRow &row, const Moment &moment)
 {
-    if (!row.emptiedAt)
-        return row.recorded;
-    PlayingSession restarted = row.recorded;
+    return row.emptiedAt ? insertRow(db, row.unstored(), moment) : row.recorded;
+}
+
+PlayingSession StatisticsManager::insertRow(SQLite::Database &db, PlayingSession session, const Moment &moment)
+{
+    RecordStore::insert(db, session);
+    session.id = db.getLastInsertRowid();
+    countPlay(db, moment);
+    return session;
+}
+
+PlayingSession StatisticsManager::SessionRow::unstored() const
+{
+    if (!emptiedAt)
+        return recorded;
+    PlayingSession restarted = recorded;
     restarted.id.reset();
-    restarted.startTime = *row.emptiedAt;
-    restarted.lastUpdateTime = *row.emptiedAt;
+    restarted.startTime = *emptiedAt;
+    restarted.lastUpdateTime = *emptiedAt;
     restarted.accumulatedDuration = 0;
     restarted.isCompleted = false;
-    RecordStore::insert(db, restarted);
-    restarted.id = db.getLastInsertRowid();
-    countPlay(db, moment);
     return restarted;
 }
 

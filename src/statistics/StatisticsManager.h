@@ -152,6 +152,9 @@ private:
             recorded = session;
             emptiedAt.reset();
         }
+        // The row as it is inserted: the session's new one, or the one it goes on in from the
+        // moment a reset emptied the tables.
+        PlayingSession unstored() const;
     };
     // When a write happens: the day its values land on and the time it stamps. Read on the main
     // thread at the call, so that the worker never reads the clock.
@@ -165,6 +168,8 @@ private:
     // The session's row as a write of it finds it: as last written, or inserted anew (with its
     // play) after a reset emptied the tables under it.
     PlayingSession liveRow(SQLite::Database &db, const SessionRow &row, const Moment &moment);
+    // The session's row inserted with its play; the session as stored.
+    PlayingSession insertRow(SQLite::Database &db, PlayingSession session, const Moment &moment);
     void countPlay(SQLite::Database &db, const Moment &moment);
     void countCompletion(SQLite::Database &db, const Moment &moment);
     // One more in a field of today's row and in a field of the all-time row.
@@ -176,6 +181,9 @@ private:
     static std::optional<qint64> addToToday(SQLite::Database &db, qint64 DailyStatistics::*field, qint64 amount, const QString &dayKey);
 
     Moment moment() const;
+    // On the worker: inserts the session's row as a session starts, or as it goes on after a reset
+    // emptied the tables, and hands it back; a failure is printed.
+    void storeNewRow(const std::shared_ptr<SessionRow> &row, const Moment &when);
     // Queues one transaction on the worker; a failure prints the text and the error.
     void queueWrite(const QString &failureText, std::function<void(SQLite::Database &)> body);
     // From the worker: the session's row as last written, and what a failed flush did not record.
