@@ -78,12 +78,14 @@ printf '\x00\x00\x00\x00\x00\x00\xf8\x3f[ti:Seed]\n[ar:Someone]\n[00:01.00]First
   >"$work/corpus-lyrics/song.lrc"
 cp "$seeds/plain.aac" "$seeds/tagged.aac" "$work/corpus-adts_frames/"
 # Cover pictures of the kinds tags carry: PNG in RGB and in a palette with a transparent entry,
-# baseline, progressive and greyscale JPEG. At 320 x 240 their JPEG outgrows the first output buffer.
+# baseline, progressive (one with a stray byte) and greyscale JPEG. At 320 x 240 their JPEG outgrows the first output buffer.
 covers="$work/corpus-cover_transcoder"
 bars=(-loglevel error -f lavfi -i smptebars=size=320x240 -frames:v 1)
 ffmpeg "${bars[@]}" -pix_fmt rgb24 "$covers/bars.png" </dev/null
 ffmpeg "${bars[@]}" -pix_fmt yuvj420p "$covers/baseline.jpg" </dev/null
 jpegtran -progressive -outfile "$covers/progressive.jpg" "$covers/baseline.jpg"
+# The same with a stray byte after the start marker, which libjpeg skips with a warning.
+{ printf '\377\330\000'; tail -c +3 "$covers/progressive.jpg"; } >"$covers/progressive-stray-byte.jpg"
 ffmpeg "${bars[@]}" -pix_fmt gray "$seeds/bars.pgm" </dev/null
 cjpeg -grayscale -quality 80 -outfile "$covers/grey.jpg" "$seeds/bars.pgm"
 ffmpeg -loglevel error -f lavfi -i "testsrc=size=16x12:duration=0.04,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':\

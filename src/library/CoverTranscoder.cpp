@@ -251,7 +251,9 @@ bool run(Transcode &t, const unsigned char *data, size_t size, int quality)
         t.tooCostly = t.tooCostly || t.scanLimit.exceeded || outOfMemory(t.sourceErrors) || outOfMemory(t.writerErrors);
         return false;
     }
-    static const unsigned char jpegMagic[] = {0xFF, 0xD8, 0xFF};
+    // The start marker alone, as libjpeg and Qt's reader take it: both skip stray bytes up to the
+    // next marker, so anything Qt would decode as a JPEG is bounded here first.
+    static const unsigned char jpegMagic[] = {0xFF, 0xD8};
     static const unsigned char pngMagic[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size >= sizeof jpegMagic && std::memcmp(data, jpegMagic, sizeof jpegMagic) == 0)
         t.kind = Kind::jpeg;

@@ -450,6 +450,8 @@ void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder_data()
     QTest::addRow("progressive, no subsampling, declares 5700 x 5700")
         << AudioFixtures::withJpegFrameSize(fullColour, 5700, 5700);
     QTest::addRow("progressive, 24997 scans") << withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997);
+    QTest::addRow("progressive, 24997 scans, a stray byte after the start")
+        << withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997).insert(2, '\0');
 }
 
 // Each scan of a progressive picture is a pass over its blocks, however little it holds: past the
@@ -471,6 +473,13 @@ void TestCoverTranscoder::picturesOfManyScansAreRefused_data()
     QTest::addRow("grey, one past") << withScans(grey, bound + 1) << Outcome::tooCostly;
     QTest::addRow("CMYK, at the bound") << withScans(cmyk, bound) << Outcome::unhandled;
     QTest::addRow("CMYK, one past") << withScans(cmyk, bound + 1) << Outcome::tooCostly;
+    // libjpeg, and Qt's reader with it, skip stray bytes between the start marker and the next one:
+    // such a picture is a JPEG all the same, bounded as any other.
+    const auto strayByte = [](QByteArray jpeg) { return jpeg.insert(2, '\0'); };
+    QTest::addRow("colour, a stray byte after the start") << strayByte(colour) << Outcome::transcoded;
+    QTest::addRow("colour, a stray byte, one past") << strayByte(withScans(colour, bound + 1)) << Outcome::tooCostly;
+    QTest::addRow("colour, a stray byte, 24997 scans") << strayByte(withScans(colour, 24997)) << Outcome::tooCostly;
+    QTest::addRow("CMYK, a stray byte, one past") << strayByte(withScans(cmyk, bound + 1)) << Outcome::tooCostly;
 }
 
 void TestCoverTranscoder::picturesOfManyScansAreRefused()
