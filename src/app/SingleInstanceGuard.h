@@ -7,13 +7,13 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
+class ProcessLockFile;
 
 // Keeps to one running instance per data folder ($XDG_DATA_HOME/Quavermill): two would each save
-// their own copy of the same documents over the other's. The first launch takes a lock file in
-// that folder, which a process that was killed leaves to the next; a later launch finds it held,
-// asks the running instance over a local socket to show its window, and ends. The lock needs no
-// session bus; a launch on another data folder is another instance.
+// their own copy of the same documents over the other's. The first launch locks a file in that
+// folder, a lock the kernel lets go of when the process ends; a later launch finds it held, asks
+// the running instance over a local socket to show its window, and ends. The lock needs no session
+// bus; a launch on another data folder is another instance.
 class SingleInstanceGuard : public QObject
 {
     Q_OBJECT
@@ -23,17 +23,29 @@ public:
         another,   // a running instance holds it
         unguarded, // no lock could be made (printed): the app runs without one
     };
+    enum class Answer {
+        shown,     // the running instance showed its window
+        lockTaken, // it ended meanwhile, and this process now holds the lock
+        none,      // neither, within the bound
+    };
+
+    // Longer than an instance's quit may take (its last statistics write waits up to 3 s), so a
+    // launch made while the last one quits starts once it has gone.
+    static constexpr std::chrono::milliseconds patience{10000};
 
     explicit SingleInstanceGuard(const QString &dataFolder, QObject *parent = nullptr);
+    // Stops listening before the lock goes: the next instance may take the lock at once, and its
+    // socket must not be removed by this one's.
     ~SingleInstanceGuard() override;
 
     Claim claim();
     // For the instance that holds the lock: from now on each later launch's request emits
     // showRequested, and is answered once the slots have run.
     void listen();
-    // For a later launch: asks the running instance to show its window, waiting at most the
-    // bound in all; true when it answered.
-    bool askToShow(std::chrono::milliseconds bound);
+    // For a later launch: asks the running instance to show its window, and meanwhile tries the
+    // lock again: an instance that quits answers no more, but lets go of the lock when it ends,
+    // and one that is starting does not listen yet.
+    Answer askToShow(std::chrono::milliseconds bound = patience);
 
     // The socket the running instance listens on: in the user's runtime folder, named after the
     // data folder, whose own path may be too long for a socket's.
@@ -46,6 +58,6 @@ private:
     void answer();
 
     QString m_dataFolder;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<ProcessLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

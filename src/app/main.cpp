@@ -53,12 +53,20 @@ int main(int argc, char *argv[])
 
     // Before anything reads or cleans the documents: they are the running instance's.
     SingleInstanceGuard instance(Paths::appDataFolder());
-    const SingleInstanceGuard::Claim claim = instance.claim();
+    SingleInstanceGuard::Claim claim = instance.claim();
     if (claim == SingleInstanceGuard::Claim::another) {
-        Console::printLine(instance.askToShow(std::chrono::seconds(1))
-                               ? QStringLiteral("[Instance] Quavermill is already running: its window was brought forward")
-                               : QStringLiteral("[Instance] Quavermill is already running, but did not answer the request to show its window"));
-        return 0;
+        switch (instance.askToShow()) {
+        case SingleInstanceGuard::Answer::shown:
+            Console::printLine(QStringLiteral("[Instance] Quavermill is already running: its window was brought forward"));
+            return 0;
+        case SingleInstanceGuard::Answer::none:
+            Console::printLine(QStringLiteral(
+                "[Instance] Quavermill is already running, but did not answer the request to show its window"));
+            return 0;
+        case SingleInstanceGuard::Answer::lockTaken:
+            claim = SingleInstanceGuard::Claim::first;
+            break;
+        }
     }
     if (claim == SingleInstanceGuard::Claim::first)
         instance.listen();

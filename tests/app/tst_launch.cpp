@@ -5,12 +5,22 @@
 #include "FifoFixture.h"
 #include "FolderBookmark.h"
 #include "LibraryCache.h"
+#include "AudioFixtures.h"
 #include "LibraryCacheJson.h"
+#include "MprisService.h"
+#include "PlaylistStateManager.h"
+#include "PrivateSessionBus.h"
 #include "RegularFile.h"
 #include "SecurityScopeManager.h"
+#include "SingleInstanceGuard.h"
+#include "StatisticsDatabase.h"
+#include "StatisticsTestSupport.h"
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -18,14 +28,18 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,10 +67,16 @@ private slots:
     void savesKilledWhileTheyWriteLeaveNoName();
     void secondLaunchShowsTheFirstAndEnds();
     void launchAfterAKilledInstanceRuns();
+    void leftoverLockFilesDoNotKeepTheAppOut_data();
+    void leftoverLockFilesDoNotKeepTheAppOut();
+    void launchesAtOnceLeaveOneInstance();
+    void launchWhileTheLastQuitsRuns();
+    void whatIsAtTheSocketPathIsKept_data();
+    void whatIsAtTheSocketPathIsKept();
 
 private:
-    // The program with the tests' environment: offscreen, without a session bus.
-    static void prepare(QProcess &app);
+    // The program with the tests' environment: offscreen, on the given session bus or without one.
+    static void prepare(QProcess &app, const QString &sessionBus = {});
     // Launches the program beside one that runs and waits for it to end; its output in *output.
     static bool launchBeside(QString *output);
     // The documents folder's files and their bytes.
@@ -72,9 +92,15 @@ private:
     // The names in the document's folder but its own.
     static QStringList othersBeside(const QString &document);
     // Starts the program and waits for its window; the output so far in *output.
-    bool startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output);
+    static bool startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output,
+                                        const QString &sessionBus = {});
+    // Waits for a started program's window; its output so far added to *output.
+    static bool waitForTheWindow(QProcess &app, const QString &windowUp, QString *output);
     // Ends it with SIGTERM through the normal quit path.
     static void terminate(QProcess &app);
+    QString lockFile() const { return m_env->dataHome() + QStringLiteral("/Quavermill/quavermill.lock"); }
+    // The line the launch prints once the window is up and the library loads.
+    QString windowUpLine() const { return QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder; }
 
     std::unique_ptr<TestEnvironment> m_env;
     QString m_musicFolder;
@@ -324,6 +350,196 @@ void LaunchTest::launchAfterAKilledInstanceRuns()
     terminate(next);
 }
 
+// Whatever a file at the lock's place holds, only a running process's lock keeps a launch out: a
+// file a power cut left empty, one of someone else's, or a lock a backup or a synced folder brought
+// from another computer, hours old.
+void LaunchTest::leftoverLockFilesDoNotKeepTheAppOut_data()
+{
+    QTest::addColumn<QByteArray>("left");
+    QTest::addRow("empty") << QByteArray();
+    QTest::addRow("not a lock") << QByteArray("not a lock");
+    QTest::addRow("another computer's lock") << QByteArray("12345\nquavermill\notherhost\n");
+    QTest::addRow("a gone process's lock") << QByteArray("2147483646\nquavermill\n") + QSysInfo::machineHostName().toUtf8()
+            + '\n';
+}
+
+void LaunchTest::leftoverLockFilesDoNotKeepTheAppOut()
+{
+    QFETCH(QByteArray, left);
+    QVERIFY(QDir().mkpath(QFileInfo(lockFile()).absolutePath()));
+    {
+        QFile file(lockFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(left) == left.size());
+        const QDateTime twoHoursAgo = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
+        QVERIFY(file.setFileTime(twoHoursAgo, QFileDevice::FileModificationTime));
+    }
+    QProcess app;
+    QString output;
+    QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output), qPrintable(output));
+    QCOMPARE(RegularFile::read(lockFile(), 64).bytes, QByteArray::number(app.processId()) + '\n');
+    // And it holds: the next launch finds it running.
+    QString second;
+    QVERIFY2(launchBeside(&second), qPrintable(second));
+    QVERIFY2(second.contains(QStringLiteral("its window was brought forward")), qPrintable(second));
+    terminate(app);
+}
+
+// A launcher clicked three times starts one instance; the later launches wait for it to listen, ask
+// it to show its window and end.
+void LaunchTest::launchesAtOnceLeaveOneInstance()
+{
+    std::array<QProcess, 3> launches;
+    for (QProcess &launch : launches) {
+        prepare(launch);
+        launch.start(QStringLiteral(QUAVERMILL_BINARY), {});
+    }
+    const auto running = [&launches] {
+        return std::count_if(launches.begin(), launches.end(),
+                             [](const QProcess &launch) { return launch.state() != QProcess::NotRunning; });
+    };
+    QDeadlineTimer deadline(patience);
+    while (running() > 1 && !deadline.hasExpired()) {
+        for (QProcess &launch : launches)
+            launch.waitForFinished(50);
+    }
+    QCOMPARE(running(), 1);
+    for (QProcess &launch : launches) {
+        if (launch.state() != QProcess::NotRunning) {
+            QString output;
+            QVERIFY2(waitForTheWindow(launch, windowUpLine(), &output), qPrintable(output));
+            terminate(launch);
+            continue;
+        }
+        QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launch.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(launch.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                 QStringList{QStringLiteral("[Instance] Quavermill is already running: its window was brought forward")});
+    }
+}
+
+// A user who closes the app and opens it again at once, while the last one still waits for its
+// last statistics write (another process holds the database): the new launch starts once the last
+// one has gone, rather than ask a quitting instance that no longer answers and end.
+void LaunchTest::launchWhileTheLastQuitsRuns()
+{
+    PrivateSessionBus bus;
+    QString problem;
+    QVERIFY2(bus.start(&problem), qPrintable(problem));
+    // A song that plays, as the queue last saved it.
+    const QString documents = m_env->documentsFolder();
+    QDir(documents).removeRecursively();
+    QVERIFY(QDir().mkpath(documents));
+    const QString song = AudioFixtures::makeTone(m_musicFolder, QStringLiteral("long"), QStringLiteral("flac"), 60,
+                                                 &problem);
+    QVERIFY2(!song.isEmpty(), qPrintable(problem));
+    const auto removeSong = qScopeGuard([&song] { QFile::remove(song); });
+    {
+        PlaylistStateManager queue;
+        queue.setPlaylistState(PlaylistState{{song}, 0});
+        QVERIFY(queue.savePlaylistState());
+    }
+
+    QProcess last;
+    QString output;
+    QVERIFY2(startUntilTheWindowIsUp(last, windowUpLine(), &output, bus.address()), qPrintable(output));
+    // The queue is restored once the library has loaded; until then there is nothing to play.
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("launch-test"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("launch-test")); });
+    const auto mpris = [&client](const QString &interface, const QString &method, const QVariantList &arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(MprisService::serviceName,
+                                                           QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
+        call.setArguments(arguments);
+        return client.call(call, QDBus::Block, 5000);
+    };
+    const auto playing = [&] {
+        mpris(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Play"), {});
+        const QDBusMessage status = mpris(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                          {QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                           QStringLiteral("PlaybackStatus")});
+        return !status.arguments().isEmpty()
+            && status.arguments().first().value<QDBusVariant>().variant().toString() == QLatin1String("Playing");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playing(), patience);
+
+    // The quit's last write waits for its bound of a few seconds; the next launch comes meanwhile.
+    WriteLock database(StatisticsDatabase::defaultFilePath());
+    last.terminate();
+    QTest::qWait(300);
+    QProcess next;
+    prepare(next, bus.address());
+    next.start(QStringLiteral(QUAVERMILL_BINARY), {});
+    QVERIFY(last.waitForFinished(patience));
+    output += QString::fromUtf8(last.readAllStandardOutput());
+    QVERIFY2(output.contains(QStringLiteral("[Statistics] The database stayed locked")), qPrintable(output));
+    QCOMPARE(last.exitStatus(), QProcess::NormalExit);
+    database.release();
+
+    QString nextOutput;
+    QVERIFY2(waitForTheWindow(next, windowUpLine(), &nextOutput), qPrintable(nextOutput));
+    QVERIFY2(!nextOutput.contains(QStringLiteral("[Instance]")), qPrintable(nextOutput));
+    terminate(next);
+}
+
+// Only a socket that an earlier instance left is removed from the place the instance listens on:
+// anything else there stays as it is (a link's target too), and the app runs without listening.
+void LaunchTest::whatIsAtTheSocketPathIsKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("a regular file") << "file";
+    QTest::addRow("a FIFO") << "fifo";
+    QTest::addRow("a link to a file") << "link";
+    QTest::addRow("a link to nothing") << "dangling link";
+}
+
+void LaunchTest::whatIsAtTheSocketPathIsKept()
+{
+    QFETCH(QString, kind);
+    const QString path = SingleInstanceGuard::socketPath(m_env->dataHome() + QStringLiteral("/Quavermill"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QString target = m_env->root() + QStringLiteral("/mine.txt");
+    const QByteArray mine("mine\n");
+    const auto removePlanted = qScopeGuard([&] {
+        QFile::remove(path);
+        QFile::remove(target);
+    });
+    const auto put = [&mine](const QString &at) {
+        QFile file(at);
+        return file.open(QIODevice::WriteOnly) && file.write(mine) == mine.size();
+    };
+    std::unique_ptr<FifoFixture> fifo;
+    if (kind == QLatin1String("file")) {
+        QVERIFY(put(path));
+    } else if (kind == QLatin1String("fifo")) {
+        fifo = std::make_unique<FifoFixture>(path);
+        QVERIFY(fifo->isValid());
+    } else {
+        if (kind == QLatin1String("link"))
+            QVERIFY(put(target));
+        QVERIFY(QFile::link(target, path));
+    }
+    const auto typeOf = [](const QString &at) {
+        struct stat file {};
+        return ::lstat(QFile::encodeName(at).constData(), &file) == 0 ? int(file.st_mode & S_IFMT) : -1;
+    };
+    const int plantedType = typeOf(path);
+
+    QProcess app;
+    QString output;
+    QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output), qPrintable(output));
+    const QString unreachable = QStringLiteral("[Instance] Later launches cannot reach this one: \"") + path
+        + QStringLiteral("\" is not a socket, and is left as it is");
+    QVERIFY2(output.split(u'\n').contains(unreachable), qPrintable(output));
+    QCOMPARE(typeOf(path), plantedType);
+    terminate(app);
+    QCOMPARE(typeOf(path), plantedType);
+    if (kind == QLatin1String("file"))
+        QCOMPARE(RegularFile::read(path, 64).bytes, mine);
+    if (kind == QLatin1String("link"))
+        QCOMPARE(RegularFile::read(target, 64).bytes, mine);
+    if (fifo)
+        QVERIFY(!fifo->releasedAReader());
+}
+
 QStringList LaunchTest::othersBeside(const QString &document)
 {
     const QFileInfo file(document);
@@ -436,13 +652,14 @@ bool LaunchTest::killAnUnnamedSave(const QString &path, QStringList *left, QStri
     return true;
 }
 
-void LaunchTest::prepare(QProcess &app)
+void LaunchTest::prepare(QProcess &app, const QString &sessionBus)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    // No media keys here: the program carries on without a session bus.
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    // Without a bus of the test's own, no media keys: the program carries on without one.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       sessionBus.isEmpty() ? QStringLiteral("unix:path=/nonexistent/bus") : sessionBus);
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::SeparateChannels);
 }
@@ -471,12 +688,18 @@ QMap<QString, QByteArray> LaunchTest::documentsNow() const
     return files;
 }
 
-bool LaunchTest::startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output)
+bool LaunchTest::startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output,
+                                         const QString &sessionBus)
 {
-    prepare(app);
+    prepare(app, sessionBus);
     app.start(QStringLiteral(QUAVERMILL_BINARY), {});
+    return waitForTheWindow(app, windowUp, output);
+}
+
+bool LaunchTest::waitForTheWindow(QProcess &app, const QString &windowUp, QString *output)
+{
     if (!app.waitForStarted(patience)) {
-        *output = app.errorString();
+        *output += app.errorString();
         return false;
     }
     QDeadlineTimer deadline(patience);

@@ -1,0 +1,66 @@
+#include "ProcessLockFile.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+ProcessLockFile::ProcessLockFile(QString path) : m_path(std::move(path)) {}
+
+ProcessLockFile::~ProcessLockFile()
+{
+    unlock();
+}
+
+bool ProcessLockFile::open()
+{
+    // Not inherited by the programs the app starts, which would hold the lock past its end; a link
+    // is not followed, as writing the process id would truncate what it leads to.
+    const QByteArray path = QFile::encodeName(m_path);
+    m_descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (m_descriptor < 0)
+        return false;
+    struct stat file {};
+    if (::fstat(m_descriptor, &file) != 0 || !S_ISREG(file.st_mode)) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+        return false;
+    }
+    return true;
+}
+
+ProcessLockFile::Status ProcessLockFile::tryLock()
+{
+    if (m_locked)
+        return Status::locked;
+    if (m_descriptor < 0 && !open())
+        return Status::failed;
+    if (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Status::held : Status::failed;
+    m_locked = true;
+    writeProcessId();
+    return Status::locked;
+}
+
+// For people who look at the file: the lock itself is the kernel's, whatever is written here.
+void ProcessLockFile::writeProcessId()
+{
+    const QByteArray id = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(m_descriptor, 0) == 0) {
+        [[maybe_unused]] const auto written = ::pwrite(m_descriptor, id.constData(), size_t(id.size()), 0);
+    }
+}
+
+void ProcessLockFile::unlock()
+{
+    if (m_descriptor < 0)
+        return;
+    // Closing the last descriptor of the file lets go of the lock.
+    ::close(m_descriptor);
+    m_descriptor = -1;
+    m_locked = false;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// A lock on a file that the kernel holds for this process and lets go of when the process ends,
+// however it ends (flock). Whatever the file holds, and whatever a crash, a power cut, a restored
+// backup or a folder synced from another computer leaves in it, only a running process that holds
+// the lock keeps another out. The file stays when the lock goes: removing it would let a process
+// that opened it just before lock a name that no longer leads to it, beside one that made it anew.
+class ProcessLockFile
+{
+public:
+    enum class Status {
+        locked,  // this process holds the lock
+        held,    // another process holds it
+        failed,  // no lock could be had here (a read-only folder, a folder or link at the path)
+    };
+
+    explicit ProcessLockFile(QString path);
+    ~ProcessLockFile();
+    ProcessLockFile(const ProcessLockFile &) = delete;
+    ProcessLockFile &operator=(const ProcessLockFile &) = delete;
+
+    // Never waits: a process that holds the lock answers held at once.
+    Status tryLock();
+    void unlock();
+
+private:
+    bool open();
+    void writeProcessId();
+
+    QString m_path;
+    int m_descriptor = -1;
+    bool m_locked = false;
+};
