@@ -13,7 +13,9 @@ ProcessLockFile::ProcessLockFile(QString path) : m_path(std::move(path)) {}
 
 ProcessLockFile::~ProcessLockFile()
 {
-    unlock();
+    // Closing the last descriptor of the file lets go of the lock.
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
 }
 
 bool ProcessLockFile::open()
@@ -55,12 +57,8 @@ void ProcessLockFile::writeProcessId()
     }
 }
 
-void ProcessLockFile::unlock()
+void ProcessLockFile::holdUntilExit()
 {
-    if (m_descriptor < 0)
-        return;
-    // Closing the last descriptor of the file lets go of the lock.
-    ::close(m_descriptor);
-    m_descriptor = -1;
-    m_locked = false;
+    if (m_locked)
+        m_descriptor = -1;
 }

@@ -23,7 +23,9 @@ public:
 
     // Never waits: a process that holds the lock answers held at once.
     Status tryLock();
-    void unlock();
+    // Keeps the lock for the rest of the process's life, past this object: the kernel lets go of
+    // it when the process ends.
+    void holdUntilExit();
 
 private:
     bool open();

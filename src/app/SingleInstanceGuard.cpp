@@ -72,7 +72,9 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &dataFolder, QObject *par
 SingleInstanceGuard::~SingleInstanceGuard()
 {
     delete m_server;
-    m_lock.reset();
+    // What runs after main, such as the playback log's last write, is still this instance's.
+    if (m_lock)
+        m_lock->holdUntilExit();
 }
 
 QString SingleInstanceGuard::socketPath(const QString &dataFolder)

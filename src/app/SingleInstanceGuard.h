@@ -34,8 +34,8 @@ public:
     static constexpr std::chrono::milliseconds patience{10000};
 
     explicit SingleInstanceGuard(const QString &dataFolder, QObject *parent = nullptr);
-    // Stops listening before the lock goes: the next instance may take the lock at once, and its
-    // socket must not be removed by this one's.
+    // Stops listening, and keeps the lock until the process ends: the next instance takes it
+    // only then, and its socket is never removed by this one's.
     ~SingleInstanceGuard() override;
 
     Claim claim();

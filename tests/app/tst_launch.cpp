@@ -69,6 +69,8 @@ private slots:
     void launchAfterAKilledInstanceRuns();
     void leftoverLockFilesDoNotKeepTheAppOut_data();
     void leftoverLockFilesDoNotKeepTheAppOut();
+    void noFileAtTheLockPlaceRunsUnguarded_data();
+    void noFileAtTheLockPlaceRunsUnguarded();
     void launchesAtOnceLeaveOneInstance();
     void launchWhileTheLastQuitsRuns();
     void whatIsAtTheSocketPathIsKept_data();
@@ -382,6 +384,47 @@ void LaunchTest::leftoverLockFilesDoNotKeepTheAppOut()
     QVERIFY2(launchBeside(&second), qPrintable(second));
     QVERIFY2(second.contains(QStringLiteral("its window was brought forward")), qPrintable(second));
     terminate(app);
+}
+
+// A folder or a link at the lock's place is no lock: the app runs without one, says so, and writes
+// nothing through the link.
+void LaunchTest::noFileAtTheLockPlaceRunsUnguarded_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addRow("a folder") << false;
+    QTest::addRow("a link to a file") << true;
+}
+
+void LaunchTest::noFileAtTheLockPlaceRunsUnguarded()
+{
+    QFETCH(bool, link);
+    QFile::remove(lockFile());
+    const QString target = m_env->root() + QStringLiteral("/notes.txt");
+    const QByteArray mine("mine\n");
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(lockFile());
+        QDir(lockFile()).removeRecursively();
+        QFile::remove(target);
+    });
+    if (link) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(mine) == mine.size());
+        file.close();
+        QVERIFY(QFile::link(target, lockFile()));
+    } else {
+        QVERIFY(QDir().mkpath(lockFile() + QStringLiteral("/inside")));
+    }
+    QProcess app;
+    QString output;
+    QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output), qPrintable(output));
+    const QString unguarded = QStringLiteral("[Instance] No lock could be made in \"") + m_env->dataHome()
+        + QStringLiteral("/Quavermill\": a second launch would not be kept from running beside this one");
+    QVERIFY2(output.split(u'\n').contains(unguarded), qPrintable(output));
+    terminate(app);
+    if (link)
+        QCOMPARE(RegularFile::read(target, 64).bytes, mine);
+    else
+        QVERIFY(QFileInfo::exists(lockFile() + QStringLiteral("/inside")));
 }
 
 // A launcher clicked three times starts one instance; the later launches wait for it to listen, ask
