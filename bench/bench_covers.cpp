@@ -256,12 +256,20 @@ BENCHMARK(BM_ScanPeakBySixthCover)->DenseRange(0, 3)->Iterations(1)->Unit(benchm
 // Progressive JPEGs that cost one pass over their blocks a scan, by `picture`: 0 a genuine 4096 x
 // 4096 one (jpegtran's ten scans), 1 the same with 1,737 scans more that carry nothing (70 KB more),
 // 2 with 24,987 more (1 MB in all), 3 a genuine grey 8000 x 8000 one, near the most blocks a cover
-// may have (Qt's writer), 4 the same with as many such scans as fit in 1 MB.
+// may have (Qt's writer), 4 the same with as many such scans as fit in 1 MB, 5 the second with a
+// stray byte after its start marker, which libjpeg skips.
 QByteArray manyScanPicture(int picture)
 {
     static QMap<int, QByteArray> made;
     if (made.contains(picture))
         return made.value(picture);
+    if (picture == 5) {
+        QByteArray jpeg = manyScanPicture(2);
+        if (!jpeg.isEmpty())
+            jpeg.insert(2, '\0');
+        made.insert(picture, jpeg);
+        return jpeg;
+    }
     const QString folder = BenchSupport::temporaryAppData().filePath(QStringLiteral("scans"));
     QDir().mkpath(folder);
     QByteArray jpeg;
@@ -305,9 +313,10 @@ void BM_TranscodeByScans(benchmark::State &state)
     state.counters["file_KiB"] = double(picture.size()) / 1024;
     state.counters["outcome"] = double(int(outcome));
 }
-BENCHMARK(BM_TranscodeByScans)->DenseRange(0, 4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranscodeByScans)->DenseRange(0, 5)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The scan of a folder of three ordinary songs and one whose cover is one of those above (0 to 2).
+// The scan of a folder of three ordinary songs and one whose cover is one of those above (0 to 2,
+// and 5).
 void BM_ScanByCoverScans(benchmark::State &state)
 {
     const int picture = int(state.range(0));
@@ -337,7 +346,7 @@ void BM_ScanByCoverScans(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_ScanByCoverScans)->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanByCoverScans)->DenseRange(0, 2)->Arg(5)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

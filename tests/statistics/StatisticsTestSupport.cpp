@@ -123,7 +123,9 @@ void StatisticsFixture::execute(const QString &sql) const
     db.exec(sql.toStdString());
 }
 
-WriteLock::WriteLock(const QString &path) : m_db(std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE))
+// A write of the app's in flight keeps the lock for a moment: the lock is taken once it has landed.
+WriteLock::WriteLock(const QString &path)
+    : m_db(std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE, 30000))
 {
     m_db->exec("BEGIN IMMEDIATE");
 }
