@@ -1,13 +1,14 @@
 #include "CoverArtLoader.h"
 
 #include "Console.h"
+#include "MainThread.h"
 #include "RegularFile.h"
 #include "Song.h"
 
 #include <QFileInfo>
-#include <QFuture>
 #include <QImage>
-#include <QtConcurrent>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace CoverArtLoader {
 
@@ -28,15 +29,19 @@ void load(const Song &song, QObject *context, std::function<void(std::optional<Q
         completion(std::nullopt);
         return;
     }
-    QtConcurrent::run([file = *path]() -> std::optional<QString> {
+    // The answer goes back through MainThread: the context may be destroyed on the main thread
+    // at any moment while the read ends.
+    QThreadPool::globalInstance()->start([file = *path, guard = QPointer<QObject>(context),
+                                          completion = std::move(completion)] {
         // Only whether it decodes matters here (the desktop shell draws the file itself): the
         // smallest decode tells, which for a JPEG is an eighth of each side.
+        std::optional<QString> answer = file;
         if (RegularFile::readImage(file, QSize(1, 1)).isNull()) {
             Console::printLine(QStringLiteral("无法加载封面图片: ") + file);
-            return std::nullopt;
+            answer.reset();
         }
-        return file;
-    }).then(context, std::move(completion));
+        MainThread::runIfAlive(guard, [completion, answer] { completion(answer); });
+    });
 }
 
 } // namespace CoverArtLoader

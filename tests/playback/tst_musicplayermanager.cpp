@@ -1,10 +1,12 @@
 #include "ConsoleCapture.h"
+#include "CoverArtLoader.h"
 #include "FifoFixture.h"
 #include "Paths.h"
 #include "PlayerStores.h"
 #include "SilentClip.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -21,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -53,6 +56,16 @@ struct Fixture : PlayerStores
     }
 
     void makeQueue() { queue = {song(QStringLiteral("A")), song(QStringLiteral("B")), song(QStringLiteral("C"))}; }
+
+    // The cover "art.png" in the cover folder; writeCover makes it a small picture of one colour.
+    QString coverFile() const { return env.documentsFolder() + QStringLiteral("/MusicCovers/art.png"); }
+    bool writeCover(const QColor &colour)
+    {
+        QDir().mkpath(env.documentsFolder() + QStringLiteral("/MusicCovers"));
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        return image.save(coverFile(), "PNG");
+    }
 
     // What the writes queued so far have recorded.
     AppStatistics totals()
@@ -998,12 +1011,10 @@ private slots:
     {
         QFETCH(QString, cover);
         QFETCH(QString, line);
-        const QString coverFile = f->env.documentsFolder() + QStringLiteral("/MusicCovers/art.png");
+        const QString coverFile = f->coverFile();
         QDir().mkpath(f->env.documentsFolder() + QStringLiteral("/MusicCovers"));
         if (cover == QLatin1String("readable")) {
-            QImage image(4, 4, QImage::Format_RGB32);
-            image.fill(Qt::red);
-            QVERIFY(image.save(coverFile, "PNG"));
+            QVERIFY(f->writeCover(Qt::red));
         } else if (cover == QLatin1String("unreadable")) {
             QFile file(coverFile);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -1023,11 +1034,7 @@ private slots:
 
     void aLateCoverIsDropped()
     {
-        const QString coverFile = f->env.documentsFolder() + QStringLiteral("/MusicCovers/art.png");
-        QDir().mkpath(f->env.documentsFolder() + QStringLiteral("/MusicCovers"));
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QVERIFY(image.save(coverFile, "PNG"));
+        QVERIFY(f->writeCover(Qt::blue));
         const Song a = f->song(QStringLiteral("WithCover"), "FAKE 200", {}, 200.0, QStringLiteral("art.png"));
         QList<QUuid> publishedFor;
         QObject scope;
@@ -1041,6 +1048,48 @@ private slots:
         QVERIFY(firstForB > 0);
         QVERIFY(!publishedFor.mid(firstForB).contains(a.id()));
         QCOMPARE(f->nowPlaying.nowPlayingInfo()->songId, f->queue[1].id());
+    }
+
+    // A requester destroyed while its cover is read hears nothing of it, and nothing reaches it
+    // afterwards: a pool thread may end a read just as the main thread frees the requester.
+    // Reads go in pairs: the first one's requester stays and tells when reads end, the second
+    // one's goes as soon as the first has answered, while its own read is ending. A free
+    // requester's place is soon another's, which would then get the answer.
+    void aCoverRequesterMayGoMidRead()
+    {
+        QVERIFY(f->writeCover(Qt::green));
+        const Song song = f->song(QStringLiteral("Covered"), "FAKE 200", {}, 200.0, QStringLiteral("art.png"));
+        constexpr int rounds = 128;
+        constexpr int pairs = 32;
+        int late = 0;
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<std::unique_ptr<QObject>> keepers;
+            std::vector<std::unique_ptr<QObject>> going;
+            std::vector<std::shared_ptr<bool>> kept;
+            std::vector<std::shared_ptr<bool>> alive;
+            for (int i = 0; i < pairs; ++i) {
+                keepers.push_back(std::make_unique<QObject>());
+                kept.push_back(std::make_shared<bool>(false));
+                CoverArtLoader::load(song, keepers.back().get(),
+                                     [answered = kept.back()](std::optional<QString>) { *answered = true; });
+                going.push_back(std::make_unique<QObject>());
+                alive.push_back(std::make_shared<bool>(true));
+                CoverArtLoader::load(song, going.back().get(),
+                                     [living = alive.back(), &late](std::optional<QString>) { late += *living ? 0 : 1; });
+            }
+            for (int i = 0; i < pairs; ++i) {
+                // Spun rather than waited for, so that the requester goes right after the answer.
+                const QDeadlineTimer bound(5000);
+                while (!*kept[i] && !bound.hasExpired())
+                    QCoreApplication::processEvents();
+                QVERIFY(*kept[i]);
+                *alive[i] = false;
+                going[i].reset();
+            }
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(late, 0);
     }
 
     // Stop from outside rewinds and closes the session, play starts the song over; the volume

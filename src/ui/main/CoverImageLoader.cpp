@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "CoverImageCache.h"
 #include "CoverImageProvider.h"
+#include "MainThread.h"
 #include "RegularFile.h"
 #include "Song.h"
 
@@ -52,13 +53,7 @@ bool CoverImageLoader::read(const QString &coverImagePath, const QSizeF &shownSi
             return;
         }
         // Back on the main thread; the requester may be gone by then.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done, cover] {
-                if (guard)
-                    done(cover);
-            },
-            Qt::QueuedConnection);
+        MainThread::runIfAlive(guard, [done, cover] { done(cover); });
     });
     return true;
 }
