@@ -46,6 +46,9 @@ namespace {
 // How long the program may take to come up or to go: a bound for a broken build, not a measure.
 constexpr int patience = 60000;
 
+// What a launch beside a running instance prints, and nothing else.
+const QString broughtForward = QStringLiteral("[Instance] Quavermill is already running: its window was brought forward");
+
 // The temporary file a save of the document writes: ".<document>.quavermill-save-" and six
 // letters or digits.
 QRegularExpression temporaryFileOf(const QString &document)
@@ -81,6 +84,8 @@ private:
     static void prepare(QProcess &app, const QString &sessionBus = {});
     // Launches the program beside one that runs and waits for it to end; its output in *output.
     static bool launchBeside(QString *output);
+    // A launch beside the running instance brings its window forward and ends.
+    static void verifyALaunchBesideIsSentBack();
     // The documents folder's files and their bytes.
     QMap<QString, QByteArray> documentsNow() const;
     // Runs endless_save on the document at path through a named temporary file and kills it
@@ -171,7 +176,7 @@ void LaunchTest::windowComesUpWithAFifoInPlaceOf()
     // The library's automatic load runs from the event loop once the window has been made; without
     // a folder, the library manager says it has none.
     const QString windowUp = userDefaults ? QStringLiteral("[DataManager] ℹ️ UserDefaults 中没有保存的文件夹路径")
-                                          : QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder;
+                                          : windowUpLine();
     QProcess app;
     QString output;
     QVERIFY2(startUntilTheWindowIsUp(app, windowUp, &output), qPrintable(output));
@@ -263,7 +268,7 @@ void LaunchTest::leftoversOfInterruptedSavesGoAtStart()
 
     QProcess app;
     QString output;
-    QVERIFY2(startUntilTheWindowIsUp(app, QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder, &output),
+    QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output),
              qPrintable(output));
     terminate(app);
     if (QTest::currentTestFailed())
@@ -311,7 +316,7 @@ void LaunchTest::secondLaunchShowsTheFirstAndEnds()
 {
     QProcess first;
     QString output;
-    QVERIFY2(startUntilTheWindowIsUp(first, QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder, &output),
+    QVERIFY2(startUntilTheWindowIsUp(first, windowUpLine(), &output),
              qPrintable(output));
     // The first instance's documents as it keeps them, and a save of its settings under way.
     const QString inFlight = m_env->documentsFolder() + QStringLiteral("/.AppSettings.json.quavermill-save-fL1ght");
@@ -324,7 +329,7 @@ void LaunchTest::secondLaunchShowsTheFirstAndEnds()
     QString second;
     QVERIFY2(launchBeside(&second), qPrintable(second));
     QCOMPARE(second.split(u'\n', Qt::SkipEmptyParts),
-             QStringList{QStringLiteral("[Instance] Quavermill is already running: its window was brought forward")});
+             QStringList{broughtForward});
     QCOMPARE(documentsNow(), before);
     QVERIFY(first.state() == QProcess::Running);
     terminate(first);
@@ -335,7 +340,7 @@ void LaunchTest::secondLaunchShowsTheFirstAndEnds()
 // socket keep later launches from reaching the new instance.
 void LaunchTest::launchAfterAKilledInstanceRuns()
 {
-    const QString windowUp = QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder;
+    const QString windowUp = windowUpLine();
     QString output;
     {
         QProcess killed;
@@ -346,9 +351,7 @@ void LaunchTest::launchAfterAKilledInstanceRuns()
     QProcess next;
     output.clear();
     QVERIFY2(startUntilTheWindowIsUp(next, windowUp, &output), qPrintable(output));
-    QString second;
-    QVERIFY2(launchBeside(&second), qPrintable(second));
-    QVERIFY2(second.contains(QStringLiteral("its window was brought forward")), qPrintable(second));
+    verifyALaunchBesideIsSentBack();
     terminate(next);
 }
 
@@ -368,21 +371,18 @@ void LaunchTest::leftoverLockFilesDoNotKeepTheAppOut_data()
 void LaunchTest::leftoverLockFilesDoNotKeepTheAppOut()
 {
     QFETCH(QByteArray, left);
-    QVERIFY(QDir().mkpath(QFileInfo(lockFile()).absolutePath()));
+    QVERIFY(AudioFixtures::writeFile(lockFile(), left));
     {
         QFile file(lockFile());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(left) == left.size());
-        const QDateTime twoHoursAgo = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
-        QVERIFY(file.setFileTime(twoHoursAgo, QFileDevice::FileModificationTime));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-2 * 3600), QFileDevice::FileModificationTime));
     }
     QProcess app;
     QString output;
     QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output), qPrintable(output));
     QCOMPARE(RegularFile::read(lockFile(), 64).bytes, QByteArray::number(app.processId()) + '\n');
     // And it holds: the next launch finds it running.
-    QString second;
-    QVERIFY2(launchBeside(&second), qPrintable(second));
-    QVERIFY2(second.contains(QStringLiteral("its window was brought forward")), qPrintable(second));
+    verifyALaunchBesideIsSentBack();
     terminate(app);
 }
 
@@ -407,9 +407,7 @@ void LaunchTest::noFileAtTheLockPlaceRunsUnguarded()
         QFile::remove(target);
     });
     if (link) {
-        QFile file(target);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(mine) == mine.size());
-        file.close();
+        QVERIFY(AudioFixtures::writeFile(target, mine));
         QVERIFY(QFile::link(target, lockFile()));
     } else {
         QVERIFY(QDir().mkpath(lockFile() + QStringLiteral("/inside")));
@@ -456,7 +454,7 @@ void LaunchTest::launchesAtOnceLeaveOneInstance()
         QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(launch.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(launch.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-                 QStringList{QStringLiteral("[Instance] Quavermill is already running: its window was brought forward")});
+                 QStringList{broughtForward});
     }
 }
 
@@ -545,19 +543,15 @@ void LaunchTest::whatIsAtTheSocketPathIsKept()
         QFile::remove(path);
         QFile::remove(target);
     });
-    const auto put = [&mine](const QString &at) {
-        QFile file(at);
-        return file.open(QIODevice::WriteOnly) && file.write(mine) == mine.size();
-    };
     std::unique_ptr<FifoFixture> fifo;
     if (kind == QLatin1String("file")) {
-        QVERIFY(put(path));
+        QVERIFY(AudioFixtures::writeFile(path, mine));
     } else if (kind == QLatin1String("fifo")) {
         fifo = std::make_unique<FifoFixture>(path);
         QVERIFY(fifo->isValid());
     } else {
         if (kind == QLatin1String("link"))
-            QVERIFY(put(target));
+            QVERIFY(AudioFixtures::writeFile(target, mine));
         QVERIFY(QFile::link(target, path));
     }
     const auto typeOf = [](const QString &at) {
@@ -720,6 +714,13 @@ bool LaunchTest::launchBeside(QString *output)
         return false;
     }
     return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+}
+
+void LaunchTest::verifyALaunchBesideIsSentBack()
+{
+    QString second;
+    QVERIFY2(launchBeside(&second), qPrintable(second));
+    QVERIFY2(second.contains(broughtForward), qPrintable(second));
 }
 
 QMap<QString, QByteArray> LaunchTest::documentsNow() const
