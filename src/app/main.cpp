@@ -49,8 +49,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Quavermill/App/desktop/quavermill.svg")));
     AboutViewModel::setApplicationIconSource(QUrl(QStringLiteral("qrc:/Quavermill/App/desktop/quavermill.svg")));
 
-    QuitSignals quitSignals; // SIGTERM, SIGINT and SIGHUP leave through the normal quit path
-
     // Before anything reads or cleans the documents: they are the running instance's.
     SingleInstanceGuard instance(Paths::appDataFolder());
     SingleInstanceGuard::Claim claim = instance.claim();
@@ -70,6 +68,10 @@ int main(int argc, char *argv[])
     }
     if (claim == SingleInstanceGuard::Claim::first)
         instance.listen();
+    // From here on SIGTERM, SIGINT and SIGHUP leave through the normal quit path. Not before: a
+    // launch that waits for the lock has nothing to save and ends at once, as a user who presses
+    // Ctrl+C or logs out expects, where the event loop that reads them would only run after the wait.
+    QuitSignals quitSignals;
 
     removeInterruptedSaves();
     QuavermillApp quavermill;

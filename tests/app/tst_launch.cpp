@@ -10,6 +10,7 @@
 #include "MprisService.h"
 #include "PlaylistStateManager.h"
 #include "PrivateSessionBus.h"
+#include "ProcessLockFile.h"
 #include "RegularFile.h"
 #include "SecurityScopeManager.h"
 #include "SingleInstanceGuard.h"
@@ -76,6 +77,8 @@ private slots:
     void noFileAtTheLockPlaceRunsUnguarded();
     void launchesAtOnceLeaveOneInstance();
     void launchWhileTheLastQuitsRuns();
+    void aWaitingLaunchEndsAtASignal_data();
+    void aWaitingLaunchEndsAtASignal();
     void whatIsAtTheSocketPathIsKept_data();
     void whatIsAtTheSocketPathIsKept();
 
@@ -519,6 +522,42 @@ void LaunchTest::launchWhileTheLastQuitsRuns()
     QVERIFY2(waitForTheWindow(next, windowUpLine(), &nextOutput), qPrintable(nextOutput));
     QVERIFY2(!nextOutput.contains(QStringLiteral("[Instance]")), qPrintable(nextOutput));
     terminate(next);
+}
+
+// A launch that waits for the lock (held here, by a process that never answers) ends at once when
+// the user presses Ctrl+C, closes its terminal or logs out, rather than at the end of its wait.
+void LaunchTest::aWaitingLaunchEndsAtASignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addRow("SIGINT") << SIGINT;
+    QTest::addRow("SIGTERM") << SIGTERM;
+    QTest::addRow("SIGHUP") << SIGHUP;
+}
+
+void LaunchTest::aWaitingLaunchEndsAtASignal()
+{
+    QFETCH(int, signal);
+    QVERIFY(QDir().mkpath(QFileInfo(lockFile()).absolutePath()));
+    ProcessLockFile held(lockFile());
+    QCOMPARE(held.tryLock(), ProcessLockFile::Status::locked);
+    QProcess launch;
+    prepare(launch);
+    launch.start(QStringLiteral(QUAVERMILL_BINARY), {});
+    QVERIFY(launch.waitForStarted(patience));
+    // It has opened the lock file: it found the lock held, and waits.
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(launch.processId()));
+    const auto holdsTheLockFile = [&] {
+        const QStringList open = descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+        return std::any_of(open.begin(), open.end(), [&](const QString &fd) {
+            return QFile::symLinkTarget(descriptors.filePath(fd)) == QFileInfo(lockFile()).canonicalFilePath();
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsTheLockFile() || launch.state() != QProcess::Running, patience);
+    ::kill(pid_t(launch.processId()), signal);
+    QVERIFY(launch.waitForFinished(patience));
+    const QString output = QString::fromUtf8(launch.readAllStandardOutput());
+    QVERIFY2(launch.exitStatus() == QProcess::CrashExit, qPrintable(output));
+    QVERIFY2(!output.contains(QStringLiteral("[Instance]")), qPrintable(output));
 }
 
 // Only a socket that an earlier instance left is removed from the place the instance listens on:
