@@ -23,7 +23,12 @@ bool ProcessLockFile::open()
     // Not inherited by the programs the app starts, which would hold the lock past its end; a link
     // is not followed, as writing the process id would truncate what it leads to.
     const QByteArray path = QFile::encodeName(m_path);
-    m_descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    m_descriptor = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0644);
+    // A file this user may only read (left by a run under sudo, or restored read-only) still
+    // takes the lock, which asks for no write access; only the process id goes unwritten.
+    if (m_descriptor < 0 && errno == EACCES)
+        m_descriptor = ::open(path.constData(), O_RDONLY | flags);
     if (m_descriptor < 0)
         return false;
     struct stat file {};

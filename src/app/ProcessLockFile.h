@@ -13,7 +13,8 @@ public:
     enum class Status {
         locked,  // this process holds the lock
         held,    // another process holds it
-        failed,  // no lock could be had here (a read-only folder, a folder or link at the path)
+        failed,  // no lock could be had here (a read-only folder without the file, a folder or
+                 // link at the path)
     };
 
     explicit ProcessLockFile(QString path);

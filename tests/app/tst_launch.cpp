@@ -17,6 +17,7 @@
 #include "StatisticsDatabase.h"
 #include "StatisticsTestSupport.h"
 #include "TestEnvironment.h"
+#include "UnprivilegedScope.h"
 #include "UserDefaults.h"
 
 #include <QDBusConnection>
@@ -30,6 +31,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -75,6 +77,8 @@ private slots:
     void leftoverLockFilesDoNotKeepTheAppOut();
     void noFileAtTheLockPlaceRunsUnguarded_data();
     void noFileAtTheLockPlaceRunsUnguarded();
+    void lockFilesThisUserCannotWrite_data();
+    void lockFilesThisUserCannotWrite();
     void launchesAtOnceLeaveOneInstance();
     void launchWhileTheLastQuitsRuns();
     void aWaitingLaunchEndsAtASignal_data();
@@ -426,6 +430,53 @@ void LaunchTest::noFileAtTheLockPlaceRunsUnguarded()
         QCOMPARE(RegularFile::read(target, 64).bytes, mine);
     else
         QVERIFY(QFileInfo::exists(lockFile() + QStringLiteral("/inside")));
+}
+
+// A lock file this user may only read (left by a run under sudo, or restored read-only) still takes
+// the lock and keeps a second one out, and is left as it is; one that cannot be opened at all, or
+// none in a folder this user may not write, gives no lock, and the app runs unguarded.
+void LaunchTest::lockFilesThisUserCannotWrite_data()
+{
+    QTest::addColumn<int>("fileMode"); // -1: no file
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<ProcessLockFile::Status>("first");
+    QTest::addRow("a file that may only be read") << 0444 << 0755 << ProcessLockFile::Status::locked;
+    QTest::addRow("the same in a read-only folder") << 0444 << 0555 << ProcessLockFile::Status::locked;
+    QTest::addRow("a file that may not be read") << 0 << 0755 << ProcessLockFile::Status::failed;
+    QTest::addRow("no file in a read-only folder") << -1 << 0555 << ProcessLockFile::Status::failed;
+}
+
+void LaunchTest::lockFilesThisUserCannotWrite()
+{
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(ProcessLockFile::Status, first);
+    // Of its own, so that only it goes to another user.
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString folder = own.path();
+    const QString path = folder + QStringLiteral("/quavermill.lock");
+    const auto letItGo = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0700); });
+    const QByteArray left("12345\nquavermill\notherhost\n");
+    if (fileMode >= 0) {
+        QVERIFY(AudioFixtures::writeFile(path, left));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
+    }
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+    {
+        UnprivilegedScope asAUser(folder);
+        QVERIFY2(asAUser.problem().isEmpty(), qPrintable(asAUser.problem()));
+        ProcessLockFile mine(path);
+        QCOMPARE(mine.tryLock(), first);
+        if (first == ProcessLockFile::Status::locked) {
+            ProcessLockFile another(path);
+            QCOMPARE(another.tryLock(), ProcessLockFile::Status::held);
+        }
+    }
+    if (fileMode >= 0)
+        QCOMPARE(RegularFile::read(path, 64).bytes, left);
+    else
+        QVERIFY(!QFileInfo::exists(path));
 }
 
 // A launcher clicked three times starts one instance; the later launches wait for it to listen, ask
