@@ -105,6 +105,8 @@ private:
     static bool killAnUnnamedSave(const QString &path, QStringList *left, QString *problem);
     // The names in the document's folder but its own.
     static QStringList othersBeside(const QString &document);
+    // What the process's open descriptors lead to, as /proc shows them.
+    static QStringList openFilesOf(qint64 pid);
     // Starts the program and waits for its window; the output so far in *output.
     static bool startUntilTheWindowIsUp(QProcess &app, const QString &windowUp, QString *output,
                                         const QString &sessionBus = {});
@@ -596,14 +598,9 @@ void LaunchTest::aWaitingLaunchEndsAtASignal()
     launch.start(QStringLiteral(QUAVERMILL_BINARY), {});
     QVERIFY(launch.waitForStarted(patience));
     // It has opened the lock file: it found the lock held, and waits.
-    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(launch.processId()));
-    const auto holdsTheLockFile = [&] {
-        const QStringList open = descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
-        return std::any_of(open.begin(), open.end(), [&](const QString &fd) {
-            return QFile::symLinkTarget(descriptors.filePath(fd)) == QFileInfo(lockFile()).canonicalFilePath();
-        });
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(holdsTheLockFile() || launch.state() != QProcess::Running, patience);
+    const QString lock = QFileInfo(lockFile()).canonicalFilePath();
+    QTRY_VERIFY_WITH_TIMEOUT(openFilesOf(launch.processId()).contains(lock) || launch.state() != QProcess::Running,
+                             patience);
     ::kill(pid_t(launch.processId()), signal);
     QVERIFY(launch.waitForFinished(patience));
     const QString output = QString::fromUtf8(launch.readAllStandardOutput());
@@ -675,6 +672,15 @@ QStringList LaunchTest::othersBeside(const QString &document)
     return names;
 }
 
+QStringList LaunchTest::openFilesOf(qint64 pid)
+{
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    QStringList targets;
+    for (const QString &fd : descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        targets.append(QFile::symLinkTarget(descriptors.filePath(fd)));
+    return targets;
+}
+
 bool LaunchTest::killANamedSave(const QString &path, QStringList *left, QString *problem)
 {
     const QFileInfo document(path);
@@ -740,13 +746,10 @@ bool LaunchTest::killAnUnnamedSave(const QString &path, QStringList *left, QStri
     // The save's file while it has no name: "/proc/<pid>/fd" shows it as "<folder>/#<inode> (deleted)".
     const QString unnamedStart = QFileInfo(path).absolutePath() + QStringLiteral("/#");
     const auto holdsAnUnnamedFile = [&unnamedStart](qint64 pid) {
-        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
-        for (const QString &fd : descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-            const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
-            if (target.startsWith(unnamedStart) && target.endsWith(QStringLiteral(" (deleted)")))
-                return true;
-        }
-        return false;
+        const QStringList open = openFilesOf(pid);
+        return std::any_of(open.begin(), open.end(), [&unnamedStart](const QString &target) {
+            return target.startsWith(unnamedStart) && target.endsWith(QStringLiteral(" (deleted)"));
+        });
     };
     QProcess save;
     save.setProcessChannelMode(QProcess::SeparateChannels);
