@@ -5,16 +5,21 @@
 #include "JsonSupport.h"
 #include "LibraryCache.h"
 #include "Paths.h"
+#include "PlaybackLogger.h"
 #include "PlaylistManager.h"
 #include "PlaylistStateManager.h"
 #include "QuavermillApp.h"
 #include "QuitSignals.h"
+#include "ScanLink.h"
 #include "SingleInstanceGuard.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quavermill_AppPlugin)
@@ -35,20 +40,9 @@ void removeInterruptedSaves()
     LibraryCache().cleanUpInterruptedSave();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Everything the process does once the application object exists; answers its exit status.
+int run()
 {
-    QGuiApplication::setOrganizationName(QStringLiteral("Quavermill"));
-    QGuiApplication::setApplicationName(QStringLiteral("Quavermill"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(QUAVERMILL_VERSION));
-    // The desktop entry's name, which desktop shells and the media-key service match windows by.
-    QGuiApplication::setDesktopFileName(QStringLiteral("quavermill"));
-    QuavermillApp::prepareRendering();
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Quavermill/App/desktop/quavermill.svg")));
-    AboutViewModel::setApplicationIconSource(QUrl(QStringLiteral("qrc:/Quavermill/App/desktop/quavermill.svg")));
-
     // Before anything reads or cleans the documents: they are the running instance's.
     SingleInstanceGuard instance(Paths::appDataFolder());
     SingleInstanceGuard::Claim claim = instance.claim();
@@ -77,9 +71,40 @@ int main(int argc, char *argv[])
     QuavermillApp quavermill;
     QObject::connect(&instance, &SingleInstanceGuard::showRequested, &quavermill, &QuavermillApp::showMainWindow);
     QQmlEngine engine;
-    QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit);
+    QObject::connect(&engine, &QQmlEngine::quit, qApp, &QCoreApplication::quit);
     if (!quavermill.buildScenes(engine))
         return 1;
-    app.exec();
+    QGuiApplication::exec();
     return 0;
+}
+
+// A scan worker that the quit left behind in a file (a slow disk, a large cover) may still be inside
+// Qt's code, whose globals the application object's and the statics' destructors would tear down
+// under it. Everything the quit saves is saved by then (the statistics at aboutToQuit, the stores
+// as they change), so the process ends here instead, once the log's running work is done.
+[[noreturn]] void endLeavingWorkersBehind(int status)
+{
+    PlaybackLogger::shared().finishRunningWork();
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication::setOrganizationName(QStringLiteral("Quavermill"));
+    QGuiApplication::setApplicationName(QStringLiteral("Quavermill"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(QUAVERMILL_VERSION));
+    // The desktop entry's name, which desktop shells and the media-key service match windows by.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quavermill"));
+    QuavermillApp::prepareRendering();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Quavermill/App/desktop/quavermill.svg")));
+    AboutViewModel::setApplicationIconSource(QUrl(QStringLiteral("qrc:/Quavermill/App/desktop/quavermill.svg")));
+
+    const int status = run();
+    if (ScanLink::workersMayStillRun())
+        endLeavingWorkersBehind(status);
+    return status;
 }

@@ -121,6 +121,11 @@ PlaybackLogger::PlaybackLogger() : m_logFilePath(logFilePathFor(Paths::applicati
 
 PlaybackLogger::~PlaybackLogger()
 {
+    finishRunningWork();
+}
+
+void PlaybackLogger::finishRunningWork()
+{
     m_queue.clear();
     m_queue.waitForDone();
 }

@@ -26,8 +26,11 @@ public:
 
     // Creates the logs folder (a failure is ignored).
     PlaybackLogger();
-    // Work that has not started yet is dropped; what is running is waited for.
+    // Runs finishRunningWork.
     ~PlaybackLogger();
+    // Work that has not started yet is dropped; what is running is waited for. Also for a quit
+    // that ends the process without running the destructors.
+    void finishRunningWork();
 
     PlaybackLogger(const PlaybackLogger &) = delete;
     PlaybackLogger &operator=(const PlaybackLogger &) = delete;

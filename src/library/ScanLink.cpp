@@ -43,6 +43,7 @@ void ScanLink::workerStarted()
 {
     std::lock_guard lock(m_mutex);
     ++m_runningWorkers;
+    ++s_runningWorkers;
 }
 
 void ScanLink::workerFinished()
@@ -50,6 +51,7 @@ void ScanLink::workerFinished()
     {
         std::lock_guard lock(m_mutex);
         --m_runningWorkers;
+        --s_runningWorkers;
     }
     m_workersChanged.notify_all();
 }
@@ -63,5 +65,13 @@ int ScanLink::runningWorkers()
 bool ScanLink::waitForWorkers(std::chrono::milliseconds bound)
 {
     std::unique_lock lock(m_mutex);
-    return m_workersChanged.wait_for(lock, bound, [this] { return m_runningWorkers == 0; });
+    if (m_workersChanged.wait_for(lock, bound, [this] { return m_runningWorkers == 0; }))
+        return true;
+    s_workersLeftBehind = true;
+    return false;
+}
+
+bool ScanLink::workersMayStillRun()
+{
+    return s_workersLeftBehind || s_runningWorkers > 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -32,8 +33,13 @@ public:
     void workerStarted();
     void workerFinished();
     int runningWorkers();
-    // True when every worker has ended within the bound.
+    // True when every worker has ended within the bound. A worker that has not is left behind,
+    // which workersMayStillRun tells from then on.
     bool waitForWorkers(std::chrono::milliseconds bound);
+
+    // Whether a worker of any link in the process may still run: one is counted, or one was left
+    // behind at a quit (a worker that ends meanwhile still runs Qt's end of its thread).
+    static bool workersMayStillRun();
 
 private:
     std::mutex m_mutex;
@@ -41,4 +47,7 @@ private:
     std::vector<std::weak_ptr<MusicFileScanner>> m_scanners;
     std::condition_variable m_workersChanged;
     int m_runningWorkers = 0;
+
+    static inline std::atomic<int> s_runningWorkers = 0;
+    static inline std::atomic<bool> s_workersLeftBehind = false;
 };
