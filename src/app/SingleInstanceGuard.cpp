@@ -25,27 +25,82 @@ const QByteArray shownAnswer = QByteArrayLiteral("shown\n");
 // How often a later launch looks again while it waits.
 constexpr int pollMilliseconds = 50;
 
-// A listening socket at path that only this user can reach, or -1 with the reason in *problem.
-// bind() never replaces what is at the path, so nothing but a socket left by an earlier holder of
-// the lock is removed there, and a link is not followed.
-int listenPrivately(const QString &path, QString *problem)
+// The address of the socket at path, or false with the reason in *problem.
+bool addressOf(const QString &path, sockaddr_un *address, QString *problem)
 {
     const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(name.size()) >= sizeof address.sun_path) {
+    address->sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address->sun_path) {
         *problem = QStringLiteral("the path \"") + path + QStringLiteral("\" is too long for a socket");
+        return false;
+    }
+    std::memcpy(address->sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+// Connects to the socket at the address without waiting: the connected descriptor, or -1 with errno
+// set (ECONNREFUSED: a socket that no process listens on).
+int connectTo(const sockaddr_un &address)
+{
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor >= 0 && ::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
         return -1;
     }
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    return descriptor;
+}
+
+// Whether the process at the other end of a connected local socket is this user's. Where the place
+// is shared (the temporary folder, without a runtime folder) another user may listen there, and
+// root may connect to any socket.
+bool ofThisUser(qintptr descriptor)
+{
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
+}
+
+// Whether a running instance of this user's listens at path: one whose lock file was replaced or
+// removed holds a lock on a file that no longer has the lock's name, and still listens.
+bool anInstanceListensAt(const QString &path)
+{
+    sockaddr_un address{};
+    QString problem;
+    if (!addressOf(path, &address, &problem))
+        return false;
+    const int descriptor = connectTo(address);
+    if (descriptor < 0)
+        return false;
+    const bool mine = ofThisUser(descriptor);
+    ::close(descriptor);
+    return mine;
+}
+
+// A listening socket at path that only this user can reach, or -1 with the reason in *problem.
+// bind() never replaces what is at the path, so nothing but a socket of this user's that no process
+// listens on (left by an instance that is gone) is removed there, and a link is not followed.
+int listenPrivately(const QString &path, QString *problem)
+{
+    sockaddr_un address{};
+    if (!addressOf(path, &address, problem))
+        return -1;
+    const QByteArray name = QFile::encodeName(path);
     struct stat left {};
     if (::lstat(name.constData(), &left) == 0) {
         if (!S_ISSOCK(left.st_mode)) {
             *problem = QStringLiteral("\"") + path + QStringLiteral("\" is not a socket, and is left as it is");
             return -1;
         }
-        // Whoever left it held the lock before and is gone.
-        ::unlink(name.constData());
+        // One that answers, or another user's, stays: bind() then finds the place taken.
+        if (left.st_uid == ::geteuid()) {
+            const int live = connectTo(address);
+            if (live >= 0)
+                ::close(live);
+            else if (errno == ECONNREFUSED)
+                ::unlink(name.constData());
+        }
     }
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // The socket's mode before it has a name is the mode bind() gives its file: no moment when
@@ -79,14 +134,18 @@ SingleInstanceGuard::~SingleInstanceGuard()
 
 QString SingleInstanceGuard::socketPath(const QString &dataFolder)
 {
-    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
-    const QByteArray key = QFile::encodeName(canonical.isEmpty() ? dataFolder : canonical);
-    const QString name = QStringLiteral("quavermill-")
-        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return folder + QLatin1Char('/') + name;
+    return folder + QLatin1Char('/') + socketName(dataFolder);
+}
+
+QString SingleInstanceGuard::socketName(const QString &dataFolder)
+{
+    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
+    const QByteArray key = QFile::encodeName(canonical.isEmpty() ? dataFolder : canonical);
+    return QStringLiteral("quavermill-")
+        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
 }
 
 SingleInstanceGuard::Claim SingleInstanceGuard::claim()
@@ -95,7 +154,7 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim()
         m_lock = std::make_unique<ProcessLockFile>(m_dataFolder + QStringLiteral("/quavermill.lock"));
         switch (m_lock->tryLock()) {
         case ProcessLockFile::Status::locked:
-            return Claim::first;
+            return anInstanceListensAt(socketPath(m_dataFolder)) ? Claim::another : Claim::first;
         case ProcessLockFile::Status::held:
             return Claim::another;
         case ProcessLockFile::Status::failed:
@@ -129,6 +188,11 @@ void SingleInstanceGuard::answer()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Only this user's launches: root may connect to the socket whatever its mode.
+        if (!ofThisUser(socket->socketDescriptor())) {
+            socket->disconnectFromServer();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             // The request and nothing more; anything else ends the connection.
             if (socket->bytesAvailable() < showRequest.size())
@@ -155,7 +219,9 @@ SingleInstanceGuard::Answer SingleInstanceGuard::askToShow(std::chrono::millisec
             answered += socket.read(shownAnswer.size() - answered.size());
         if (answered == shownAnswer)
             return Answer::shown;
-        if (m_lock && m_lock->tryLock() == ProcessLockFile::Status::locked)
+        // The lock alone is no proof that the last instance has gone: one whose lock file was
+        // replaced or removed still runs, and answers.
+        if (m_lock && m_lock->tryLock() == ProcessLockFile::Status::locked && !anInstanceListensAt(path))
             return Answer::lockTaken;
         if (deadline.hasExpired())
             return Answer::none;
@@ -168,10 +234,12 @@ SingleInstanceGuard::Answer SingleInstanceGuard::askToShow(std::chrono::millisec
         socket.abort();
         answered.clear();
         socket.connectToServer(path);
-        if (socket.waitForConnected(pollMilliseconds)) {
+        // Another user's socket at the place answers nothing of this user's instance.
+        if (socket.waitForConnected(pollMilliseconds) && ofThisUser(socket.socketDescriptor())) {
             socket.write(showRequest);
             socket.flush();
         } else {
+            socket.abort();
             QThread::msleep(pollMilliseconds);
         }
     }

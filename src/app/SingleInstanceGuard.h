@@ -12,20 +12,21 @@ class ProcessLockFile;
 // Keeps to one running instance per data folder ($XDG_DATA_HOME/Quavermill): two would each save
 // their own copy of the same documents over the other's. The first launch locks a file in that
 // folder, a lock the kernel lets go of when the process ends; a later launch finds it held, asks
-// the running instance over a local socket to show its window, and ends. The lock needs no session
-// bus; a launch on another data folder is another instance.
+// the running instance over a local socket to show its window, and ends. So does one that gets the
+// lock while an instance still listens there: its lock file was replaced or removed under it. The
+// lock needs no session bus; a launch on another data folder is another instance.
 class SingleInstanceGuard : public QObject
 {
     Q_OBJECT
 public:
     enum class Claim {
         first,     // this process holds the lock
-        another,   // a running instance holds it
+        another,   // a running instance holds it, or listens (its lock file was replaced or removed)
         unguarded, // no lock could be made (printed): the app runs without one
     };
     enum class Answer {
         shown,     // the running instance showed its window
-        lockTaken, // it ended meanwhile, and this process now holds the lock
+        lockTaken, // it ended meanwhile: this process now holds the lock, and none listens
         none,      // neither, within the bound
     };
 
@@ -47,9 +48,12 @@ public:
     // and one that is starting does not listen yet.
     Answer askToShow(std::chrono::milliseconds bound = patience);
 
-    // The socket the running instance listens on: in the user's runtime folder, named after the
-    // data folder, whose own path may be too long for a socket's.
+    // The socket the running instance listens on: in the user's runtime folder (the temporary
+    // folder without one), named after the data folder, whose own path may be too long for a
+    // socket's. Only a process of this user's at either end counts.
     static QString socketPath(const QString &dataFolder);
+    // Its name in that folder.
+    static QString socketName(const QString &dataFolder);
 
 signals:
     void showRequested();
