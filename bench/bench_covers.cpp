@@ -257,18 +257,22 @@ BENCHMARK(BM_ScanPeakBySixthCover)->DenseRange(0, 3)->Iterations(1)->Unit(benchm
 // 4096 one (jpegtran's ten scans), 1 the same with 1,737 scans more that carry nothing (70 KB more),
 // 2 with 24,987 more (1 MB in all), 3 a genuine grey 8000 x 8000 one, near the most blocks a cover
 // may have (Qt's writer), 4 the same with as many such scans as fit in 1 MB, 5 the second with a
-// stray byte after its start marker, which libjpeg skips.
+// stray byte after its start marker, which libjpeg skips. And SVGs, which cost what they draw: 6
+// one of 2,000 translucent squares over a 4000 x 4000 canvas (136 KB), 7 one that shows the second
+// at 4096 x 4096.
 QByteArray manyScanPicture(int picture)
 {
     static QMap<int, QByteArray> made;
     if (made.contains(picture))
         return made.value(picture);
-    if (picture == 5) {
-        QByteArray jpeg = manyScanPicture(2);
-        if (!jpeg.isEmpty())
-            jpeg.insert(2, '\0');
-        made.insert(picture, jpeg);
-        return jpeg;
+    if (picture >= 5) {
+        QByteArray bytes;
+        if (picture == 6)
+            bytes = AudioFixtures::layeredSvg(4000, 2000);
+        else if (const QByteArray jpeg = manyScanPicture(2); !jpeg.isEmpty())
+            bytes = picture == 5 ? QByteArray(jpeg).insert(2, '\0') : AudioFixtures::svgShowing(jpeg, 4096);
+        made.insert(picture, bytes);
+        return bytes;
     }
     const QString folder = BenchSupport::temporaryAppData().filePath(QStringLiteral("scans"));
     QDir().mkpath(folder);
@@ -316,7 +320,7 @@ void BM_TranscodeByScans(benchmark::State &state)
 BENCHMARK(BM_TranscodeByScans)->DenseRange(0, 5)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The scan of a folder of three ordinary songs and one whose cover is one of those above (0 to 2,
-// and 5).
+// and 5 to 7).
 void BM_ScanByCoverScans(benchmark::State &state)
 {
     const int picture = int(state.range(0));
@@ -346,7 +350,7 @@ void BM_ScanByCoverScans(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_ScanByCoverScans)->DenseRange(0, 2)->Arg(5)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanByCoverScans)->DenseRange(0, 2)->DenseRange(5, 7)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,12 +1,16 @@
 // Cover pictures from tags, re-encoded for the cover cache: any bytes give a whole JPEG, or are left
-// to the caller or refused with nothing written, within a cover's bounds of memory and time.
+// to the caller or refused with nothing written, within a cover's bounds of memory and time. What
+// is left goes to Qt's readers as the scan hands it on, which decode only a bounded format, within
+// the pixel bound, or nothing.
+#include "CoverFallbackDecoder.h"
 #include "CoverTranscoder.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const CoverTranscoder::Result result = CoverTranscoder::toJpeg(QByteArrayView(data, qsizetype(size)), 80);
+    const QByteArrayView bytes(data, qsizetype(size));
+    const CoverTranscoder::Result result = CoverTranscoder::toJpeg(bytes, 80);
     if (result.outcome != CoverTranscoder::Outcome::transcoded) {
         if (!result.jpeg.isEmpty())
             __builtin_trap();
@@ -14,5 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Not a whole JPEG: the start and end markers frame every one libjpeg finishes.
         __builtin_trap();
     }
+    if (result.outcome != CoverTranscoder::Outcome::unhandled)
+        return 0;
+    const CoverFallbackDecoder::Result decoded = CoverFallbackDecoder::decode(bytes.toByteArray());
+    const bool decodedOne = decoded.outcome == CoverFallbackDecoder::Outcome::decoded;
+    if (decodedOne == decoded.image.isNull()
+        || qint64(decoded.image.width()) * decoded.image.height() > CoverTranscoder::maxPixels)
+        __builtin_trap();
     return 0;
 }

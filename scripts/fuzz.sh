@@ -91,6 +91,12 @@ cjpeg -grayscale -quality 80 -outfile "$covers/grey.jpg" "$seeds/bars.pgm"
 ffmpeg -loglevel error -f lavfi -i "testsrc=size=16x12:duration=0.04,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':\
 b='b(X,Y)':a='if(lt(X,8),64,255)',split[a][b];[a]palettegen=max_colors=16:reserve_transparent=1[p];\
 [b][p]paletteuse=alpha_threshold=128" -frames:v 1 "$covers/palette-alpha.png" </dev/null
+# And what the transcoder leaves to Qt's readers: a BMP and a GIF, an SVG plain and compressed.
+ffmpeg "${bars[@]}" -s 32x24 "$covers/bars.bmp" </dev/null
+ffmpeg "${bars[@]}" -s 32x24 -pix_fmt pal8 "$covers/bars.gif" </dev/null
+printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"><rect width="64" height="48" '\
+'fill="#c03" fill-opacity="0.5"/></svg>' >"$covers/squares.svg"
+gzip -9 -c "$covers/squares.svg" >"$covers/squares.svgz"
 
 # A small quarantine keeps the memory limit about the code, not about the sanitizer's bookkeeping.
 export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1

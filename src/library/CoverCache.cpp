@@ -2,6 +2,7 @@
 #include "MusicFileScanner.h"
 
 #include "Console.h"
+#include "CoverFallbackDecoder.h"
 #include "CoverTranscoder.h"
 #include "Paths.h"
 #include "UnicodeText.h"
@@ -28,6 +29,27 @@ QString safeNamePart(const QString &text)
     // Trimmed after the replacement, so an underscore made at either end stays; only inner
     // spaces become underscores.
     return safe.trimmed().replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+// The picture as the JPEG the cache stores, or nothing where it does not decode; *tooCostly tells
+// a picture refused for what decoding it would cost. JPEG and PNG pictures are re-encoded a row at
+// a time; the rest, and what the transcoder leaves, are decoded whole where that is bounded. A
+// picture the transcoder refuses is not handed to Qt either: its reader would pay the same.
+std::optional<QByteArray> cacheJpeg(const QByteArray &picture, bool *tooCostly)
+{
+    CoverTranscoder::Result transcoded = CoverTranscoder::toJpeg(picture, 80);
+    switch (transcoded.outcome) {
+    case CoverTranscoder::Outcome::transcoded:
+        return std::move(transcoded.jpeg);
+    case CoverTranscoder::Outcome::tooCostly:
+        *tooCostly = true;
+        return std::nullopt;
+    case CoverTranscoder::Outcome::unhandled:
+        break;
+    }
+    const CoverFallbackDecoder::Result decoded = CoverFallbackDecoder::decode(picture);
+    *tooCostly = decoded.outcome == CoverFallbackDecoder::Outcome::tooCostly;
+    return MusicFileScanner::jpegData(decoded.image, 0.8);
 }
 
 } // namespace
@@ -67,21 +89,11 @@ QString MusicFileScanner::saveCoverImage(const QByteArray &imageData, const QStr
         Console::printLine(QStringLiteral("封面文件已存在: ") + name);
         return name;
     }
-    // JPEG and PNG pictures are re-encoded a row at a time; only other formats are decoded whole,
-    // within Qt's allocation limit. A picture the transcoder refuses as too costly is not handed
-    // to Qt either: its reader would pay the same.
-    CoverTranscoder::Result transcoded = CoverTranscoder::toJpeg(imageData, 80);
-    std::optional<QByteArray> jpeg;
-    switch (transcoded.outcome) {
-    case CoverTranscoder::Outcome::transcoded:
-        jpeg = std::move(transcoded.jpeg);
-        break;
-    case CoverTranscoder::Outcome::tooCostly:
+    bool tooCostly = false;
+    const std::optional<QByteArray> jpeg = cacheJpeg(imageData, &tooCostly);
+    if (tooCostly) {
         Console::printLine(QStringLiteral("封面图片过大，已跳过: ") + name);
         return Song::defaultCover;
-    case CoverTranscoder::Outcome::unhandled:
-        jpeg = jpegData(QImage::fromData(imageData), 0.8);
-        break;
     }
     if (!jpeg)
         return Song::defaultCover;

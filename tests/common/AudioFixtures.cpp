@@ -10,10 +10,16 @@
 #include <QtEndian>
 
 #include <taglib/asffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
+
+#include <png.h>
 
 namespace AudioFixtures {
 
@@ -57,6 +63,12 @@ QStringList metadataArguments(const Tags &tags, const QString &extension)
 QString pictureExtension(const QByteArray &picture)
 {
     return picture.startsWith("\x89PNG") ? QStringLiteral("png") : QStringLiteral("jpg");
+}
+
+// Pictures that ffmpeg takes as a cover stream.
+bool isPngOrJpeg(const QByteArray &picture)
+{
+    return picture.startsWith("\x89PNG") || picture.startsWith("\xFF\xD8");
 }
 
 // ffmpeg with a tone and, when there is a picture, the picture as an attached cover stream.
@@ -136,6 +148,23 @@ bool addAsfPicture(const QString &path, const QByteArray &picture, QString *erro
     asfPicture.setPicture(TagLib::ByteVector(picture.constData(), uint(picture.size())));
     file.tag()->setAttribute("WM/Picture", TagLib::ASF::Attribute(asfPicture));
     return file.save();
+}
+
+// An ID3v2.3 APIC frame of any bytes, which ffmpeg would not attach: an SVG, say.
+bool addId3Picture(const QString &path, const QByteArray &picture, QString *error)
+{
+    TagLib::MPEG::File file(QFile::encodeName(path).constData());
+    if (!file.isValid()) {
+        if (error)
+            *error = QStringLiteral("TagLib cannot open ") + path;
+        return false;
+    }
+    auto *frame = new TagLib::ID3v2::AttachedPictureFrame;
+    frame->setMimeType("image/svg+xml");
+    frame->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    frame->setPicture(TagLib::ByteVector(picture.constData(), uint(picture.size())));
+    file.ID3v2Tag(true)->addFrame(frame);
+    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3);
 }
 
 bool makeFlac(const QString &path, const Tags &tags, double seconds, QString *error)
@@ -340,6 +369,58 @@ QByteArray withEmptyScans(const QByteArray &jpeg, int scans)
     return result.append(jpeg.mid(end));
 }
 
+QByteArray interlacedPng(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp writer, png_bytep data, size_t length) {
+            static_cast<QByteArray *>(png_get_io_ptr(writer))->append(reinterpret_cast<const char *>(data),
+                                                                      qsizetype(length));
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < rgb.height(); ++y)
+        rows.push_back(const_cast<png_bytep>(rgb.constScanLine(y)));
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+QByteArray layeredSvg(int side, int layers)
+{
+    const QByteArray size = QByteArray::number(side);
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" height=\"" + size + "\">\n";
+    for (int layer = 0; layer < layers; ++layer)
+        svg += "<rect width=\"" + size + "\" height=\"" + size + "\" fill=\"#"
+            + QByteArray::number(0x100000 + layer * 997 % 0xEFFFFF, 16) + "\" fill-opacity=\"0.5\"/>\n";
+    return svg + "</svg>\n";
+}
+
+QByteArray svgShowing(const QByteArray &jpeg, int side)
+{
+    const QByteArray size = QByteArray::number(side);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" + size
+        + "\" height=\"" + size + "\"><image width=\"" + size + "\" height=\"" + size
+        + "\" xlink:href=\"data:image/jpeg;base64," + jpeg.toBase64() + "\"/></svg>\n";
+}
+
+QByteArray gzipped(const QString &folder, const QByteArray &bytes, QString *error)
+{
+    const QString path = folder + QStringLiteral("/gzipped");
+    QFile::remove(path + QStringLiteral(".gz"));
+    if (!writeFile(path, bytes) || !run(QStringLiteral("gzip"), {QStringLiteral("-9"), path}, error))
+        return {};
+    QFile file(path + QStringLiteral(".gz"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -359,11 +440,14 @@ bool makeAudio(const QString &path, const Tags &tags, double seconds, QString *e
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("mp3"))
+    if (extension == QLatin1String("mp3")) {
+        const bool attached = isPngOrJpeg(tags.picture);
         return ffmpegEncode(path, tags, seconds, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
                                                   QStringLiteral("-id3v2_version"), QStringLiteral("3"),
                                                   QStringLiteral("-f"), QStringLiteral("mp3")},
-                            error, true);
+                            error, attached)
+            && (attached || tags.picture.isEmpty() || addId3Picture(path, tags.picture, error));
+    }
     if (extension == QLatin1String("m4a"))
         return ffmpegEncode(path, tags, seconds, {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
                                                   QStringLiteral("ipod")},

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,7 @@ struct Tags
     QString genre;
     QString track; // "3", "3/12"
     QString date;  // "2019", "2019-05-01"
-    QByteArray picture; // PNG or JPEG bytes
+    QByteArray picture; // PNG or JPEG bytes; in an mp3, any bytes
 };
 
 // Runs a program to its end under a UTF-8 locale; false (with its output in *error) when it fails or
@@ -44,6 +45,22 @@ QByteArray withJpegFrameSize(QByteArray jpeg, quint16 width, quint16 height);
 // picture of 4096 x 4096. A decoder still passes over every block at each. Empty when the JPEG
 // has no frame header or no end.
 QByteArray withEmptyScans(const QByteArray &jpeg, int scans);
+
+// The image as an interlaced (Adam7) 8-bit RGB PNG, as libpng writes it: Qt writes none, and the
+// cover transcoder leaves such pictures to Qt's reader.
+QByteArray interlacedPng(const QImage &image);
+
+// An SVG of `layers` translucent squares, each over the whole of a side x side canvas: a renderer
+// draws every one at the picture's size, over every pixel.
+QByteArray layeredSvg(int side, int layers);
+
+// An SVG that shows the JPEG (side x side) through a data URI, as Qt's renderer hands it to Qt's
+// JPEG reader.
+QByteArray svgShowing(const QByteArray &jpeg, int side);
+
+// The bytes gzip makes of these (a compressed SVG, .svgz, of an SVG), through a file in `folder`;
+// empty, with the reason in *error, when gzip failed.
+QByteArray gzipped(const QString &folder, const QByteArray &bytes, QString *error = nullptr);
 
 // An audio file whose format follows the path's extension (any case): mp3 (ID3v2.3), m4a (AAC in
 // MP4 atoms), aac (raw ADTS; tags in an ID3v2 header in front, pictures left out), wav (ID3 chunk, or RIFF INFO with `infoTags`), aiff (ID3

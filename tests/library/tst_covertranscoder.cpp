@@ -3,9 +3,11 @@
 // JPEG and PNG, embedded in real FLAC and MP3 files) are stored rather than dropped. Damaged
 // pictures fail cleanly, and a picture whose header promises more than a cover may cost (a 1 KB
 // progressive JPEG of 10000 x 10000), or that holds more scans than a cover may, is refused
-// before anything decodes it whole.
+// before anything decodes it whole. What the transcoder leaves goes to Qt's reader only in the
+// raster formats whose cost their pixels bound: a vector picture is refused, whatever it holds.
 #include "AudioFixtures.h"
 #include "ConsoleCapture.h"
+#include "CoverFallbackDecoder.h"
 #include "CoverTranscoder.h"
 #include "MusicFileScanner.h"
 #include "TestEnvironment.h"
@@ -27,6 +29,7 @@
 #include <jpeglib.h>
 
 using CoverTranscoder::Outcome;
+using FallbackOutcome = CoverFallbackDecoder::Outcome;
 
 namespace {
 
@@ -153,6 +156,15 @@ QByteArray cmykProgressive()
     return bytes;
 }
 
+// A BMP whose header declares another size: its pixels are never reached.
+QByteArray withBmpSize(QByteArray bmp, qint32 width, qint32 height)
+{
+    // The file header (14 bytes), then the info header: its length (4), width, height.
+    qToLittleEndian(width, bmp.data() + 18);
+    qToLittleEndian(height, bmp.data() + 22);
+    return bmp;
+}
+
 // The scans of a JPEG: its start-of-scan markers, which scan data never holds unescaped.
 int scanCount(const QByteArray &jpeg)
 {
@@ -225,6 +237,8 @@ private slots:
     void costlyEmbeddedCoverGetsThePlaceholder();
     void picturesOfManyScansAreRefused_data();
     void picturesOfManyScansAreRefused();
+    void qtReadsOnlyFormatsItsBoundsCover_data();
+    void qtReadsOnlyFormatsItsBoundsCover();
 
 private:
     QString coverFolder() const { return m_environment->documentsFolder() + QStringLiteral("/MusicCovers"); }
@@ -452,6 +466,12 @@ void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder_data()
     QTest::addRow("progressive, 24997 scans") << withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997);
     QTest::addRow("progressive, 24997 scans, a stray byte after the start")
         << withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997).insert(2, '\0');
+    // Drawn at their own size, at a cost no pixel count bounds, and whatever they show.
+    const QByteArray layered = AudioFixtures::layeredSvg(400, 20);
+    QTest::addRow("SVG") << layered;
+    QTest::addRow("compressed SVG") << AudioFixtures::gzipped(m_pictures.path(), layered);
+    QTest::addRow("SVG showing a JPEG of 24997 scans")
+        << AudioFixtures::svgShowing(withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997), 96);
 }
 
 // Each scan of a progressive picture is a pass over its blocks, however little it holds: past the
@@ -494,6 +514,46 @@ void TestCoverTranscoder::picturesOfManyScansAreRefused()
     // What is left to Qt's reader is a picture it reads.
     if (outcome == Outcome::unhandled)
         QCOMPARE(QImage::fromData(picture).size(), QSize(96, 64));
+}
+
+// What the transcoder leaves (or does not know) goes to Qt's reader only in formats whose cost the
+// pixel bound covers, read by the reader that was checked; anything else Qt has a plugin for is
+// refused, and bytes no reader takes are no picture.
+void TestCoverTranscoder::qtReadsOnlyFormatsItsBoundsCover_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<FallbackOutcome>("outcome");
+    const QByteArray bmp = written(pattern(QImage::Format_RGB32), "bmp");
+    QTest::addRow("BMP") << bmp << FallbackOutcome::decoded;
+    QTest::addRow("interlaced PNG") << AudioFixtures::interlacedPng(pattern(QImage::Format_RGB32)) << FallbackOutcome::decoded;
+    QTest::addRow("CMYK JPEG") << cmykProgressive() << FallbackOutcome::decoded;
+    // Within what Qt's BMP reader takes (16384 x 16384), past what a cover may have.
+    QTest::addRow("BMP, declares 12000 x 12000") << withBmpSize(bmp, 12000, 12000) << FallbackOutcome::tooCostly;
+    QTest::addRow("GIF") << ffmpegPicture(m_pictures.path(), QStringLiteral("bars.gif"),
+                                          QStringLiteral("smptebars=size=64x48"), QStringLiteral("pal8"))
+                         << FallbackOutcome::tooCostly;
+    const QByteArray svg = AudioFixtures::layeredSvg(96, 2);
+    QTest::addRow("SVG") << svg << FallbackOutcome::tooCostly;
+    QTest::addRow("compressed SVG") << AudioFixtures::gzipped(m_pictures.path(), svg) << FallbackOutcome::tooCostly;
+    QTest::addRow("SVG after an XML declaration") << QByteArray("<?xml version=\"1.0\"?>\n" + svg)
+                                                  << FallbackOutcome::tooCostly;
+    QTest::addRow("SVG showing a JPEG") << AudioFixtures::svgShowing(written(pattern(QImage::Format_RGB32), "jpeg"), 96)
+                                        << FallbackOutcome::tooCostly;
+    QTest::addRow("not a picture") << QByteArray("just some text") << FallbackOutcome::unreadable;
+}
+
+void TestCoverTranscoder::qtReadsOnlyFormatsItsBoundsCover()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(FallbackOutcome, outcome);
+    QVERIFY(!picture.isEmpty());
+    QVERIFY(CoverTranscoder::toJpeg(picture, 80).outcome == Outcome::unhandled);
+    const CoverFallbackDecoder::Result result = CoverFallbackDecoder::decode(picture);
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.image.isNull(), outcome != FallbackOutcome::decoded);
+    if (outcome == FallbackOutcome::decoded)
+        QVERIFY2(meanDifference(result.image, pattern(QImage::Format_RGB32)) < 4.0,
+                 qPrintable(QString::number(meanDifference(result.image, pattern(QImage::Format_RGB32)))));
 }
 
 void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder()

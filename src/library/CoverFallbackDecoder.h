@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Decodes whole, with Qt's image readers, a cover picture that CoverTranscoder leaves to the caller
+// (an interlaced or damaged PNG, a CMYK JPEG, a BMP), but only where the transcoder's bounds bound
+// what that costs. Qt picks a reader by the picture's content, and would take any format it has a
+// plugin for, at whatever cost that format allows: an SVG is drawn at its own size however much it
+// holds (and a JPEG inside one reaches Qt's reader unchecked), and a GIF's compressed data may spell
+// out thousands of times more pixels than the picture has. So only raster formats whose readers
+// take time and memory in proportion to the picture's pixels are read, within
+// CoverTranscoder::maxPixels and Qt's image allocation limit.
+namespace CoverFallbackDecoder {
+
+enum class Outcome {
+    decoded,    // the picture is in `image`
+    unreadable, // no reader takes it, or it does not decode
+    tooCostly,  // a format whose cost its pixels do not bound, or past maxPixels: nothing decoded it
+};
+
+struct Result
+{
+    Outcome outcome;
+    QImage image;
+};
+
+Result decode(const QByteArray &picture);
+
+// Whether Qt's reader of the format (as QImageReader names it) may decode a cover.
+bool isBounded(const QByteArray &format);
+
+} // namespace CoverFallbackDecoder
