@@ -26,6 +26,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -39,9 +41,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +55,19 @@ constexpr int patience = 60000;
 
 // What a launch beside a running instance prints, and nothing else.
 const QString broughtForward = QStringLiteral("[Instance] Quavermill is already running: its window was brought forward");
+// What a launch prints once its window is up, when no music folder was chosen (as on a first launch).
+const QString windowUpWithoutAFolder = QStringLiteral("[DataManager] ℹ️ UserDefaults 中没有保存的文件夹路径");
+
+// Replaces the file with a copy renamed over it, as a sync tool or a restore writes files, or
+// removes it.
+bool replaceOrRemove(const QString &path, bool replace)
+{
+    if (!replace)
+        return QFile::remove(path);
+    const QString copy = path + QStringLiteral(".copy");
+    return QFile::copy(path, copy)
+        && ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0;
+}
 
 // The temporary file a save of the document writes: ".<document>.quavermill-save-" and six
 // letters or digits.
@@ -79,20 +96,39 @@ private slots:
     void noFileAtTheLockPlaceRunsUnguarded();
     void lockFilesThisUserCannotWrite_data();
     void lockFilesThisUserCannotWrite();
+    void onlyThisUserOpensTheLockFile_data();
+    void onlyThisUserOpensTheLockFile();
+    void aLockFileWithAnotherNameIsNotWritten();
+    void aFifoAtTheLockPlaceIsNeverOpened();
+    void aWaitingLockTakesTheFileThePathNames_data();
+    void aWaitingLockTakesTheFileThePathNames();
+    void aLockFileReplacedUnderTheInstance_data();
+    void aLockFileReplacedUnderTheInstance();
     void launchesAtOnceLeaveOneInstance();
     void launchWhileTheLastQuitsRuns();
     void aWaitingLaunchEndsAtASignal_data();
     void aWaitingLaunchEndsAtASignal();
     void whatIsAtTheSocketPathIsKept_data();
     void whatIsAtTheSocketPathIsKept();
+    void anotherUsersSocketIsNoAnswer();
+    void anInstanceAnswersOnlyItsUser();
 
 private:
     // The program with the tests' environment: offscreen, on the given session bus or without one.
     static void prepare(QProcess &app, const QString &sessionBus = {});
-    // Launches the program beside one that runs and waits for it to end; its output in *output.
-    static bool launchBeside(QString *output);
+    // For launches as another user ("nobody"; the tests run as root) without a runtime folder: makes
+    // their home in root, a folder others may pass through, and a temporary folder beside it that
+    // all may write in, where Qt finds a "runtime-nobody" of root's, rejects it, and the app keeps
+    // its socket in the temporary folder itself. Answers that socket's path, or empty with the
+    // reason in *problem.
+    static QString makeAnotherUsersHome(const QTemporaryDir &root, QString *problem);
+    // Starts the program as that user, in the home made in root.
+    static void startAsAnotherUser(QProcess &app, const QString &root);
+    // Launches the program beside one that runs and waits for it to end; its output in *output. As
+    // another user, in the home made in anotherUsersRoot, when that is given.
+    static bool launchBeside(QString *output, const QString &anotherUsersRoot = {});
     // A launch beside the running instance brings its window forward and ends.
-    static void verifyALaunchBesideIsSentBack();
+    static void verifyALaunchBesideIsSentBack(const QString &anotherUsersRoot = {});
     // The documents folder's files and their bytes.
     QMap<QString, QByteArray> documentsNow() const;
     // Runs endless_save on the document at path through a named temporary file and kills it
@@ -184,8 +220,7 @@ void LaunchTest::windowComesUpWithAFifoInPlaceOf()
 
     // The library's automatic load runs from the event loop once the window has been made; without
     // a folder, the library manager says it has none.
-    const QString windowUp = userDefaults ? QStringLiteral("[DataManager] ℹ️ UserDefaults 中没有保存的文件夹路径")
-                                          : windowUpLine();
+    const QString windowUp = userDefaults ? windowUpWithoutAFolder : windowUpLine();
     QProcess app;
     QString output;
     QVERIFY2(startUntilTheWindowIsUp(app, windowUp, &output), qPrintable(output));
@@ -481,6 +516,142 @@ void LaunchTest::lockFilesThisUserCannotWrite()
         QVERIFY(!QFileInfo::exists(path));
 }
 
+// Only this user may open the lock file: another who could would take the lock, and keep every
+// launch waiting. One made anew is this user's alone, one left open to others (as earlier versions
+// made it) is closed to them once opened, and one this user may only read stays read-only; another
+// user's is left as it is.
+void LaunchTest::onlyThisUserOpensTheLockFile_data()
+{
+    QTest::addColumn<int>("fileMode"); // -1: no file
+    QTest::addColumn<bool>("anotherUsers");
+    QTest::addColumn<int>("modeAfter");
+    QTest::addRow("made anew") << -1 << false << 0600;
+    QTest::addRow("left open to others") << 0644 << false << 0600;
+    QTest::addRow("open to its group") << 0660 << false << 0600;
+    QTest::addRow("read-only and open to others") << 0444 << false << 0400;
+    QTest::addRow("another user's") << 0644 << true << 0644;
+}
+
+void LaunchTest::onlyThisUserOpensTheLockFile()
+{
+    QFETCH(int, fileMode);
+    QFETCH(bool, anotherUsers);
+    QFETCH(int, modeAfter);
+    // A data folder others may pass through, as in a home of mode 0755.
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    QVERIFY(::chmod(QFile::encodeName(own.path()).constData(), 0755) == 0);
+    const QString path = own.path() + QStringLiteral("/quavermill.lock");
+    const QByteArray encoded = QFile::encodeName(path);
+    if (fileMode >= 0) {
+        QVERIFY(AudioFixtures::writeFile(path, "12345\n"));
+        QVERIFY(::chmod(encoded.constData(), mode_t(fileMode)) == 0);
+    }
+    if (anotherUsers && !UnprivilegedScope::giveToAnotherUser(path))
+        QSKIP("Only root can give a file to another user");
+    ProcessLockFile lock(path);
+    QCOMPARE(lock.tryLock(), ProcessLockFile::Status::locked);
+    struct stat file {};
+    QVERIFY(::stat(encoded.constData(), &file) == 0);
+    QCOMPARE(int(file.st_mode & 07777), modeAfter);
+    // As root, the test tries it as another user too.
+    const int refused = UnprivilegedScope::runAsAnotherUser([&encoded] {
+        const int descriptor = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return descriptor < 0 && errno == EACCES ? 1 : 0;
+    });
+    if (refused >= 0)
+        QCOMPARE(refused == 1, !anotherUsers);
+}
+
+// A lock file that is another name of a file as well (a hard link) still takes the lock, but the
+// process id is not written through it: the other file's bytes are someone's.
+void LaunchTest::aLockFileWithAnotherNameIsNotWritten()
+{
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString path = own.path() + QStringLiteral("/quavermill.lock");
+    const QString notes = own.path() + QStringLiteral("/notes.txt");
+    const QByteArray mine("mine\n");
+    QVERIFY(AudioFixtures::writeFile(notes, mine));
+    QVERIFY(::link(QFile::encodeName(notes).constData(), QFile::encodeName(path).constData()) == 0);
+    ProcessLockFile lock(path);
+    QCOMPARE(lock.tryLock(), ProcessLockFile::Status::locked);
+    ProcessLockFile another(path);
+    QCOMPARE(another.tryLock(), ProcessLockFile::Status::held);
+    QCOMPARE(RegularFile::read(notes, 64).bytes, mine);
+}
+
+// A FIFO at the lock's place is no lock, and is never opened: opening one may do something of its
+// own.
+void LaunchTest::aFifoAtTheLockPlaceIsNeverOpened()
+{
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString path = own.path() + QStringLiteral("/quavermill.lock");
+    FifoFixture fifo(path);
+    QVERIFY(fifo.isValid());
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN) >= 0);
+    ProcessLockFile lock(path);
+    QCOMPARE(lock.tryLock(), ProcessLockFile::Status::failed);
+    // An open is queued as an event before it returns.
+    alignas(inotify_event) char events[4096];
+    QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
+    QVERIFY(!fifo.releasedAReader());
+}
+
+// A launch that waits for the lock while the file is removed (an earlier version removed it at its
+// quit) or replaced locks, once the holder lets go, the file that the path names now: the next one
+// finds that held, rather than lock a file of its own beside it.
+void LaunchTest::aWaitingLockTakesTheFileThePathNames_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::addRow("removed") << false;
+    QTest::addRow("replaced by a copy") << true;
+}
+
+void LaunchTest::aWaitingLockTakesTheFileThePathNames()
+{
+    QFETCH(bool, replaced);
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString path = own.path() + QStringLiteral("/quavermill.lock");
+    auto holder = std::make_unique<ProcessLockFile>(path);
+    QCOMPARE(holder->tryLock(), ProcessLockFile::Status::locked);
+    ProcessLockFile waiting(path);
+    QCOMPARE(waiting.tryLock(), ProcessLockFile::Status::held);
+    QVERIFY(replaceOrRemove(path, replaced));
+    holder.reset();
+    QCOMPARE(waiting.tryLock(), ProcessLockFile::Status::locked);
+    ProcessLockFile next(path);
+    QCOMPARE(next.tryLock(), ProcessLockFile::Status::held);
+}
+
+// A lock file replaced or removed while an instance runs: the next launch still finds that instance
+// listening, brings its window forward and ends, rather than start beside it.
+void LaunchTest::aLockFileReplacedUnderTheInstance_data()
+{
+    aWaitingLockTakesTheFileThePathNames_data();
+}
+
+void LaunchTest::aLockFileReplacedUnderTheInstance()
+{
+    QFETCH(bool, replaced);
+    QProcess first;
+    QString output;
+    QVERIFY2(startUntilTheWindowIsUp(first, windowUpLine(), &output), qPrintable(output));
+    QVERIFY(replaceOrRemove(lockFile(), replaced));
+    QString second;
+    QVERIFY2(launchBeside(&second), qPrintable(second));
+    QCOMPARE(second.split(u'\n', Qt::SkipEmptyParts), QStringList{broughtForward});
+    QVERIFY(first.state() == QProcess::Running);
+    terminate(first);
+}
+
 // A launcher clicked three times starts one instance; the later launches wait for it to listen, ask
 // it to show its window and end.
 void LaunchTest::launchesAtOnceLeaveOneInstance()
@@ -664,6 +835,85 @@ void LaunchTest::whatIsAtTheSocketPathIsKept()
         QVERIFY(!fifo->releasedAReader());
 }
 
+// Without a runtime folder the app's socket is in the temporary folder, which other users share.
+// Another user's socket there (root's, here) is no answer: a launch beside an instance that could
+// not listen, for root's socket is in its place, waits rather than take root's answer, and starts
+// once that instance has gone. Root's socket stays as it is.
+void LaunchTest::anotherUsersSocketIsNoAnswer()
+{
+    if (::geteuid() != 0)
+        QSKIP("Needs root, to run the app as another user beside a socket of root's");
+    QTemporaryDir root;
+    QString problem;
+    const QString socketPath = makeAnotherUsersHome(root, &problem);
+    QVERIFY2(!socketPath.isEmpty(), qPrintable(problem));
+    // Any user may connect to it, and it answers as an instance would.
+    QLocalServer roots;
+    roots.setSocketOptions(QLocalServer::WorldAccessOption);
+    QVERIFY2(roots.listen(socketPath), qPrintable(roots.errorString()));
+    QList<qint64> callers;
+    connect(&roots, &QLocalServer::newConnection, &roots, [&roots, &callers] {
+        while (QLocalSocket *caller = roots.nextPendingConnection()) {
+            ucred peer{};
+            socklen_t length = sizeof peer;
+            if (::getsockopt(int(caller->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0)
+                callers.append(peer.pid);
+            connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
+            connect(caller, &QLocalSocket::readyRead, caller, [caller] {
+                if (caller->bytesAvailable() >= 5 && caller->read(5) == "show\n")
+                    caller->write("shown\n");
+            });
+        }
+    });
+
+    QProcess first;
+    startAsAnotherUser(first, root.path());
+    QString output;
+    QVERIFY2(waitForTheWindow(first, windowUpWithoutAFolder, &output), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("[Instance] Later launches cannot reach this one: ")), qPrintable(output));
+    QProcess next;
+    startAsAnotherUser(next, root.path());
+    QVERIFY(next.waitForStarted(patience));
+    // It has come to root's socket while the instance runs.
+    QTRY_VERIFY_WITH_TIMEOUT(callers.contains(next.processId()) || next.state() != QProcess::Running, patience);
+    terminate(first);
+    QString nextOutput;
+    QVERIFY2(waitForTheWindow(next, windowUpWithoutAFolder, &nextOutput), qPrintable(nextOutput));
+    QVERIFY2(!nextOutput.contains(broughtForward), qPrintable(nextOutput));
+    terminate(next);
+    struct stat kept {};
+    QVERIFY(::lstat(QFile::encodeName(socketPath).constData(), &kept) == 0);
+    QVERIFY(S_ISSOCK(kept.st_mode) && kept.st_uid == 0);
+}
+
+// The instance follows only its own user's requests: root may connect to any socket, but is not
+// answered, while a launch of the instance's user is.
+void LaunchTest::anInstanceAnswersOnlyItsUser()
+{
+    if (::geteuid() != 0)
+        QSKIP("Needs root, to run the app as another user");
+    QTemporaryDir root;
+    QString problem;
+    const QString socketPath = makeAnotherUsersHome(root, &problem);
+    QVERIFY2(!socketPath.isEmpty(), qPrintable(problem));
+    QProcess instance;
+    startAsAnotherUser(instance, root.path());
+    QString output;
+    QVERIFY2(waitForTheWindow(instance, windowUpWithoutAFolder, &output), qPrintable(output));
+
+    QLocalSocket asRoot;
+    asRoot.connectToServer(socketPath);
+    QVERIFY2(asRoot.waitForConnected(patience), qPrintable(asRoot.errorString()));
+    asRoot.write("show\n");
+    asRoot.flush();
+    // The instance ends the connection, answered or not.
+    QVERIFY(asRoot.state() == QLocalSocket::UnconnectedState || asRoot.waitForDisconnected(patience));
+    QCOMPARE(asRoot.readAll(), QByteArray());
+
+    verifyALaunchBesideIsSentBack(root.path());
+    terminate(instance);
+}
+
 QStringList LaunchTest::othersBeside(const QString &document)
 {
     const QFileInfo file(document);
@@ -794,11 +1044,62 @@ void LaunchTest::prepare(QProcess &app, const QString &sessionBus)
     app.setProcessChannelMode(QProcess::SeparateChannels);
 }
 
-bool LaunchTest::launchBeside(QString *output)
+QString LaunchTest::makeAnotherUsersHome(const QTemporaryDir &root, QString *problem)
+{
+    if (!root.isValid()) {
+        *problem = root.errorString();
+        return {};
+    }
+    const QString home = root.path() + QStringLiteral("/home");
+    const QString dataFolder = home + QStringLiteral("/data/Quavermill");
+    const QString temporary = root.path() + QStringLiteral("/tmp");
+    const QString rejected = temporary + QStringLiteral("/runtime-nobody");
+    const QByteArray encodedHome = QFile::encodeName(home);
+    if (!QDir().mkpath(dataFolder) || !QDir().mkpath(home + QStringLiteral("/config"))
+        || !QDir().mkpath(home + QStringLiteral("/cache")) || !QDir().mkpath(rejected)
+        || ::chmod(QFile::encodeName(root.path()).constData(), 0755) != 0
+        || ::chmod(QFile::encodeName(temporary).constData(), 01777) != 0
+        || ::chmod(QFile::encodeName(rejected).constData(), 0700) != 0
+        || !UnprivilegedScope::giveToAnotherUser(home)) {
+        *problem = QStringLiteral("The other user's folders could not be made in ") + root.path();
+        return {};
+    }
+    // The folder's ancestors must let others through (a temporary folder under /tmp does).
+    if (UnprivilegedScope::runAsAnotherUser([&encodedHome] { return ::access(encodedHome.constData(), W_OK) == 0; })
+        != 1) {
+        *problem = QStringLiteral("The user \"nobody\" cannot reach ") + home
+            + QStringLiteral("; point TMPDIR at a folder others may pass through");
+        return {};
+    }
+    return temporary + QLatin1Char('/') + SingleInstanceGuard::socketName(dataFolder);
+}
+
+void LaunchTest::startAsAnotherUser(QProcess &app, const QString &root)
+{
+    prepare(app);
+    const QString home = root + QStringLiteral("/home");
+    QProcessEnvironment environment = app.processEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    app.setProcessEnvironment(environment);
+    app.setWorkingDirectory(home);
+    UnprivilegedScope::startAsAnotherUser(app);
+    app.start(QStringLiteral(QUAVERMILL_BINARY), {});
+}
+
+bool LaunchTest::launchBeside(QString *output, const QString &anotherUsersRoot)
 {
     QProcess second;
-    prepare(second);
-    second.start(QStringLiteral(QUAVERMILL_BINARY), {});
+    if (anotherUsersRoot.isEmpty()) {
+        prepare(second);
+        second.start(QStringLiteral(QUAVERMILL_BINARY), {});
+    } else {
+        startAsAnotherUser(second, anotherUsersRoot);
+    }
     const bool ended = second.waitForStarted(patience) && second.waitForFinished(patience);
     *output = QString::fromUtf8(second.readAllStandardOutput());
     if (!ended) {
@@ -809,10 +1110,10 @@ bool LaunchTest::launchBeside(QString *output)
     return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
 }
 
-void LaunchTest::verifyALaunchBesideIsSentBack()
+void LaunchTest::verifyALaunchBesideIsSentBack(const QString &anotherUsersRoot)
 {
     QString second;
-    QVERIFY2(launchBeside(&second), qPrintable(second));
+    QVERIFY2(launchBeside(&second, anotherUsersRoot), qPrintable(second));
     QVERIFY2(second.contains(broughtForward), qPrintable(second));
 }
 

@@ -1,6 +1,7 @@
 #include "UnprivilegedScope.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <cerrno>
 #include <cstring>
@@ -24,6 +25,13 @@ User nobodyUser()
 {
     const passwd *nobody = ::getpwnam("nobody");
     return nobody ? User{nobody->pw_uid, nobody->pw_gid} : User{65534, 65534};
+}
+
+// Makes the calling process the user for good, without the groups it had; false when it cannot.
+bool become(User user)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(user.gid, user.gid, user.gid) == 0
+        && ::setresuid(user.uid, user.uid, user.uid) == 0;
 }
 
 uid_t chownUid = 0;
@@ -88,17 +96,46 @@ int UnprivilegedScope::runInChild(const QString &folder, const std::function<int
     struct stat info {};
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
         return -1;
+    giveToAnotherUser(folder);
+    const int result = runAsAnotherUser(body);
+    chownTree(folder, info.st_uid, info.st_gid);
+    return result;
+}
+
+bool UnprivilegedScope::giveToAnotherUser(const QString &path)
+{
+    if (::geteuid() != 0)
+        return false;
     const auto [uid, gid] = nobodyUser();
-    chownTree(folder, uid, gid);
+    chownTree(path, uid, gid);
+    return true;
+}
+
+int UnprivilegedScope::runAsAnotherUser(const std::function<int()> &body)
+{
+    if (::geteuid() != 0)
+        return -1;
+    const User nobody = nobodyUser();
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+        if (!become(nobody))
             ::_exit(255);
         ::_exit(body() & 0xff);
     }
     int status = 0;
     const bool ran = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
         && WEXITSTATUS(status) != 255;
-    chownTree(folder, info.st_uid, info.st_gid);
     return ran ? WEXITSTATUS(status) : -1;
+}
+
+bool UnprivilegedScope::startAsAnotherUser(QProcess &process)
+{
+    if (::geteuid() != 0)
+        return false;
+    // Between fork and exec: nothing but system calls, and no program that runs as root.
+    process.setChildProcessModifier([nobody = nobodyUser()] {
+        if (!become(nobody))
+            ::_exit(255);
+    });
+    return true;
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QProcess;
+
 #include <sys/types.h>
 
 // Lets a test check what happens when access rights are missing, even when the tests run as root
@@ -27,6 +29,15 @@ public:
     // folder handed to it, and answers the body's result (-1 when the child could not run it). As
     // any other user it runs the body here.
     static int runInChild(const QString &folder, const std::function<int()> &body);
+
+    // For tests of what another user can do beside this one. As root: gives the file or the
+    // folder's tree to "nobody" for good; runs the body in a forked child that has become "nobody",
+    // handing it nothing, and answers the body's result (-1 when the child could not run it); has
+    // the process start as "nobody", without root's groups. As any other user, who cannot act as
+    // another, each does nothing and answers false (-1).
+    static bool giveToAnotherUser(const QString &path);
+    static int runAsAnotherUser(const std::function<int()> &body);
+    static bool startAsAnotherUser(QProcess &process);
 
 private:
     QString m_folder;
