@@ -1,13 +1,15 @@
 // The real program, launched with a FIFO in place of one of its documents: its window comes up,
 // the store says it could not read the document, nothing ever opens the FIFO, and SIGTERM ends
-// it through the normal quit path. Launched after a save was killed part-way, it removes what the
-// save left and nothing of the user's.
+// it through the normal quit path, whatever a scan worker is doing then. Launched after a save was
+// killed part-way, it removes what the save left and nothing of the user's.
 #include "FifoFixture.h"
+#include "FileOpenHold.h"
 #include "FolderBookmark.h"
 #include "LibraryCache.h"
 #include "AudioFixtures.h"
 #include "LibraryCacheJson.h"
 #include "MprisService.h"
+#include "MusicFileScanner.h"
 #include "PlaylistStateManager.h"
 #include "PrivateSessionBus.h"
 #include "ProcessLockFile.h"
@@ -25,6 +27,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -35,6 +38,8 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
 #include <array>
@@ -106,6 +111,7 @@ private slots:
     void aLockFileReplacedUnderTheInstance();
     void launchesAtOnceLeaveOneInstance();
     void launchWhileTheLastQuitsRuns();
+    void aQuitLeavesAHeldScanWorkerBehind();
     void aWaitingLaunchEndsAtASignal_data();
     void aWaitingLaunchEndsAtASignal();
     void whatIsAtTheSocketPathIsKept_data();
@@ -150,6 +156,12 @@ private:
     static bool waitForTheWindow(QProcess &app, const QString &windowUp, QString *output);
     // Ends it with SIGTERM through the normal quit path.
     static void terminate(QProcess &app);
+    // A song of a minute in the music folder, the saved queue holding it alone, in documents of
+    // nothing else; its path, or empty with the reason in *problem.
+    QString queueALongSong(QString *problem) const;
+    // Asks the instance on the bus over MPRIS to play until it does (the queue is restored once the
+    // library has loaded): false when it never did.
+    static bool playOverMpris(const QString &sessionBus);
     QString lockFile() const { return m_env->dataHome() + QStringLiteral("/Quavermill/quavermill.lock"); }
     // The line the launch prints once the window is up and the library loads.
     QString windowUpLine() const { return QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder; }
@@ -693,41 +705,14 @@ void LaunchTest::launchWhileTheLastQuitsRuns()
     PrivateSessionBus bus;
     QString problem;
     QVERIFY2(bus.start(&problem), qPrintable(problem));
-    // A song that plays, as the queue last saved it.
-    const QString documents = m_env->documentsFolder();
-    QDir(documents).removeRecursively();
-    QVERIFY(QDir().mkpath(documents));
-    const QString song = AudioFixtures::makeTone(m_musicFolder, QStringLiteral("long"), QStringLiteral("flac"), 60,
-                                                 &problem);
+    const QString song = queueALongSong(&problem);
     QVERIFY2(!song.isEmpty(), qPrintable(problem));
     const auto removeSong = qScopeGuard([&song] { QFile::remove(song); });
-    {
-        PlaylistStateManager queue;
-        queue.setPlaylistState(PlaylistState{{song}, 0});
-        QVERIFY(queue.savePlaylistState());
-    }
 
     QProcess last;
     QString output;
     QVERIFY2(startUntilTheWindowIsUp(last, windowUpLine(), &output, bus.address()), qPrintable(output));
-    // The queue is restored once the library has loaded; until then there is nothing to play.
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("launch-test"));
-    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("launch-test")); });
-    const auto mpris = [&client](const QString &interface, const QString &method, const QVariantList &arguments) {
-        QDBusMessage call = QDBusMessage::createMethodCall(MprisService::serviceName,
-                                                           QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
-        call.setArguments(arguments);
-        return client.call(call, QDBus::Block, 5000);
-    };
-    const auto playing = [&] {
-        mpris(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Play"), {});
-        const QDBusMessage status = mpris(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                          {QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                                           QStringLiteral("PlaybackStatus")});
-        return !status.arguments().isEmpty()
-            && status.arguments().first().value<QDBusVariant>().variant().toString() == QLatin1String("Playing");
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(playing(), patience);
+    QVERIFY(playOverMpris(bus.address()));
 
     // The quit's last write waits for its bound of a few seconds; the next launch comes meanwhile.
     WriteLock database(StatisticsDatabase::defaultFilePath());
@@ -746,6 +731,72 @@ void LaunchTest::launchWhileTheLastQuitsRuns()
     QVERIFY2(waitForTheWindow(next, windowUpLine(), &nextOutput), qPrintable(nextOutput));
     QVERIFY2(!nextOutput.contains(QStringLiteral("[Instance]")), qPrintable(nextOutput));
     terminate(next);
+}
+
+// A quit while a scan worker is held in a file past the quit's wait for it (a disk that stopped
+// answering), and that file's large cover then goes through Qt's reader as the quit ends: the quit
+// ends with status 0 all the same, and saves the listening of the song that played.
+void LaunchTest::aQuitLeavesAHeldScanWorkerBehind()
+{
+    PrivateSessionBus bus;
+    QString problem;
+    QVERIFY2(bus.start(&problem), qPrintable(problem));
+    const QString song = queueALongSong(&problem);
+    QVERIFY2(!song.isEmpty(), qPrintable(problem));
+    // The library as a launch before cached it, so that the queue plays before the scan.
+    const std::optional<Song> read = MusicFileScanner().extractMetadata(song);
+    QVERIFY(read);
+    QVERIFY2(LibraryCache().save({*read}, m_musicFolder, &problem), qPrintable(problem));
+    // A song added since, whose cover (4000 x 4000, interlaced) Qt's reader decodes, some 64 MB.
+    QImage bars(4000, 4000, QImage::Format_RGB888);
+    for (int x = 0; x < bars.width(); ++x)
+        bars.setPixel(x, 0, qRgb(x * 7 % 256, x * 13 % 256, x * 29 % 256));
+    for (int y = 1; y < bars.height(); ++y)
+        std::memcpy(bars.scanLine(y), bars.constScanLine(0), size_t(bars.bytesPerLine()));
+    AudioFixtures::Tags tags;
+    tags.title = tags.artist = tags.album = QStringLiteral("Held");
+    tags.picture = AudioFixtures::interlacedPng(bars);
+    const QString held = m_musicFolder + QStringLiteral("/held.mp3");
+    QVERIFY2(AudioFixtures::makeAudio(held, tags, 0.2, &problem), qPrintable(problem));
+    const auto removeSongs = qScopeGuard([&] {
+        QFile::remove(song);
+        QFile::remove(held);
+        QDir(m_env->documentsFolder()).removeRecursively();
+    });
+    auto hold = std::make_unique<FileOpenHold>(held);
+    if (!hold->problem().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("Opens cannot be held here: ") + hold->problem()));
+    const auto sessionsBefore = [] {
+        SQLite::Database database(StatisticsDatabase::defaultFilePath().toStdString(), SQLite::OPEN_READONLY);
+        return database.execAndGet("SELECT COALESCE(MAX(id), 0) FROM playingSessions").getInt64();
+    };
+    const qint64 lastSession = QFileInfo::exists(StatisticsDatabase::defaultFilePath()) ? sessionsBefore() : 0;
+
+    QProcess app;
+    QString output;
+    QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output, bus.address()), qPrintable(output));
+    QVERIFY(playOverMpris(bus.address()));
+    QElapsedTimer played;
+    played.start();
+    // The scan that follows the cache's load waits in the new song's file.
+    QVERIFY(hold->waitForAHeldOpen(std::chrono::milliseconds(patience)));
+    QCOMPARE(hold->heldProcesses().front(), int(app.processId()));
+    QTest::qWait(int(std::max<qint64>(0, 2500 - played.elapsed())));
+
+    // The disk answers again as the quit begins: the worker is inside the cover when the quit's
+    // wait for it ends.
+    app.terminate();
+    hold.reset();
+    QVERIFY2(app.waitForFinished(patience), "still running after SIGTERM");
+    const QByteArray errors = app.readAllStandardError();
+    QVERIFY2(app.exitStatus() == QProcess::NormalExit, errors.constData());
+    QVERIFY2(app.exitCode() == 0, errors.constData());
+    // The quit wrote the seconds played, which the session's first write (at its start) had not.
+    SQLite::Database database(StatisticsDatabase::defaultFilePath().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement saved(database, "SELECT MAX(accumulatedDuration) FROM playingSessions WHERE id > ?");
+    saved.bind(1, static_cast<int64_t>(lastSession));
+    QVERIFY(saved.executeStep());
+    QVERIFY2(saved.getColumn(0).getInt() >= 2, saved.getColumn(0).getText());
 }
 
 // A launch that waits for the lock (held here, by a process that never answers) ends at once when
@@ -1148,6 +1199,46 @@ bool LaunchTest::waitForTheWindow(QProcess &app, const QString &windowUp, QStrin
             return true;
     }
     return false;
+}
+
+QString LaunchTest::queueALongSong(QString *problem) const
+{
+    const QString documents = m_env->documentsFolder();
+    QDir(documents).removeRecursively();
+    QDir().mkpath(documents);
+    const QString song = AudioFixtures::makeTone(m_musicFolder, QStringLiteral("long"), QStringLiteral("flac"), 60,
+                                                 problem);
+    if (song.isEmpty())
+        return {};
+    PlaylistStateManager queue;
+    queue.setPlaylistState(PlaylistState{{song}, 0});
+    if (!queue.savePlaylistState()) {
+        *problem = QStringLiteral("The queue could not be saved");
+        return {};
+    }
+    return song;
+}
+
+bool LaunchTest::playOverMpris(const QString &sessionBus)
+{
+    QDBusConnection client = QDBusConnection::connectToBus(sessionBus, QStringLiteral("launch-test"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("launch-test")); });
+    const auto mpris = [&client](const QString &interface, const QString &method, const QVariantList &arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(MprisService::serviceName,
+                                                           QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
+        call.setArguments(arguments);
+        return client.call(call, QDBus::Block, 5000);
+    };
+    return QTest::qWaitFor(
+        [&] {
+            mpris(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Play"), {});
+            const QDBusMessage status = mpris(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                              {QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                               QStringLiteral("PlaybackStatus")});
+            return !status.arguments().isEmpty()
+                && status.arguments().first().value<QDBusVariant>().variant().toString() == QLatin1String("Playing");
+        },
+        patience);
 }
 
 void LaunchTest::terminate(QProcess &app)
