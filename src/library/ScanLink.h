@@ -38,7 +38,8 @@ public:
     bool waitForWorkers(std::chrono::milliseconds bound);
 
     // Whether a worker of any link in the process may still run: one is counted, or one was left
-    // behind at a quit (a worker that ends meanwhile still runs Qt's end of its thread).
+    // behind at a quit. That stays true once set: a worker counted out after the bound may still
+    // be in the last steps of its thread, which Qt's thread data takes part in.
     static bool workersMayStillRun();
 
 private:
