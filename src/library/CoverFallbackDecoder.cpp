@@ -7,6 +7,8 @@
 
 namespace CoverFallbackDecoder {
 
+namespace {
+// Whether Qt's reader of the format (as QImageReader names it) may decode a cover.
 bool isBounded(const QByteArray &format)
 {
     // JPEG reaches Qt's reader only after the transcoder checked its pixels, its coefficients and
@@ -14,6 +16,7 @@ bool isBounded(const QByteArray &format)
     // more); BMP, run-length coded or not, is read in one pass over its pixels and bytes.
     return format == "jpeg" || format == "png" || format == "bmp";
 }
+} // namespace
 
 Result decode(const QByteArray &picture)
 {

@@ -27,7 +27,4 @@ struct Result
 
 Result decode(const QByteArray &picture);
 
-// Whether Qt's reader of the format (as QImageReader names it) may decode a cover.
-bool isBounded(const QByteArray &format);
-
 } // namespace CoverFallbackDecoder

@@ -260,8 +260,8 @@ int DataManager::runningScanWorkers() const
 void DataManager::stopScansForQuit()
 {
     m_scanLink->close();
-    // Statics are destroyed once main returns: a worker must be out of its file by then. One that
-    // hangs in a read is left behind after the bound rather than holding the quit up.
+    // A worker out of its file by then lets the process end as usual. One that hangs in a read, or
+    // is deep in a large cover, is left behind after the bound rather than holding the quit up.
     m_scanLink->waitForWorkers(quitWaitBound);
 }
 

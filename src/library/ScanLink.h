@@ -14,7 +14,7 @@ class MusicFileScanner;
 // The line from scan workers back to the object that started them. Workers post work through it;
 // once the owner closes it (it is going away, or the app quits) posts are dropped and every
 // registered scanner is asked to stop. At quit the owner waits a bounded time for the workers to
-// leave their files, so that none is still inside one when the process tears down.
+// leave their files; where one has not, the process ends without tearing Qt down under it.
 class ScanLink
 {
 public:

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-class QProcess;
-
 #include <sys/types.h>
+
+class QProcess;
 
 // Lets a test check what happens when access rights are missing, even when the tests run as root
 // (as CI does), for whom permissions do not bind. As root it hands the folder to the unprivileged
