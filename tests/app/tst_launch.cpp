@@ -927,7 +927,10 @@ void LaunchTest::anotherUsersSocketIsNoAnswer()
     QVERIFY(next.waitForStarted(patience));
     // It has come to root's socket while the instance runs.
     QTRY_VERIFY_WITH_TIMEOUT(callers.contains(next.processId()) || next.state() != QProcess::Running, patience);
-    terminate(first);
+    // Gone at once, so the launch's wait of ten seconds never depends on how long a quit takes on a
+    // loaded machine: the kernel lets go of the lock with the process.
+    first.kill();
+    QVERIFY(first.waitForFinished(patience));
     QString nextOutput;
     QVERIFY2(waitForTheWindow(next, windowUpWithoutAFolder, &nextOutput), qPrintable(nextOutput));
     QVERIFY2(!nextOutput.contains(broughtForward), qPrintable(nextOutput));
