@@ -156,6 +156,8 @@ private:
     static bool waitForTheWindow(QProcess &app, const QString &windowUp, QString *output);
     // Ends it with SIGTERM through the normal quit path.
     static void terminate(QProcess &app);
+    // Waits for it to end after a SIGTERM, which it must do with status 0.
+    static void verifyItEndsCleanly(QProcess &app);
     // A song of a minute in the music folder, the saved queue holding it alone, in documents of
     // nothing else; its path, or empty with the reason in *problem.
     QString queueALongSong(QString *problem) const;
@@ -787,10 +789,9 @@ void LaunchTest::aQuitLeavesAHeldScanWorkerBehind()
     // wait for it ends.
     app.terminate();
     hold.reset();
-    QVERIFY2(app.waitForFinished(patience), "still running after SIGTERM");
-    const QByteArray errors = app.readAllStandardError();
-    QVERIFY2(app.exitStatus() == QProcess::NormalExit, errors.constData());
-    QVERIFY2(app.exitCode() == 0, errors.constData());
+    verifyItEndsCleanly(app);
+    if (QTest::currentTestFailed())
+        return;
     // The quit wrote the seconds played, which the session's first write (at its start) had not.
     SQLite::Database database(StatisticsDatabase::defaultFilePath().toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement saved(database, "SELECT MAX(accumulatedDuration) FROM playingSessions WHERE id > ?");
@@ -1247,6 +1248,11 @@ bool LaunchTest::playOverMpris(const QString &sessionBus)
 void LaunchTest::terminate(QProcess &app)
 {
     app.terminate(); // SIGTERM
+    verifyItEndsCleanly(app);
+}
+
+void LaunchTest::verifyItEndsCleanly(QProcess &app)
+{
     QVERIFY2(app.waitForFinished(patience), "still running after SIGTERM");
     // What the program wrote to standard error (a sanitizer's report, say) explains an unclean end.
     const QByteArray errors = app.readAllStandardError();
