@@ -36,8 +36,9 @@ bool ProcessLockFile::open()
         return false;
     constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     m_descriptor = ::open(path.constData(), O_RDWR | O_CREAT | flags, S_IRUSR | S_IWUSR);
-    // A file this user may only read (left by a run under sudo, or restored read-only) still
-    // takes the lock, which asks for no write access; only the process id goes unwritten.
+    // A file this user may only read (restored read-only, say) still takes the lock, which asks for
+    // no write access; only the process id goes unwritten. One this user cannot open at all, such
+    // as the 0600 file of root's that a run as root leaves, gives no lock.
     if (m_descriptor < 0 && errno == EACCES)
         m_descriptor = ::open(path.constData(), O_RDONLY | flags);
     if (m_descriptor < 0)

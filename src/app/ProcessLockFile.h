@@ -14,8 +14,8 @@ public:
     enum class Status {
         locked,  // this process holds the lock
         held,    // another process holds it
-        failed,  // no lock could be had here (a read-only folder without the file, anything but
-                 // a regular file at the path)
+        failed,  // no lock could be had here (a read-only folder without the file, a file this
+                 // user cannot open, anything but a regular file at the path)
     };
 
     explicit ProcessLockFile(QString path);

@@ -2,22 +2,21 @@
 
 #include "Console.h"
 #include "ProcessLockFile.h"
+#include "UserSocket.h"
+#include "UserSocketServer.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 const QByteArray showRequest = QByteArrayLiteral("show\n");
@@ -25,97 +24,35 @@ const QByteArray shownAnswer = QByteArrayLiteral("shown\n");
 // How often a later launch looks again while it waits.
 constexpr int pollMilliseconds = 50;
 
-// The address of the socket at path, or false with the reason in *problem.
-bool addressOf(const QString &path, sockaddr_un *address, QString *problem)
+enum class Reading {
+    waiting, // nothing more yet
+    shown,   // the whole answer came
+    ended,   // the connection ended, or brought something else
+};
+
+// Reads what the instance has answered so far on the connection, waiting up to the given time for it.
+Reading readAnswer(int descriptor, QByteArray *answered, int waitMilliseconds)
 {
-    const QByteArray name = QFile::encodeName(path);
-    address->sun_family = AF_UNIX;
-    if (size_t(name.size()) >= sizeof address->sun_path) {
-        *problem = QStringLiteral("the path \"") + path + QStringLiteral("\" is too long for a socket");
-        return false;
-    }
-    std::memcpy(address->sun_path, name.constData(), size_t(name.size()));
-    return true;
+    pollfd ready{descriptor, POLLIN, 0};
+    if (::poll(&ready, 1, waitMilliseconds) <= 0)
+        return Reading::waiting;
+    char bytes[16];
+    const ssize_t count = ::recv(descriptor, bytes, size_t(shownAnswer.size() - answered->size()), 0);
+    if (count < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Reading::waiting : Reading::ended;
+    if (count == 0)
+        return Reading::ended;
+    answered->append(bytes, count);
+    if (*answered == shownAnswer)
+        return Reading::shown;
+    return shownAnswer.startsWith(*answered) ? Reading::waiting : Reading::ended;
 }
 
-// Connects to the socket at the address without waiting: the connected descriptor, or -1 with errno
-// set (ECONNREFUSED: a socket that no process listens on).
-int connectTo(const sockaddr_un &address)
+// Sends the request on a new connection; false when it could not be sent whole.
+bool sendRequest(int descriptor)
 {
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (descriptor >= 0 && ::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        errno = error;
-        return -1;
-    }
-    return descriptor;
-}
-
-// Whether the process at the other end of a connected local socket is this user's. Where the place
-// is shared (the temporary folder, without a runtime folder) another user may listen there, and
-// root may connect to any socket.
-bool ofThisUser(qintptr descriptor)
-{
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
-}
-
-// Whether a running instance of this user's listens at path: one whose lock file was replaced or
-// removed holds a lock on a file that no longer has the lock's name, and still listens.
-bool anInstanceListensAt(const QString &path)
-{
-    sockaddr_un address{};
-    QString problem;
-    if (!addressOf(path, &address, &problem))
-        return false;
-    const int descriptor = connectTo(address);
-    if (descriptor < 0)
-        return false;
-    const bool mine = ofThisUser(descriptor);
-    ::close(descriptor);
-    return mine;
-}
-
-// A listening socket at path that only this user can reach, or -1 with the reason in *problem.
-// bind() never replaces what is at the path, so nothing but a socket of this user's that no process
-// listens on (left by an instance that is gone) is removed there, and a link is not followed.
-int listenPrivately(const QString &path, QString *problem)
-{
-    sockaddr_un address{};
-    if (!addressOf(path, &address, problem))
-        return -1;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat left {};
-    if (::lstat(name.constData(), &left) == 0) {
-        if (!S_ISSOCK(left.st_mode)) {
-            *problem = QStringLiteral("\"") + path + QStringLiteral("\" is not a socket, and is left as it is");
-            return -1;
-        }
-        // One that answers, or another user's, stays: bind() then finds the place taken.
-        if (left.st_uid == ::geteuid()) {
-            const int live = connectTo(address);
-            if (live >= 0)
-                ::close(live);
-            else if (errno == ECONNREFUSED)
-                ::unlink(name.constData());
-        }
-    }
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // The socket's mode before it has a name is the mode bind() gives its file: no moment when
-    // another user could connect.
-    bool bound = false;
-    if (descriptor >= 0 && ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0
-        && (bound = ::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
-        && ::listen(descriptor, SOMAXCONN) == 0)
-        return descriptor;
-    *problem = QString::fromLocal8Bit(std::strerror(errno));
-    if (bound)
-        ::unlink(name.constData());
-    if (descriptor >= 0)
-        ::close(descriptor);
-    return -1;
+    return ::send(descriptor, showRequest.constData(), size_t(showRequest.size()), MSG_NOSIGNAL)
+        == ssize_t(showRequest.size());
 }
 } // namespace
 
@@ -150,11 +87,11 @@ QString SingleInstanceGuard::socketName(const QString &dataFolder)
 
 SingleInstanceGuard::Claim SingleInstanceGuard::claim()
 {
-    if (!m_dataFolder.isEmpty()) {
+    if (!m_dataFolder.isEmpty() && QDir().mkpath(m_dataFolder)) {
         m_lock = std::make_unique<ProcessLockFile>(m_dataFolder + QStringLiteral("/quavermill.lock"));
         switch (m_lock->tryLock()) {
         case ProcessLockFile::Status::locked:
-            return anInstanceListensAt(socketPath(m_dataFolder)) ? Claim::another : Claim::first;
+            break;
         case ProcessLockFile::Status::held:
             return Claim::another;
         case ProcessLockFile::Status::failed:
@@ -162,85 +99,91 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim()
             break;
         }
     }
+    // The lock alone is no proof that no instance runs: one whose lock file was replaced or removed
+    // still listens, and so does one that could not lock the file either.
+    if (UserSocket::connect(socketPath(m_dataFolder)).reach != UserSocket::Reach::nobody)
+        return Claim::another;
+    if (m_lock)
+        return Claim::first;
+    printUnguarded();
+    return Claim::unguarded;
+}
+
+bool SingleInstanceGuard::mayRun()
+{
+    return !m_lock || m_lock->tryLock() == ProcessLockFile::Status::locked;
+}
+
+void SingleInstanceGuard::printUnguarded() const
+{
     Console::printLine(QStringLiteral("[Instance] No lock could be made in \"") + m_dataFolder
                        + QStringLiteral("\": a second launch would not be kept from running beside this one"));
-    return Claim::unguarded;
 }
 
 void SingleInstanceGuard::listen()
 {
     QString problem;
-    const int descriptor = listenPrivately(socketPath(m_dataFolder), &problem);
-    if (descriptor >= 0) {
-        m_server = new QLocalServer(this);
-        if (m_server->listen(descriptor)) {
-            connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::answer);
-            return;
-        }
-        problem = m_server->errorString();
-        delete m_server;
-        m_server = nullptr;
+    auto *server = new UserSocketServer(this);
+    if (server->listen(socketPath(m_dataFolder), &problem)) {
+        m_server = server;
+        connect(m_server, &UserSocketServer::newConnection, this, &SingleInstanceGuard::answer);
+        return;
     }
+    delete server;
     Console::printLine(QStringLiteral("[Instance] Later launches cannot reach this one: ") + problem);
 }
 
-void SingleInstanceGuard::answer()
+void SingleInstanceGuard::answer(QLocalSocket *socket)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Only this user's launches: root may connect to the socket whatever its mode.
-        if (!ofThisUser(socket->socketDescriptor())) {
-            socket->disconnectFromServer();
-            continue;
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+        // The request and nothing more; anything else ends the connection.
+        if (socket->bytesAvailable() < showRequest.size())
+            return;
+        if (socket->read(showRequest.size()) == showRequest) {
+            emit showRequested();
+            socket->write(shownAnswer);
         }
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            // The request and nothing more; anything else ends the connection.
-            if (socket->bytesAvailable() < showRequest.size())
-                return;
-            if (socket->read(showRequest.size()) == showRequest) {
-                emit showRequested();
-                socket->write(shownAnswer);
-            }
-            socket->disconnectFromServer();
-        });
-    }
+        socket->disconnectFromServer();
+    });
 }
 
 SingleInstanceGuard::Answer SingleInstanceGuard::askToShow(std::chrono::milliseconds bound)
 {
     const QDeadlineTimer deadline(bound);
     const QString path = socketPath(m_dataFolder);
-    QLocalSocket socket;
+    // One connection at a time, kept until it ends: an instance that has stopped taking them would
+    // otherwise fill its queue with this launch's, until a later launch found no room and started.
+    UserSocket::Connection connection;
     QByteArray answered;
     for (;;) {
-        // What came is read before the state counts: the answer and the end of the connection
-        // arrive together.
-        if (socket.bytesAvailable() > 0)
-            answered += socket.read(shownAnswer.size() - answered.size());
-        if (answered == shownAnswer)
-            return Answer::shown;
-        // The lock alone is no proof that the last instance has gone: one whose lock file was
-        // replaced or removed still runs, and answers.
-        if (m_lock && m_lock->tryLock() == ProcessLockFile::Status::locked && !anInstanceListensAt(path))
-            return Answer::lockTaken;
+        const int wait = int(std::clamp<qint64>(deadline.remainingTime(), 0, pollMilliseconds));
+        if (connection.isOpen()) {
+            const Reading reading = readAnswer(connection.descriptor(), &answered, wait);
+            if (reading == Reading::shown)
+                return Answer::shown;
+            if (reading == Reading::ended) {
+                connection.reset();
+                QThread::msleep(ulong(wait));
+            }
+        } else {
+            // Not listening yet, or no more: an instance that starts listens soon, and one that
+            // quits lets go of the lock when it ends.
+            const bool free = mayRun();
+            UserSocket::Attempt attempt = UserSocket::connect(path);
+            if (attempt.reach == UserSocket::Reach::nobody && free) {
+                if (m_lock)
+                    return Answer::lockTaken;
+                printUnguarded();
+                return Answer::gone;
+            }
+            answered.clear();
+            if (attempt.reach == UserSocket::Reach::connected && sendRequest(attempt.connection.descriptor()))
+                connection = std::move(attempt.connection);
+            else
+                QThread::msleep(ulong(wait));
+        }
         if (deadline.hasExpired())
             return Answer::none;
-        if (socket.state() == QLocalSocket::ConnectedState) {
-            socket.waitForReadyRead(pollMilliseconds);
-            continue;
-        }
-        // Not listening yet, or no more: an instance that starts listens soon, and one that
-        // quits lets go of the lock when it ends.
-        socket.abort();
-        answered.clear();
-        socket.connectToServer(path);
-        // Another user's socket at the place answers nothing of this user's instance.
-        if (socket.waitForConnected(pollMilliseconds) && ofThisUser(socket.socketDescriptor())) {
-            socket.write(showRequest);
-            socket.flush();
-        } else {
-            socket.abort();
-            QThread::msleep(pollMilliseconds);
-        }
     }
 }

@@ -44,7 +44,7 @@ void removeInterruptedSaves()
 int run()
 {
     // Before anything reads or cleans the documents: they are the running instance's.
-    SingleInstanceGuard instance(Paths::appDataFolder());
+    SingleInstanceGuard instance(Paths::appDataFolderPath());
     SingleInstanceGuard::Claim claim = instance.claim();
     if (claim == SingleInstanceGuard::Claim::another) {
         switch (instance.askToShow()) {
@@ -58,10 +58,13 @@ int run()
         case SingleInstanceGuard::Answer::lockTaken:
             claim = SingleInstanceGuard::Claim::first;
             break;
+        case SingleInstanceGuard::Answer::gone:
+            claim = SingleInstanceGuard::Claim::unguarded;
+            break;
         }
     }
-    if (claim == SingleInstanceGuard::Claim::first)
-        instance.listen();
+    // Unguarded too, so that the next launch that can have no lock either finds this one.
+    instance.listen();
     // From here on SIGTERM, SIGINT and SIGHUP leave through the normal quit path. Not before: a
     // launch that waits for the lock has nothing to save and ends at once, as a user who presses
     // Ctrl+C or logs out expects, where the event loop that reads them would only run after the wait.
@@ -78,14 +81,27 @@ int run()
     return 0;
 }
 
+// Writes out what the stream still buffers, unless another thread holds it: a worker may be in the
+// middle of a line, or of a read through a stream of a library's, which holds the stream's lock for
+// as long as the read blocks. The app's own lines are flushed as they are printed.
+void flushUnlessHeld(FILE *stream)
+{
+    if (::ftrylockfile(stream) != 0)
+        return;
+    ::fflush_unlocked(stream);
+    ::funlockfile(stream);
+}
+
 // A scan worker that the quit left behind in a file (a slow disk, a large cover) may still be inside
 // Qt's code, whose globals the application object's and the statics' destructors would tear down
 // under it. Everything the quit saves is saved by then (the statistics at aboutToQuit, the stores
-// as they change), so the process ends here instead, once the log's running work is done.
+// as they change), so the process ends here instead, once the log's running work is done. It waits
+// on no stream but the app's own: every other may be held by the worker, for good.
 [[noreturn]] void endLeavingWorkersBehind(int status)
 {
     PlaybackLogger::shared().finishRunningWork();
-    std::fflush(nullptr);
+    flushUnlessHeld(stdout);
+    flushUnlessHeld(stderr);
     ::_exit(status);
 }
 

@@ -27,6 +27,12 @@ QString appDataFolder()
     return dataFolder(QStringLiteral("/Quavermill"));
 }
 
+QString appDataFolderPath()
+{
+    const QString base = applicationSupportFolder();
+    return base.isEmpty() ? QString() : base + QStringLiteral("/Quavermill");
+}
+
 QString documentsFolder()
 {
     return dataFolder(QStringLiteral("/Quavermill/Documents"));

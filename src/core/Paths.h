@@ -9,6 +9,8 @@ namespace Paths {
 // $XDG_DATA_HOME/Quavermill: everything the app keeps, and the lock of the instance that runs on
 // it. Created when missing; empty when it cannot be created.
 QString appDataFolder();
+// Where that folder is, made or not (empty only without a data home): for what names it.
+QString appDataFolderPath();
 
 // $XDG_DATA_HOME/Quavermill/Documents: settings, favourites, playlists, queue, library cache,
 // covers. Private to the app. Created when missing; empty when it cannot be created.

@@ -3,7 +3,7 @@
 // it through the normal quit path, whatever a scan worker is doing then. Launched after a save was
 // killed part-way, it removes what the save left and nothing of the user's.
 #include "FifoFixture.h"
-#include "FileOpenHold.h"
+#include "FileAccessHold.h"
 #include "FolderBookmark.h"
 #include "LibraryCache.h"
 #include "AudioFixtures.h"
@@ -52,6 +52,7 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -109,8 +110,13 @@ private slots:
     void aWaitingLockTakesTheFileThePathNames();
     void aLockFileReplacedUnderTheInstance_data();
     void aLockFileReplacedUnderTheInstance();
+    void noLockFromTheFirstLaunchOn_data();
+    void noLockFromTheFirstLaunchOn();
+    void anInstanceThatTakesNoConnections_data();
+    void anInstanceThatTakesNoConnections();
     void launchesAtOnceLeaveOneInstance();
     void launchWhileTheLastQuitsRuns();
+    void aQuitLeavesAHeldScanWorkerBehind_data();
     void aQuitLeavesAHeldScanWorkerBehind();
     void aWaitingLaunchEndsAtASignal_data();
     void aWaitingLaunchEndsAtASignal();
@@ -118,6 +124,9 @@ private slots:
     void whatIsAtTheSocketPathIsKept();
     void anotherUsersSocketIsNoAnswer();
     void anInstanceAnswersOnlyItsUser();
+    void aLinkAtTheSocketPlaceIsNotFollowed();
+    void aQuitLeavesWhatTookItsSocketPlace_data();
+    void aQuitLeavesWhatTookItsSocketPlace();
 
 private:
     // The program with the tests' environment: offscreen, on the given session bus or without one.
@@ -165,6 +174,13 @@ private:
     // library has loaded): false when it never did.
     static bool playOverMpris(const QString &sessionBus);
     QString lockFile() const { return m_env->dataHome() + QStringLiteral("/Quavermill/quavermill.lock"); }
+    // Puts a link to a file of the user's, or a folder, at the lock's place instead of what is there.
+    bool plantAtTheLockPlace(bool link) const;
+    // Whether the linked file keeps its bytes, or the folder its contents.
+    bool plantedIsIntact(bool link) const;
+    // Clears the lock's place, and the linked file.
+    void clearTheLockPlace() const;
+    QString linkedFile() const { return m_env->root() + QStringLiteral("/notes.txt"); }
     // The line the launch prints once the window is up and the library loads.
     QString windowUpLine() const { return QStringLiteral("开始带缓存的自动扫描音乐文件夹: ") + m_musicFolder; }
 
@@ -456,31 +472,18 @@ void LaunchTest::noFileAtTheLockPlaceRunsUnguarded_data()
 void LaunchTest::noFileAtTheLockPlaceRunsUnguarded()
 {
     QFETCH(bool, link);
-    QFile::remove(lockFile());
-    const QString target = m_env->root() + QStringLiteral("/notes.txt");
-    const QByteArray mine("mine\n");
-    const auto restore = qScopeGuard([&] {
-        QFile::remove(lockFile());
-        QDir(lockFile()).removeRecursively();
-        QFile::remove(target);
-    });
-    if (link) {
-        QVERIFY(AudioFixtures::writeFile(target, mine));
-        QVERIFY(QFile::link(target, lockFile()));
-    } else {
-        QVERIFY(QDir().mkpath(lockFile() + QStringLiteral("/inside")));
-    }
+    const auto restore = qScopeGuard([this] { clearTheLockPlace(); });
+    QVERIFY(plantAtTheLockPlace(link));
     QProcess app;
     QString output;
     QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output), qPrintable(output));
     const QString unguarded = QStringLiteral("[Instance] No lock could be made in \"") + m_env->dataHome()
         + QStringLiteral("/Quavermill\": a second launch would not be kept from running beside this one");
     QVERIFY2(output.split(u'\n').contains(unguarded), qPrintable(output));
+    // Unguarded, it listens all the same, and the next launch finds it.
+    verifyALaunchBesideIsSentBack();
     terminate(app);
-    if (link)
-        QCOMPARE(RegularFile::read(target, 64).bytes, mine);
-    else
-        QVERIFY(QFileInfo::exists(lockFile() + QStringLiteral("/inside")));
+    QVERIFY(plantedIsIntact(link));
 }
 
 // A lock file this user may only read (left by a run under sudo, or restored read-only) still takes
@@ -645,27 +648,140 @@ void LaunchTest::aWaitingLockTakesTheFileThePathNames()
     QCOMPARE(next.tryLock(), ProcessLockFile::Status::held);
 }
 
-// A lock file replaced or removed while an instance runs: the next launch still finds that instance
-// listening, brings its window forward and ends, rather than start beside it.
+// A lock file replaced or removed while an instance runs (by a sync tool, a restore, or a dotfile
+// tool that puts a link or a folder in its place): the next launch still finds that instance
+// listening, whether it takes a lock or can have none, brings its window forward and ends, rather
+// than start beside it. Nothing is written through a link.
 void LaunchTest::aLockFileReplacedUnderTheInstance_data()
 {
-    aWaitingLockTakesTheFileThePathNames_data();
+    QTest::addColumn<QString>("by");
+    QTest::addRow("removed") << "nothing";
+    QTest::addRow("replaced by a copy") << "copy";
+    QTest::addRow("replaced by a link") << "link";
+    QTest::addRow("replaced by a folder") << "folder";
 }
 
 void LaunchTest::aLockFileReplacedUnderTheInstance()
 {
-    QFETCH(bool, replaced);
+    QFETCH(QString, by);
+    const bool planted = by == QLatin1String("link") || by == QLatin1String("folder");
+    const auto restore = qScopeGuard([this] { clearTheLockPlace(); });
     QProcess first;
     QString output;
     QVERIFY2(startUntilTheWindowIsUp(first, windowUpLine(), &output), qPrintable(output));
-    QVERIFY(replaceOrRemove(lockFile(), replaced));
+    if (planted)
+        QVERIFY(plantAtTheLockPlace(by == QLatin1String("link")));
+    else
+        QVERIFY(replaceOrRemove(lockFile(), by == QLatin1String("copy")));
     QString second;
     QVERIFY2(launchBeside(&second), qPrintable(second));
     QCOMPARE(second.split(u'\n', Qt::SkipEmptyParts), QStringList{broughtForward});
     QVERIFY(first.state() == QProcess::Running);
     terminate(first);
+    if (planted)
+        QVERIFY(plantedIsIntact(by == QLatin1String("link")));
 }
 
+// Where no lock can be had from the first launch on (a lock file of root's that only root may open,
+// left by a run as root on the user's home; a data home where the app's folder cannot be made), the
+// app runs without one and says so, naming the folder; the next launch finds it listening all the
+// same, brings its window forward and ends.
+void LaunchTest::noLockFromTheFirstLaunchOn_data()
+{
+    QTest::addColumn<bool>("folderMade");
+    QTest::addRow("a lock file of root's") << true;
+    QTest::addRow("no folder can be made") << false;
+}
+
+void LaunchTest::noLockFromTheFirstLaunchOn()
+{
+    QFETCH(bool, folderMade);
+    if (::geteuid() != 0)
+        QSKIP("Needs root, to run the app as a user who cannot open root's file");
+    QTemporaryDir root;
+    QString problem;
+    QVERIFY2(!makeAnotherUsersHome(root, &problem).isEmpty(), qPrintable(problem));
+    const QString dataHome = root.path() + QStringLiteral("/home/data");
+    const QString dataFolder = dataHome + QStringLiteral("/Quavermill");
+    if (folderMade) {
+        // Made by root, as a run under sudo -E makes it.
+        const QString lock = dataFolder + QStringLiteral("/quavermill.lock");
+        QVERIFY(AudioFixtures::writeFile(lock, "12345\n"));
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0600) == 0);
+    } else {
+        QVERIFY(QDir(dataFolder).removeRecursively());
+        QVERIFY(::chmod(QFile::encodeName(dataHome).constData(), 0555) == 0);
+    }
+    QProcess first;
+    startAsAnotherUser(first, root.path());
+    QString output;
+    QVERIFY2(waitForTheWindow(first, windowUpWithoutAFolder, &output), qPrintable(output));
+    const QString unguarded = QStringLiteral("[Instance] No lock could be made in \"") + dataFolder
+        + QStringLiteral("\": a second launch would not be kept from running beside this one");
+    QVERIFY2(output.split(u'\n').contains(unguarded), qPrintable(output));
+    QString second;
+    QVERIFY2(launchBeside(&second, root.path()), qPrintable(second));
+    QCOMPARE(second.split(u'\n', Qt::SkipEmptyParts), QStringList{broughtForward});
+    QVERIFY(first.state() == QProcess::Running);
+    terminate(first);
+}
+
+// An instance that takes no connections (its event loop hangs) whose lock file was removed: each
+// later launch counts it as an instance, whether its socket's queue has room or is full, and adds
+// one connection to that queue while it waits, so that launch after launch never fills it.
+void LaunchTest::anInstanceThatTakesNoConnections_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addRow("room in its queue") << false;
+    QTest::addRow("its queue full") << true;
+}
+
+void LaunchTest::anInstanceThatTakesNoConnections()
+{
+    QFETCH(bool, full);
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString dataFolder = own.path() + QStringLiteral("/Quavermill");
+    QVERIFY(QDir().mkpath(dataFolder));
+    const QString path = SingleInstanceGuard::socketPath(dataFolder);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const auto removeSocket = qScopeGuard([&path] { QFile::remove(path); });
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 4) == 0);
+    std::vector<int> queued;
+    const auto closeQueued = qScopeGuard([&queued] {
+        for (const int descriptor : queued)
+            ::close(descriptor);
+    });
+    while (full) {
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        QVERIFY(descriptor >= 0);
+        if (::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            QCOMPARE(errno, EAGAIN);
+            ::close(descriptor);
+            break;
+        }
+        queued.push_back(descriptor);
+        QVERIFY(queued.size() < 1000);
+    }
+
+    SingleInstanceGuard launch(dataFolder);
+    QCOMPARE(launch.claim(), SingleInstanceGuard::Claim::another);
+    QCOMPARE(launch.askToShow(std::chrono::milliseconds(600)), SingleInstanceGuard::Answer::none);
+    size_t connections = 0;
+    for (int accepted; (accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++connections)
+        ::close(accepted);
+    // Its look at the socket, and the connection it asks on.
+    QVERIFY2(connections - queued.size() <= 2, qPrintable(QString::number(connections - queued.size())));
+}
 // A launcher clicked three times starts one instance; the later launches wait for it to listen, ask
 // it to show its window and end.
 void LaunchTest::launchesAtOnceLeaveOneInstance()
@@ -736,10 +852,22 @@ void LaunchTest::launchWhileTheLastQuitsRuns()
 }
 
 // A quit while a scan worker is held in a file past the quit's wait for it (a disk that stopped
-// answering), and that file's large cover then goes through Qt's reader as the quit ends: the quit
-// ends with status 0 all the same, and saves the listening of the song that played.
+// answering): the quit ends with status 0 all the same, and saves the listening of the song that
+// played. Whether the disk answers again as the quit begins, and the file's large cover then goes
+// through Qt's reader as the quit ends, or it never answers while the app runs, and the worker
+// stays inside its read (with a stream's lock, where a library reads through one).
+void LaunchTest::aQuitLeavesAHeldScanWorkerBehind_data()
+{
+    QTest::addColumn<FileAccessHold::Access>("access");
+    QTest::addColumn<bool>("letGoAtTheQuit");
+    QTest::addRow("held opening, let go at the quit") << FileAccessHold::Access::open << true;
+    QTest::addRow("held reading for good") << FileAccessHold::Access::read << false;
+}
+
 void LaunchTest::aQuitLeavesAHeldScanWorkerBehind()
 {
+    QFETCH(FileAccessHold::Access, access);
+    QFETCH(bool, letGoAtTheQuit);
     PrivateSessionBus bus;
     QString problem;
     QVERIFY2(bus.start(&problem), qPrintable(problem));
@@ -765,9 +893,9 @@ void LaunchTest::aQuitLeavesAHeldScanWorkerBehind()
         QFile::remove(held);
         QDir(m_env->documentsFolder()).removeRecursively();
     });
-    auto hold = std::make_unique<FileOpenHold>(held);
+    auto hold = std::make_unique<FileAccessHold>(held, access);
     if (!hold->problem().isEmpty())
-        QSKIP(qPrintable(QStringLiteral("Opens cannot be held here: ") + hold->problem()));
+        QSKIP(qPrintable(QStringLiteral("Accesses cannot be held here: ") + hold->problem()));
     const auto sessionsBefore = [] {
         SQLite::Database database(StatisticsDatabase::defaultFilePath().toStdString(), SQLite::OPEN_READONLY);
         return database.execAndGet("SELECT COALESCE(MAX(id), 0) FROM playingSessions").getInt64();
@@ -781,15 +909,15 @@ void LaunchTest::aQuitLeavesAHeldScanWorkerBehind()
     QElapsedTimer played;
     played.start();
     // The scan that follows the cache's load waits in the new song's file.
-    QVERIFY(hold->waitForAHeldOpen(std::chrono::milliseconds(patience)));
+    QVERIFY(hold->waitForAHeldAccess(std::chrono::milliseconds(patience)));
     QCOMPARE(hold->heldProcesses().front(), int(app.processId()));
     QTest::qWait(int(std::max<qint64>(0, 2500 - played.elapsed())));
 
-    // The disk answers again as the quit begins: the worker is inside the cover when the quit's
-    // wait for it ends.
     app.terminate();
-    hold.reset();
+    if (letGoAtTheQuit)
+        hold.reset();
     verifyItEndsCleanly(app);
+    hold.reset();
     if (QTest::currentTestFailed())
         return;
     // The quit wrote the seconds played, which the session's first write (at its start) had not.
@@ -926,8 +1054,13 @@ void LaunchTest::anotherUsersSocketIsNoAnswer()
     QProcess next;
     startAsAnotherUser(next, root.path());
     QVERIFY(next.waitForStarted(patience));
-    // It has come to root's socket while the instance runs.
-    QTRY_VERIFY_WITH_TIMEOUT(callers.contains(next.processId()) || next.state() != QProcess::Running, patience);
+    // It has found the lock held, and waits while the instance runs, a while.
+    const QString lock = root.path() + QStringLiteral("/home/data/Quavermill/quavermill.lock");
+    QTRY_VERIFY_WITH_TIMEOUT(openFilesOf(next.processId()).contains(lock) || next.state() != QProcess::Running,
+                             patience);
+    QTest::qWait(500);
+    // Root's socket is no socket of its user's: it never connected there.
+    QVERIFY(!callers.contains(next.processId()));
     // Gone at once, so the launch's wait of ten seconds never depends on how long a quit takes on a
     // loaded machine: the kernel lets go of the lock with the process.
     first.kill();
@@ -967,6 +1100,104 @@ void LaunchTest::anInstanceAnswersOnlyItsUser()
 
     verifyALaunchBesideIsSentBack(root.path());
     terminate(instance);
+}
+
+// Without a runtime folder, a link at the socket's place in the shared temporary folder (root's, in
+// a folder of root's, which the kernel lets any user follow) may lead to any socket, one of this
+// user's own instances of another data folder among them: it is not followed. The launch starts,
+// leaves the link as it is, and the socket it leads to hears nothing.
+void LaunchTest::aLinkAtTheSocketPlaceIsNotFollowed()
+{
+    if (::geteuid() != 0)
+        QSKIP("Needs root, to run the app as another user beside a link of root's");
+    QTemporaryDir root;
+    QString problem;
+    const QString socketPath = makeAnotherUsersHome(root, &problem);
+    QVERIFY2(!socketPath.isEmpty(), qPrintable(problem));
+    QLocalServer linked;
+    linked.setSocketOptions(QLocalServer::WorldAccessOption);
+    QVERIFY2(linked.listen(root.path() + QStringLiteral("/tmp/listening")), qPrintable(linked.errorString()));
+    int callers = 0;
+    connect(&linked, &QLocalServer::newConnection, &linked, [&linked, &callers] {
+        while (QLocalSocket *caller = linked.nextPendingConnection()) {
+            ++callers;
+            caller->deleteLater();
+        }
+    });
+    QVERIFY(QFile::link(linked.fullServerName(), socketPath));
+
+    QProcess app;
+    startAsAnotherUser(app, root.path());
+    QString output;
+    QVERIFY2(waitForTheWindow(app, windowUpWithoutAFolder, &output), qPrintable(output));
+    const QString unreachable = QStringLiteral("[Instance] Later launches cannot reach this one: \"") + socketPath
+        + QStringLiteral("\" is not a socket, and is left as it is");
+    QVERIFY2(output.split(u'\n').contains(unreachable), qPrintable(output));
+    terminate(app);
+    QCoreApplication::processEvents();
+    QCOMPARE(callers, 0);
+    QCOMPARE(QFile::symLinkTarget(socketPath), linked.fullServerName());
+}
+
+// The quit removes the socket it listened on only while the path still names it: one put in its
+// place since (by an instance that started after the socket and the lock file were both removed
+// under this one) stays, and so does anything else there.
+void LaunchTest::aQuitLeavesWhatTookItsSocketPlace_data()
+{
+    QTest::addColumn<bool>("socket");
+    QTest::addRow("another instance's socket") << true;
+    QTest::addRow("a file") << false;
+}
+
+void LaunchTest::aQuitLeavesWhatTookItsSocketPlace()
+{
+    QFETCH(bool, socket);
+    const QString path = SingleInstanceGuard::socketPath(m_env->dataHome() + QStringLiteral("/Quavermill"));
+    QProcess app;
+    QString output;
+    QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output), qPrintable(output));
+    QVERIFY(QFile::remove(path));
+    QLocalServer another;
+    const auto removePlaced = qScopeGuard([&] {
+        another.close();
+        QFile::remove(path);
+    });
+    if (socket)
+        QVERIFY2(another.listen(path), qPrintable(another.errorString()));
+    else
+        QVERIFY(AudioFixtures::writeFile(path, "mine\n"));
+    struct stat placed {};
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &placed) == 0);
+    terminate(app);
+    struct stat left {};
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &left) == 0);
+    QCOMPARE(left.st_ino, placed.st_ino);
+}
+
+namespace {
+const QByteArray linkedBytes("mine\n");
+} // namespace
+
+bool LaunchTest::plantAtTheLockPlace(bool link) const
+{
+    QFile::remove(lockFile());
+    if (link)
+        return AudioFixtures::writeFile(linkedFile(), linkedBytes) && QFile::link(linkedFile(), lockFile());
+    return QDir().mkpath(lockFile() + QStringLiteral("/inside"));
+}
+
+bool LaunchTest::plantedIsIntact(bool link) const
+{
+    if (link)
+        return RegularFile::read(linkedFile(), 64).bytes == linkedBytes;
+    return QFileInfo::exists(lockFile() + QStringLiteral("/inside"));
+}
+
+void LaunchTest::clearTheLockPlace() const
+{
+    QFile::remove(lockFile());
+    QDir(lockFile()).removeRecursively();
+    QFile::remove(linkedFile());
 }
 
 QStringList LaunchTest::othersBeside(const QString &document)

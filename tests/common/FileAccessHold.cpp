@@ -1,4 +1,4 @@
-#include "FileOpenHold.h"
+#include "FileAccessHold.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -11,27 +11,28 @@
 #include <sys/fanotify.h>
 #include <unistd.h>
 
-FileOpenHold::FileOpenHold(const QString &path)
+FileAccessHold::FileAccessHold(const QString &path, Access access)
 {
     m_notify = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC);
-    if (m_notify < 0 || ::fanotify_mark(m_notify, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD,
-                                        QFile::encodeName(path).constData()) != 0)
+    const uint64_t held = access == Access::open ? FAN_OPEN_PERM : FAN_ACCESS_PERM;
+    if (m_notify < 0
+        || ::fanotify_mark(m_notify, FAN_MARK_ADD, held, AT_FDCWD, QFile::encodeName(path).constData()) != 0)
         m_problem = QStringLiteral("fanotify: ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-FileOpenHold::~FileOpenHold()
+FileAccessHold::~FileAccessHold()
 {
     for (const int descriptor : m_pending) {
         const fanotify_response response{descriptor, FAN_ALLOW};
         [[maybe_unused]] const auto written = ::write(m_notify, &response, sizeof response);
         ::close(descriptor);
     }
-    // Closing the group lets any open still waiting go on as well.
+    // Closing the group lets any access still waiting go on as well.
     if (m_notify >= 0)
         ::close(m_notify);
 }
 
-bool FileOpenHold::waitForAHeldOpen(std::chrono::milliseconds bound)
+bool FileAccessHold::waitForAHeldAccess(std::chrono::milliseconds bound)
 {
     const QDeadlineTimer deadline(bound);
     while (m_problem.isEmpty() && m_processes.empty() && !deadline.hasExpired()) {
