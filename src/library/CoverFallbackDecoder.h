@@ -9,8 +9,8 @@
 // plugin for, at whatever cost that format allows: an SVG is drawn at its own size however much it
 // holds (and a JPEG inside one reaches Qt's reader unchecked), and a GIF's compressed data may spell
 // out thousands of times more pixels than the picture has. So only raster formats whose readers
-// take time and memory in proportion to the picture's pixels are read, within
-// CoverTranscoder::maxPixels and Qt's image allocation limit.
+// take time and memory in proportion to the picture's pixels are read, a PNG without its chunks
+// that hold no pixels, within CoverTranscoder::maxPixels and Qt's image allocation limit.
 namespace CoverFallbackDecoder {
 
 enum class Outcome {
