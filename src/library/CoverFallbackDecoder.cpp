@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace CoverFallbackDecoder {
 
 namespace {
@@ -44,6 +46,26 @@ QByteArray pixelChunks(const QByteArray &png)
     }
     return kept;
 }
+
+// What Qt's reader counts against its allocation limit for the picture it would make
+// (QImageIOHandler::allocateImage): at least 32 bits a pixel whatever the format, in rows padded to
+// 32 bits. A format the reader does not tell counts as the widest these readers make (64 bits a
+// pixel, for a 16-bit PNG).
+qint64 qtImageBytes(QSize size, QImage::Format format)
+{
+    const int bits = format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 bytesPerLine = (qint64(size.width()) * std::max(bits, 32) + 31) / 32 * 4;
+    return bytesPerLine * size.height();
+}
+
+// The most a decoded picture may hold: the transcoder's bound, or Qt's allocation limit where that
+// is lower (QT_IMAGEIO_MAXALLOC; 0 sets none). Past Qt's limit its reader refuses the picture with a
+// line of its own that names no cover.
+qint64 decodeBound()
+{
+    const qint64 qtLimit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    return qtLimit > 0 ? std::min(qtLimit, CoverTranscoder::maxDecodeBytes) : CoverTranscoder::maxDecodeBytes;
+}
 } // namespace
 
 Result decode(const QByteArray &picture)
@@ -63,7 +85,8 @@ Result decode(const QByteArray &picture)
     const QSize size = reader.size();
     if (!size.isValid())
         return {Outcome::unreadable, {}};
-    if (qint64(size.width()) * size.height() > CoverTranscoder::maxPixels)
+    if (qint64(size.width()) * size.height() > CoverTranscoder::maxPixels
+        || qtImageBytes(size, reader.imageFormat()) > decodeBound())
         return {Outcome::tooCostly, {}};
     QImage image = reader.read();
     if (image.isNull())

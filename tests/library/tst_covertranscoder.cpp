@@ -530,6 +530,12 @@ void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder_data()
     QTest::addRow("compressed SVG") << AudioFixtures::gzipped(m_pictures.path(), layered);
     QTest::addRow("SVG showing a JPEG of 24997 scans")
         << AudioFixtures::svgShowing(withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997), 96);
+    // Within the pixel bound, and 256 MB as Qt's reader would decode it (four bytes a pixel): past
+    // its allocation limit, which refuses it with a line of Qt's own that names no cover.
+    QTest::addRow("interlaced PNG, declares 8000 x 8000")
+        << withPngSize(AudioFixtures::interlacedPng(pattern(QImage::Format_RGB32)), 8000, 8000);
+    // Not interlaced, but its rows do not decode: it is left to Qt's reader all the same.
+    QTest::addRow("PNG, declares 8000 x 8000") << withPngSize(written(pattern(QImage::Format_RGB32), "png"), 8000, 8000);
 }
 
 // Each scan of a progressive picture is a pass over its blocks, however little it holds: past the
@@ -597,6 +603,21 @@ void TestCoverTranscoder::qtReadsOnlyFormatsItsBoundsCover_data()
     QTest::addRow("CMYK JPEG") << cmykJpeg() << FallbackOutcome::decoded;
     // Within what Qt's BMP reader takes (16384 x 16384), past what a cover may have.
     QTest::addRow("BMP, declares 12000 x 12000") << withBmpSize(bmp, 12000, 12000) << FallbackOutcome::tooCostly;
+    // What Qt's reader would allocate, counted as it counts it: at least four bytes a pixel, eight
+    // for 16-bit PNG. At its limit (128 MiB) the picture goes to Qt's reader, which finds its pixels
+    // missing; one row past it, the picture is refused before anything is read.
+    QTest::addRow("interlaced PNG, declares 8192 x 4096") << withPngSize(interlaced, 8192, 4096)
+                                                          << FallbackOutcome::unreadable;
+    QTest::addRow("interlaced PNG, declares 8192 x 4097") << withPngSize(interlaced, 8192, 4097)
+                                                          << FallbackOutcome::tooCostly;
+    QTest::addRow("grey PNG, declares 8192 x 4097")
+        << withPngSize(written(pattern(QImage::Format_Grayscale8), "png"), 8192, 4097) << FallbackOutcome::tooCostly;
+    const QByteArray deep = written(pattern(QImage::Format_RGBX64), "png");
+    QTest::addRow("16-bit PNG, declares 8192 x 2048") << withPngSize(deep, 8192, 2048) << FallbackOutcome::unreadable;
+    QTest::addRow("16-bit PNG, declares 8192 x 2049") << withPngSize(deep, 8192, 2049) << FallbackOutcome::tooCostly;
+    QTest::addRow("BMP, declares 8192 x 4097") << withBmpSize(bmp, 8192, 4097) << FallbackOutcome::tooCostly;
+    QTest::addRow("CMYK JPEG, declares 6000 x 6000")
+        << AudioFixtures::withJpegFrameSize(cmykJpeg(false), 6000, 6000) << FallbackOutcome::tooCostly;
     QTest::addRow("GIF") << ffmpegPicture(m_pictures.path(), QStringLiteral("bars.gif"),
                                           QStringLiteral("smptebars=size=64x48"), QStringLiteral("pal8"))
                          << FallbackOutcome::tooCostly;
