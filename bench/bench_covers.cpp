@@ -4,8 +4,8 @@
 // (covers of 1000 and 3000 pixels square). Each view decodes through the loaders and the image
 // provider as the app's views do; the images the provider hands out are kept, as the views'
 // textures are. It must stay flat in the picture's size. And the scan that stores the covers, with
-// one song whose cover is costly to decode, or only claims to be; and covers of many scans, by
-// themselves and in a scan.
+// one song whose cover is costly to decode, or only claims to be; covers of many scans, by
+// themselves and in a scan; and a scan with a PNG cover of compressed text chunks.
 //
 // Counters (KiB): held_KiB is the decoded bytes the views hold at the end, growth_KiB the resident
 // memory gained, peak_KiB the highest resident memory above the start while decoding or scanning.
@@ -319,12 +319,10 @@ void BM_TranscodeByScans(benchmark::State &state)
 }
 BENCHMARK(BM_TranscodeByScans)->DenseRange(0, 5)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The scan of a folder of three ordinary songs and one whose cover is one of those above (0 to 2,
-// and 5 to 7).
-void BM_ScanByCoverScans(benchmark::State &state)
+// A folder of three ordinary songs and one, "<name>.mp3", whose cover is the picture; made once.
+QString folderWithCover(const QString &name, const QByteArray &picture)
 {
-    const int picture = int(state.range(0));
-    const QString folder = BenchSupport::temporaryAppData().filePath(QStringLiteral("Scans-%1").arg(picture));
+    const QString folder = BenchSupport::temporaryAppData().filePath(name);
     if (!QDir(folder).exists()) {
         AudioFixtures::Tags tags;
         tags.artist = QStringLiteral("Ordinary");
@@ -332,15 +330,26 @@ void BM_ScanByCoverScans(benchmark::State &state)
             tags.title = tags.album = QStringLiteral("Album %1").arg(album);
             AudioFixtures::makeAudio(folder + QStringLiteral("/song-%1.mp3").arg(album), tags);
         }
-        tags.title = tags.artist = tags.album = QStringLiteral("Scans");
-        tags.picture = manyScanPicture(picture);
-        AudioFixtures::makeAudio(folder + QStringLiteral("/scans.mp3"), tags);
+        tags.title = tags.artist = tags.album = name;
+        tags.picture = picture;
+        AudioFixtures::makeAudio(folder + QLatin1Char('/') + name + QStringLiteral(".mp3"), tags);
     }
+    return folder;
+}
+
+// The scan of the folder, its covers stored anew each time.
+void scanFolderWithCover(benchmark::State &state, const QString &name, const QByteArray &picture)
+{
+    if (picture.isEmpty()) {
+        state.SkipWithError("the picture could not be made");
+        return;
+    }
+    const QString folder = folderWithCover(name, picture);
     for (auto _ : state) {
         state.PauseTiming();
         QDir covers(Paths::coversFolder());
-        for (const QString &name : covers.entryList({QStringLiteral("Ordinary_*"), QStringLiteral("Scans_*")}))
-            covers.remove(name);
+        for (const QString &stored : covers.entryList({QStringLiteral("Ordinary_*"), name + QStringLiteral("_*")}))
+            covers.remove(stored);
         state.ResumeTiming();
         MusicFileScanner scanner;
         const QList<Song> songs = scanner.scanMusicFiles(folder);
@@ -348,9 +357,43 @@ void BM_ScanByCoverScans(benchmark::State &state)
             state.SkipWithError("a song was not read");
             return;
         }
+        state.counters["placeholders"] = double(std::count_if(songs.cbegin(), songs.cend(), [](const Song &song) {
+            return song.coverImagePath() == Song::defaultCover;
+        }));
     }
 }
+
+// The scan of a folder of three ordinary songs and one whose cover is one of those above (0 to 2,
+// and 5 to 7).
+void BM_ScanByCoverScans(benchmark::State &state)
+{
+    const int picture = int(state.range(0));
+    scanFolderWithCover(state, QStringLiteral("Scans-%1").arg(picture), manyScanPicture(picture));
+}
 BENCHMARK(BM_ScanByCoverScans)->DenseRange(0, 2)->DenseRange(5, 7)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// PNG covers of compressed text chunks, each inflating to almost 8 MB of zeros from 8 KB, by
+// `picture`: 0 a 1 x 1 picture with 200 zTXt chunks before its image data (1.5 MB), 1 the same with
+// 200 compressed iTXt chunks, 2 an interlaced one (which Qt's reader decodes) with 200 zTXt chunks
+// after its image data, 3 the first with 998 zTXt chunks (7.7 MB).
+QByteArray textChunkPicture(int picture)
+{
+    static const int counts[] = {200, 200, 200, 998};
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::darkCyan);
+    const QByteArray png = picture == 2 ? AudioFixtures::interlacedPng(pixel) : AudioFixtures::pngImage(Qt::darkCyan, 1);
+    const QByteArray chunk = AudioFixtures::zeroTextChunk(picture == 1 ? "iTXt" : "zTXt");
+    return AudioFixtures::withPngChunks(png, chunk.repeated(counts[picture]), picture != 2);
+}
+
+// The scan of a folder of three ordinary songs and one whose cover is one of those above: the text
+// must cost no more than the bytes it takes. placeholders counts the songs left with "default_album".
+void BM_ScanByTextChunks(benchmark::State &state)
+{
+    const int picture = int(state.range(0));
+    scanFolderWithCover(state, QStringLiteral("Text-%1").arg(picture), textChunkPicture(picture));
+}
+BENCHMARK(BM_ScanByTextChunks)->DenseRange(0, 3)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

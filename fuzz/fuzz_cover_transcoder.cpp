@@ -1,7 +1,7 @@
 // Cover pictures from tags, re-encoded for the cover cache: any bytes give a whole JPEG, or are left
 // to the caller or refused with nothing written, within a cover's bounds of memory and time. What
 // is left goes to Qt's readers as the scan hands it on, which decode only a bounded format, within
-// the pixel bound, or nothing.
+// the pixel bound and the decoded bytes' bound (at least four bytes a pixel), or nothing.
 #include "CoverFallbackDecoder.h"
 #include "CoverTranscoder.h"
 
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const CoverFallbackDecoder::Result decoded = CoverFallbackDecoder::decode(bytes.toByteArray());
     const bool decodedOne = decoded.outcome == CoverFallbackDecoder::Outcome::decoded;
     if (decodedOne == decoded.image.isNull()
-        || qint64(decoded.image.width()) * decoded.image.height() > CoverTranscoder::maxPixels)
+        || qint64(decoded.image.width()) * decoded.image.height() > CoverTranscoder::maxPixels
+        || qint64(decoded.image.width()) * decoded.image.height() * 4 > CoverTranscoder::maxDecodeBytes)
         __builtin_trap();
     return 0;
 }

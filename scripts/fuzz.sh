@@ -97,6 +97,9 @@ ffmpeg "${bars[@]}" -s 32x24 -pix_fmt pal8 "$covers/bars.gif" </dev/null
 printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"><rect width="64" height="48" '\
 'fill="#c03" fill-opacity="0.5"/></svg>' >"$covers/squares.svg"
 gzip -9 -c "$covers/squares.svg" >"$covers/squares.svgz"
+# PNGs with text chunks, compressed and not, before and after the image data, one of them interlaced,
+# and one whose zTXt chunk claims 2 GB: no encoder here writes them (16 x 12, under 1 KB each).
+cp fuzz/cover_transcoder_seeds/*.png "$covers/"
 
 # A small quarantine keeps the memory limit about the code, not about the sanitizer's bookkeeping.
 export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1

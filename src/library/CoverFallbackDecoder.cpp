@@ -4,6 +4,9 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QtEndian>
+
+#include <algorithm>
 
 namespace CoverFallbackDecoder {
 
@@ -13,15 +16,63 @@ bool isBounded(const QByteArray &format)
 {
     // JPEG reaches Qt's reader only after the transcoder checked its pixels, its coefficients and
     // its scans; PNG after it checked its pixels (interlacing adds seven passes over them, no
-    // more); BMP, run-length coded or not, is read in one pass over its pixels and bytes.
+    // more), and without the chunks that hold no pixels; BMP, run-length coded or not, is read in
+    // one pass over its pixels and bytes. What JPEG's reader keeps besides (comments, Exif and ICC
+    // segments) is copied, never inflated, and BMP holds nothing compressed but its pixels.
     return format == "jpeg" || format == "png" || format == "bmp";
+}
+
+// The PNG with only the chunks that make its pixels, as the transcoder reads them: the critical ones
+// (IHDR, PLTE, IDAT, IEND) and tRNS. Qt's reader inflates every compressed text chunk and ICC
+// profile, before the image data and after it, up to 8 MB each: 200 of them in 1.5 MB held the scan
+// for seconds. Chunks are copied whole, checksums and order kept. A chunk that runs past the end is
+// left out with all after it: Qt's reader fails at the end of the bytes as it would have at that
+// chunk, where libpng would first have allocated all its length claims, up to 2 GB.
+QByteArray pixelChunks(const QByteArray &png)
+{
+    constexpr qsizetype signatureBytes = 8, lengthBytes = 4, typeBytes = 4, crcBytes = 4;
+    QByteArray kept = png.first(signatureBytes);
+    qsizetype at = signatureBytes;
+    while (png.size() - at >= lengthBytes + typeBytes + crcBytes) {
+        const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
+        const qsizetype chunk = lengthBytes + typeBytes + length + crcBytes;
+        if (length > png.size() - at - (lengthBytes + typeBytes + crcBytes))
+            break;
+        const QByteArrayView type(png.constData() + at + lengthBytes, typeBytes);
+        // Bit 5 of the first letter marks an ancillary chunk.
+        if ((type[0] & 0x20) == 0 || type == "tRNS")
+            kept.append(png.constData() + at, chunk);
+        at += chunk;
+    }
+    return kept;
+}
+
+// What Qt's reader counts against its allocation limit for the picture it would make
+// (QImageIOHandler::allocateImage): at least 32 bits a pixel whatever the format, in rows padded to
+// 32 bits. A format the reader does not tell counts as the widest these readers make (64 bits a
+// pixel, for a 16-bit PNG).
+qint64 qtImageBytes(QSize size, QImage::Format format)
+{
+    const int bits = format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 bytesPerLine = (qint64(size.width()) * std::max(bits, 32) + 31) / 32 * 4;
+    return bytesPerLine * size.height();
+}
+
+// The most a decoded picture may hold: the transcoder's bound, or Qt's allocation limit where that
+// is lower (QT_IMAGEIO_MAXALLOC; 0 sets none). Past Qt's limit its reader refuses the picture with a
+// line of its own that names no cover.
+qint64 decodeBound()
+{
+    const qint64 qtLimit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    return qtLimit > 0 ? std::min(qtLimit, CoverTranscoder::maxDecodeBytes) : CoverTranscoder::maxDecodeBytes;
 }
 } // namespace
 
 Result decode(const QByteArray &picture)
 {
+    static const QByteArray pngSignature("\x89PNG\r\n\x1A\n", 8);
     QBuffer buffer;
-    buffer.setData(picture);
+    buffer.setData(picture.startsWith(pngSignature) ? pixelChunks(picture) : picture);
     buffer.open(QIODevice::ReadOnly);
     // One reader decides the format, reads the size and decodes: the format checked is the one
     // that decodes.
@@ -34,7 +85,8 @@ Result decode(const QByteArray &picture)
     const QSize size = reader.size();
     if (!size.isValid())
         return {Outcome::unreadable, {}};
-    if (qint64(size.width()) * size.height() > CoverTranscoder::maxPixels)
+    if (qint64(size.width()) * size.height() > CoverTranscoder::maxPixels
+        || qtImageBytes(size, reader.imageFormat()) > decodeBound())
         return {Outcome::tooCostly, {}};
     QImage image = reader.read();
     if (image.isNull())

@@ -9,14 +9,16 @@
 // plugin for, at whatever cost that format allows: an SVG is drawn at its own size however much it
 // holds (and a JPEG inside one reaches Qt's reader unchecked), and a GIF's compressed data may spell
 // out thousands of times more pixels than the picture has. So only raster formats whose readers
-// take time and memory in proportion to the picture's pixels are read, within
-// CoverTranscoder::maxPixels and Qt's image allocation limit.
+// take time and memory in proportion to the picture's pixels are read, a PNG without its chunks
+// that hold no pixels, within CoverTranscoder::maxPixels and what Qt's reader would allocate within
+// CoverTranscoder::maxDecodeBytes and Qt's own allocation limit: a picture past them is refused as
+// too costly before Qt's reader refuses it unnamed.
 namespace CoverFallbackDecoder {
 
 enum class Outcome {
     decoded,    // the picture is in `image`
     unreadable, // no reader takes it, or it does not decode
-    tooCostly,  // a format whose cost its pixels do not bound, or past maxPixels: nothing decoded it
+    tooCostly,  // a format whose cost its pixels do not bound, or past the bounds: nothing decoded it
 };
 
 struct Result

@@ -223,6 +223,12 @@ bool startPngSource(Transcode &t, const unsigned char *data, size_t size)
         return false;
     t.pngInput = {data, size, 0};
     png_set_read_fn(t.png, &t.pngInput, pngRead);
+    // Of the chunks before the image data, only those that make the pixels are read (IHDR, PLTE and
+    // tRNS); the rest are passed over unread but for their checksums. libpng would inflate every
+    // compressed text chunk and ICC profile, up to 8 MB each, whatever the file's size (200 text
+    // chunks in 1.5 MB held the scan for seconds), and allocate what a text chunk's length claims,
+    // up to 2 GB, before reading it. The chunks after the image data are never reached.
+    png_set_keep_unknown_chunks(t.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(t.png, t.pngInfo);
     t.width = png_get_image_width(t.png, t.pngInfo);
     t.height = png_get_image_height(t.png, t.pngInfo);

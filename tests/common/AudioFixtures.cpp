@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace AudioFixtures {
 
@@ -391,6 +392,44 @@ QByteArray interlacedPng(const QImage &image)
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     return bytes;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &body)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(body.size()), chunk.data());
+    chunk += type + body;
+    // The checksum covers the type and the body.
+    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(chunk.constData() + 4),
+                            uInt(chunk.size() - 4));
+    chunk.append(4, '\0');
+    qToBigEndian(quint32(crc), chunk.data() + chunk.size() - 4);
+    return chunk;
+}
+
+QByteArray withPngChunks(QByteArray png, const QByteArray &chunks, bool beforePixels)
+{
+    // A chunk's type follows its four bytes of length.
+    const qsizetype type = beforePixels ? png.indexOf("IDAT") : png.lastIndexOf("IEND");
+    return type < 4 ? QByteArray() : png.insert(type - 4, chunks);
+}
+
+QByteArray zeroTextChunk(const QByteArray &type)
+{
+    // libpng inflates at most 8,000,000 bytes of one chunk.
+    static const QByteArray compressed = [] {
+        const QByteArray zeros(7'900'000, '\0');
+        uLongf size = compressBound(uLong(zeros.size()));
+        QByteArray bytes(qsizetype(size), '\0');
+        compress2(reinterpret_cast<Bytef *>(bytes.data()), &size, reinterpret_cast<const Bytef *>(zeros.constData()),
+                  uLong(zeros.size()), Z_BEST_COMPRESSION);
+        bytes.truncate(qsizetype(size));
+        return bytes;
+    }();
+    // The keyword and its null; then zTXt's compression method, or iTXt's compression flag and
+    // method and its empty language tag and translated keyword.
+    const QByteArray header = type == "iTXt" ? QByteArray("Comment\0\1\0\0\0", 12) : QByteArray("Comment\0\0", 9);
+    return pngChunk(type, header + compressed);
 }
 
 QByteArray layeredSvg(int side, int layers)

@@ -50,6 +50,17 @@ QByteArray withEmptyScans(const QByteArray &jpeg, int scans);
 // cover transcoder leaves such pictures to Qt's reader.
 QByteArray interlacedPng(const QImage &image);
 
+// A PNG chunk: its length, type, body and checksum.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &body);
+
+// The PNG with `chunks` (whole chunks, as pngChunk() makes them) put in before its first image data
+// chunk, or after its last one, just before its end.
+QByteArray withPngChunks(QByteArray png, const QByteArray &chunks, bool beforePixels);
+
+// A compressed text chunk, zTXt or iTXt (its compression flag set), whose text inflates to almost
+// 8 MB of zeros, near the most libpng inflates of one chunk, from some 8 KB.
+QByteArray zeroTextChunk(const QByteArray &type);
+
 // An SVG of `layers` translucent squares, each over the whole of a side x side canvas: a renderer
 // draws every one at the picture's size, over every pixel.
 QByteArray layeredSvg(int side, int layers);

@@ -119,8 +119,8 @@ QByteArray cmykProgressiveHeader(quint16 side)
     return jpeg.append(QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00\xFF\xD9", 12));
 }
 
-// The pattern as a progressive CMYK JPEG, written by libjpeg itself: Qt writes no CMYK.
-QByteArray cmykProgressive()
+// The pattern as a CMYK JPEG, progressive by default, written by libjpeg itself: Qt writes no CMYK.
+QByteArray cmykJpeg(bool progressive = true)
 {
     const QImage image = pattern(QImage::Format_RGB32);
     jpeg_compress_struct info{};
@@ -135,7 +135,8 @@ QByteArray cmykProgressive()
     info.input_components = 4;
     info.in_color_space = JCS_CMYK;
     jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(size_t(image.width()) * 4);
     while (info.next_scanline < info.image_height) {
@@ -177,26 +178,29 @@ QByteArray withScans(const QByteArray &jpeg, int scans)
     return AudioFixtures::withEmptyScans(jpeg, scans - scanCount(jpeg));
 }
 
-// CRC-32 of PNG chunks (ISO 3309).
-quint32 pngCrc(QByteArrayView bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A PNG whose header declares another size, its checksum made right again.
+// A PNG whose header declares another size.
 QByteArray withPngSize(QByteArray png, quint32 width, quint32 height)
 {
-    // The signature (8 bytes), then IHDR: length (4), type (4), width, height.
-    qToBigEndian(width, png.data() + 16);
-    qToBigEndian(height, png.data() + 20);
-    qToBigEndian(pngCrc(QByteArrayView(png).sliced(12, 17)), png.data() + 29);
-    return png;
+    // The signature (8 bytes), then IHDR: length (4), type (4), width, height and five bytes more,
+    // its checksum (4).
+    QByteArray header = png.mid(16, 13);
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    return png.replace(8, 25, AudioFixtures::pngChunk("IHDR", header));
+}
+
+// The PNG with its image data's zlib header claiming a window of 256 bytes, less than its data
+// reaches back, as some old encoders wrote: libpng refuses such data unless asked for the largest
+// window, as Qt's reader asks and the transcoder does not.
+QByteArray withSmallWindow(const QByteArray &png)
+{
+    const qsizetype at = png.indexOf("IDAT") - 4;
+    QByteArray data = png.mid(at + 8, qFromBigEndian<quint32>(png.constData() + at));
+    // Deflate with a 256-byte window, and flags that make the two bytes a multiple of 31 again.
+    data[0] = 0x08;
+    const int flags = quint8(data[1]) & 0xE0;
+    data[1] = char(flags + (31 - (0x08 * 256 + flags) % 31) % 31);
+    return QByteArray(png).replace(at, data.size() + 12, AudioFixtures::pngChunk("IDAT", data));
 }
 
 // The mean difference per channel of two pictures of one size, both decoded by Qt.
@@ -229,6 +233,8 @@ private slots:
     void otherFormatsAreLeftToQt();
     void hugeEmbeddedCoversAreStored_data();
     void hugeEmbeddedCoversAreStored();
+    void coversWithTextChunksShow_data();
+    void coversWithTextChunksShow();
     void damagedPicturesFailCleanly_data();
     void damagedPicturesFailCleanly();
     void costlyPicturesAreRefused_data();
@@ -391,6 +397,58 @@ void TestCoverTranscoder::hugeEmbeddedCoversAreStored()
     QVERIFY2(difference < 6.0, qPrintable(QString::number(difference)));
 }
 
+// Compressed text chunks hold no pixels, and are read by no decoder on a cover's way: each would
+// inflate to almost 8 MB (bench_covers' BM_ScanByTextChunks times them). Before the image data or
+// after it, in a picture the transcoder reads or one left to Qt's reader, the cover shows.
+void TestCoverTranscoder::coversWithTextChunksShow_data()
+{
+    QTest::addColumn<QString>("audioFormat");
+    QTest::addColumn<QByteArray>("picture");
+    const QByteArray plain = written(pattern(QImage::Format_RGB32), "png");
+    const QByteArray interlaced = AudioFixtures::interlacedPng(pattern(QImage::Format_RGB32));
+    const QByteArray zTXt = AudioFixtures::zeroTextChunk("zTXt").repeated(50);
+    const QByteArray iTXt = AudioFixtures::zeroTextChunk("iTXt").repeated(50);
+    using AudioFixtures::withPngChunks;
+    const std::pair<const char *, QByteArray> pictures[] = {
+        {"zTXt before the pixels", withPngChunks(plain, zTXt, true)},
+        {"compressed iTXt before the pixels", withPngChunks(plain, iTXt, true)},
+        {"zTXt after the pixels", withPngChunks(plain, zTXt, false)},
+        // Interlaced rows are decoded by Qt's reader, which reads the chunks after them too.
+        {"interlaced, zTXt before the pixels", withPngChunks(interlaced, zTXt, true)},
+        {"interlaced, zTXt after the pixels", withPngChunks(interlaced, zTXt, false)},
+        {"interlaced, compressed iTXt after the pixels", withPngChunks(interlaced, iTXt, false)},
+        // Damaged for the transcoder, and decoded by Qt's reader.
+        {"a window too small, zTXt before and iTXt after the pixels",
+         withSmallWindow(withPngChunks(withPngChunks(plain, zTXt, true), iTXt, false))},
+    };
+    for (const char *audioFormat : {"mp3", "flac"}) {
+        for (const auto &[name, picture] : pictures)
+            QTest::addRow("%s, %s", audioFormat, name) << QString::fromLatin1(audioFormat) << picture;
+    }
+}
+
+void TestCoverTranscoder::coversWithTextChunksShow()
+{
+    QFETCH(QString, audioFormat);
+    QFETCH(QByteArray, picture);
+    QVERIFY(!picture.isEmpty());
+    QDir(coverFolder()).removeRecursively();
+    const QString song = songWithCover(QStringLiteral("text.") + audioFormat, QStringLiteral("Text"),
+                                       QStringLiteral("Chunks"), picture);
+    QVERIFY(!song.isEmpty());
+
+    MusicFileScanner scanner;
+    const std::optional<Song> read = scanner.extractMetadata(song);
+    QVERIFY(read);
+    QCOMPARE(read->coverImagePath(), QStringLiteral("Text_Chunks.jpg"));
+    QImageReader stored(coverFolder() + QLatin1Char('/') + read->coverImagePath());
+    QCOMPARE(stored.format(), QByteArray("jpeg"));
+    const QImage image = stored.read();
+    QCOMPARE(image.size(), QSize(96, 64));
+    const double difference = meanDifference(image, pattern(QImage::Format_RGB32));
+    QVERIFY2(difference < 4.0, qPrintable(QString::number(difference)));
+}
+
 void TestCoverTranscoder::damagedPicturesFailCleanly_data()
 {
     QTest::addColumn<QByteArray>("picture");
@@ -472,6 +530,12 @@ void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder_data()
     QTest::addRow("compressed SVG") << AudioFixtures::gzipped(m_pictures.path(), layered);
     QTest::addRow("SVG showing a JPEG of 24997 scans")
         << AudioFixtures::svgShowing(withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997), 96);
+    // Within the pixel bound, and 256 MB as Qt's reader would decode it (four bytes a pixel): past
+    // its allocation limit, which refuses it with a line of Qt's own that names no cover.
+    QTest::addRow("interlaced PNG, declares 8000 x 8000")
+        << withPngSize(AudioFixtures::interlacedPng(pattern(QImage::Format_RGB32)), 8000, 8000);
+    // Not interlaced, but its rows do not decode: it is left to Qt's reader all the same.
+    QTest::addRow("PNG, declares 8000 x 8000") << withPngSize(written(pattern(QImage::Format_RGB32), "png"), 8000, 8000);
 }
 
 // Each scan of a progressive picture is a pass over its blocks, however little it holds: past the
@@ -483,7 +547,7 @@ void TestCoverTranscoder::picturesOfManyScansAreRefused_data()
     QTest::addColumn<Outcome>("outcome");
     const QByteArray colour = written(pattern(QImage::Format_RGB32), "jpeg", true);
     const QByteArray grey = written(pattern(QImage::Format_Grayscale8), "jpeg", true);
-    const QByteArray cmyk = cmykProgressive();
+    const QByteArray cmyk = cmykJpeg();
     constexpr int bound = CoverTranscoder::maxScans;
     QTest::addRow("colour, as written") << colour << Outcome::transcoded;
     QTest::addRow("colour, at the bound") << withScans(colour, bound) << Outcome::transcoded;
@@ -525,10 +589,35 @@ void TestCoverTranscoder::qtReadsOnlyFormatsItsBoundsCover_data()
     QTest::addColumn<FallbackOutcome>("outcome");
     const QByteArray bmp = written(pattern(QImage::Format_RGB32), "bmp");
     QTest::addRow("BMP") << bmp << FallbackOutcome::decoded;
-    QTest::addRow("interlaced PNG") << AudioFixtures::interlacedPng(pattern(QImage::Format_RGB32)) << FallbackOutcome::decoded;
-    QTest::addRow("CMYK JPEG") << cmykProgressive() << FallbackOutcome::decoded;
+    const QByteArray interlaced = AudioFixtures::interlacedPng(pattern(QImage::Format_RGB32));
+    QTest::addRow("interlaced PNG") << interlaced << FallbackOutcome::decoded;
+    // Read without its text chunks, which hold no pixels.
+    const QByteArray texts = AudioFixtures::zeroTextChunk("zTXt") + AudioFixtures::zeroTextChunk("iTXt");
+    const auto withTexts = [&texts](const QByteArray &png) {
+        return AudioFixtures::withPngChunks(AudioFixtures::withPngChunks(png, texts, true), texts, false);
+    };
+    QTest::addRow("interlaced PNG, text before and after the pixels") << withTexts(interlaced)
+                                                                      << FallbackOutcome::decoded;
+    QTest::addRow("PNG of a window too small, text before and after the pixels")
+        << withSmallWindow(withTexts(written(pattern(QImage::Format_RGB32), "png"))) << FallbackOutcome::decoded;
+    QTest::addRow("CMYK JPEG") << cmykJpeg() << FallbackOutcome::decoded;
     // Within what Qt's BMP reader takes (16384 x 16384), past what a cover may have.
     QTest::addRow("BMP, declares 12000 x 12000") << withBmpSize(bmp, 12000, 12000) << FallbackOutcome::tooCostly;
+    // What Qt's reader would allocate, counted as it counts it: at least four bytes a pixel, eight
+    // for 16-bit PNG. At its limit (128 MiB) the picture goes to Qt's reader, which finds its pixels
+    // missing; one row past it, the picture is refused before anything is read.
+    QTest::addRow("interlaced PNG, declares 8192 x 4096") << withPngSize(interlaced, 8192, 4096)
+                                                          << FallbackOutcome::unreadable;
+    QTest::addRow("interlaced PNG, declares 8192 x 4097") << withPngSize(interlaced, 8192, 4097)
+                                                          << FallbackOutcome::tooCostly;
+    QTest::addRow("grey PNG, declares 8192 x 4097")
+        << withPngSize(written(pattern(QImage::Format_Grayscale8), "png"), 8192, 4097) << FallbackOutcome::tooCostly;
+    const QByteArray deep = written(pattern(QImage::Format_RGBX64), "png");
+    QTest::addRow("16-bit PNG, declares 8192 x 2048") << withPngSize(deep, 8192, 2048) << FallbackOutcome::unreadable;
+    QTest::addRow("16-bit PNG, declares 8192 x 2049") << withPngSize(deep, 8192, 2049) << FallbackOutcome::tooCostly;
+    QTest::addRow("BMP, declares 8192 x 4097") << withBmpSize(bmp, 8192, 4097) << FallbackOutcome::tooCostly;
+    QTest::addRow("CMYK JPEG, declares 6000 x 6000")
+        << AudioFixtures::withJpegFrameSize(cmykJpeg(false), 6000, 6000) << FallbackOutcome::tooCostly;
     QTest::addRow("GIF") << ffmpegPicture(m_pictures.path(), QStringLiteral("bars.gif"),
                                           QStringLiteral("smptebars=size=64x48"), QStringLiteral("pal8"))
                          << FallbackOutcome::tooCostly;
