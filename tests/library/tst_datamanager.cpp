@@ -44,7 +44,7 @@ struct Sentinel
 
 MetadataSourceFactory gatedFactory(const std::shared_ptr<Gate> &gate, const std::shared_ptr<Sentinel> &sentinel)
 {
-    return [gate, sentinel](const QString &) -> std::unique_ptr<MetadataSource> {
+    return [gate, sentinel](const OpenedAudioFile &) -> std::unique_ptr<MetadataSource> {
         ++gate->reads;
         gate->permits.acquire();
         gate->permits.release();
