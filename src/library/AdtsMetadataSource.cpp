@@ -3,21 +3,20 @@
 #include "AdtsFrameWalker.h"
 #include "TagLibMetadataSource.h"
 
-#include <QFile>
+#include <QIODevice>
 
-std::unique_ptr<AdtsMetadataSource> AdtsMetadataSource::open(const QString &path)
+std::unique_ptr<AdtsMetadataSource> AdtsMetadataSource::open(const OpenedAudioFile &file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.isOpen())
         return nullptr;
-    const bool tagged = AdtsFrameWalker::id3v2Length(file.peek(10)) > 0;
+    QIODevice &device = file.fromStart();
+    const bool tagged = AdtsFrameWalker::id3v2Length(device.peek(10)) > 0;
     // Frames are counted up to the first one that does not parse or does not fit: a cut-off or
     // damaged tail ends the stream where it stops being audio.
-    const auto stream = AdtsFrameWalker::walkFile(file);
-    file.close();
+    const auto stream = AdtsFrameWalker::walkFile(device);
     if (!stream)
         return nullptr;
-    QList<MetadataItem> items = tagged ? TagLibMetadataSource::leadingId3v2Items(path) : QList<MetadataItem>();
+    QList<MetadataItem> items = tagged ? TagLibMetadataSource::leadingId3v2Items(file) : QList<MetadataItem>();
     return std::unique_ptr<AdtsMetadataSource>(
         new AdtsMetadataSource(std::move(items), double(stream->samples) / stream->sampleRate));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MetadataSource.h"
+#include "OpenedAudioFile.h"
 
 #include <QString>
 
@@ -10,8 +11,9 @@
 class AdtsMetadataSource : public MetadataSource
 {
 public:
-    // None unless the file starts (after an ID3v2 header) with a valid ADTS frame.
-    static std::unique_ptr<AdtsMetadataSource> open(const QString &path);
+    // None unless the file starts (after an ID3v2 header) with a valid ADTS frame. Reads the
+    // whole stream here, through the file's descriptor.
+    static std::unique_ptr<AdtsMetadataSource> open(const OpenedAudioFile &file);
 
     MetadataLoad<QList<MetadataItem>> loadMetadata() override;
     MetadataLoad<double> loadDuration() override;

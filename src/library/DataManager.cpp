@@ -2,6 +2,7 @@
 
 #include "AlbumGrouping.h"
 #include "Console.h"
+#include "FolderBookmark.h"
 #include "ScanLink.h"
 #include "SecurityScopeManager.h"
 #include "UnicodeText.h"
@@ -179,6 +180,19 @@ private:
     QList<std::pair<qint64, qint64>> m_pending;
 };
 
+// A folder moved away, unmounted or replaced while it was scanned leaves only the songs read before
+// that: they must not pass for its library. The error when the folder at the path is no longer the
+// one whose scan began (the bookmark layer's identity: device and inode).
+std::optional<MusicScanError> folderLostSince(const QString &folderPath, const std::optional<QByteArray> &atStart)
+{
+    if (!QFileInfo(folderPath).isDir())
+        return MusicScanError::invalidPath(QStringLiteral("路径不存在: ") + folderPath);
+    const auto now = atStart ? FolderBookmark::resolve(*atStart, nullptr) : std::nullopt;
+    if (now && now->stale)
+        return MusicScanError::invalidPath(QStringLiteral("文件夹已被替换: ") + folderPath);
+    return std::nullopt;
+}
+
 } // namespace
 
 void DataManager::runScanner(const QString &folderPath, ProgressHandler onProgress, OutcomeHandler onFinished)
@@ -201,8 +215,13 @@ void DataManager::runScanner(const QString &folderPath, ProgressHandler onProgre
     std::thread([scanner, link, folderPath, progress = MusicFileScanner::ProgressCallback(std::move(progress)),
                  deliver = OutcomeHandler(std::move(deliver))]() mutable {
         ScanOutcome outcome;
+        const std::optional<QByteArray> folderAtStart = FolderBookmark::create(folderPath, nullptr);
         try {
             outcome.songs = scanner->scanMusicFiles(folderPath, progress);
+            if (std::optional<MusicScanError> lost = folderLostSince(folderPath, folderAtStart)) {
+                outcome.error = std::move(lost);
+                outcome.songs.clear();
+            }
         } catch (const MusicScanError &error) {
             outcome.error = error;
         } catch (const std::exception &error) {

@@ -140,7 +140,8 @@ private:
     void applyScanProgress(qint64 processed, qint64 total);
 
     // Runs a new scanner over the folder on a worker thread. Progress and then the outcome arrive
-    // on the main thread, in order; nothing arrives once this manager is gone.
+    // on the main thread, in order; nothing arrives once this manager is gone. A folder that is
+    // gone or replaced by the end of the scan fails it (invalidPath), whatever was read.
     void runScanner(const QString &folderPath, ProgressHandler onProgress, OutcomeHandler onFinished);
     // Whether the folder is still the chosen one.
     bool isCurrentFolder(const QString &folderPath) const;

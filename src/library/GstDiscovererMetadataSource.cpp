@@ -113,8 +113,8 @@ GstTagList *allTags(GstDiscovererInfo *info)
 
 } // namespace
 
-GstDiscovererMetadataSource::GstDiscovererMetadataSource(QString path)
-    : m_path(std::move(path))
+GstDiscovererMetadataSource::GstDiscovererMetadataSource(OpenedAudioFile file)
+    : m_file(std::move(file))
 {
 }
 
@@ -123,6 +123,10 @@ void GstDiscovererMetadataSource::discover()
     if (m_discovered)
         return;
     m_discovered = true;
+    if (!m_file.isOpen()) {
+        m_error = RegularFile::describe(m_file.status(), m_file.path());
+        return;
+    }
     if (!initialiseGStreamer(&m_error))
         return;
     GError *gerror = nullptr;
@@ -132,7 +136,10 @@ void GstDiscovererMetadataSource::discover()
         g_clear_error(&gerror);
         return;
     }
-    const QByteArray uri = QUrl::fromLocalFile(m_path).toEncoded();
+    // The discoverer opens the open file itself, never the path: /proc/self/fd/N names the file this
+    // descriptor holds, whatever is at the path now. Its own open gives it a descriptor of its own,
+    // so nothing it does can touch another file that later gets our number.
+    const QByteArray uri = QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_file.descriptor())).toEncoded();
     GstDiscovererInfo *info = gst_discoverer_discover_uri(discoverer, uri.constData(), &gerror);
     if (info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK) {
         const GstClockTime duration = gst_discoverer_info_get_duration(info);

@@ -123,18 +123,23 @@ bool isWordCharacter(char32_t c)
 
 std::optional<Song> MusicFileScanner::extractMetadata(const QString &path)
 {
+    return extractMetadata(openAudioFile(path));
+}
+
+std::optional<Song> MusicFileScanner::extractMetadata(const OpenedAudioFile &file)
+{
+    const QString &path = file.path();
     const QString extension = QFileInfo(path).suffix().toLower();
-    checkFileAccess(path);
     if (extension == QLatin1String("flac"))
-        return extractFLACMetadata(path);
+        return extractFLACMetadata(file);
     if (extension == QLatin1String("ogg"))
-        return extractOGGMetadata(path);
+        return extractOGGMetadata(file);
 
     const auto failure = [&path](const QString &description) {
         return MusicScanError::metadataReadError(QStringLiteral("读取元数据失败: ") + path + QStringLiteral(", 错误: ")
                                                  + description);
     };
-    const std::unique_ptr<MetadataSource> source = metadataSource(path);
+    const std::unique_ptr<MetadataSource> source = metadataSource(file);
     const auto items = source->loadMetadata();
     if (!items.ok())
         throw failure(items.error);

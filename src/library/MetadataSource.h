@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OpenedAudioFile.h"
+
 #include <QByteArray>
 #include <QException>
 #include <QList>
@@ -76,8 +78,9 @@ private:
     QByteArray m_what;
 };
 
-// Makes the source of one file, given its path. Called on the scanning thread.
-using MetadataSourceFactory = std::function<std::unique_ptr<MetadataSource>(const QString &path)>;
+// Makes the source of one file, given the file opened for its readers (its path is file.path()).
+// A source reads through that file, never by the path. Called on the scanning thread.
+using MetadataSourceFactory = std::function<std::unique_ptr<MetadataSource>(const OpenedAudioFile &file)>;
 
 namespace MetadataSources {
 

@@ -16,16 +16,16 @@ MetadataSourceFactory installedFactory;
 
 MetadataSourceFactory systemFactory()
 {
-    return [](const QString &path) -> std::unique_ptr<MetadataSource> {
+    return [](const OpenedAudioFile &file) -> std::unique_ptr<MetadataSource> {
         // Raw ADTS streams have no container TagLib knows: they are walked frame by frame, and
         // what cannot be walked is left to the discoverer.
-        if (QFileInfo(path).suffix().compare(QLatin1String("aac"), Qt::CaseInsensitive) == 0) {
-            if (auto source = AdtsMetadataSource::open(path))
+        if (QFileInfo(file.path()).suffix().compare(QLatin1String("aac"), Qt::CaseInsensitive) == 0) {
+            if (auto source = AdtsMetadataSource::open(file))
                 return source;
-        } else if (auto source = TagLibMetadataSource::open(path)) {
+        } else if (auto source = TagLibMetadataSource::open(file)) {
             return source;
         }
-        return std::make_unique<GstDiscovererMetadataSource>(path);
+        return std::make_unique<GstDiscovererMetadataSource>(file);
     };
 }
 

@@ -99,7 +99,6 @@ QList<Song> MusicFileScanner::scanMusicFiles(const QString &folderPath, const Pr
             return songs;
         const QString &path = files.at(i);
         try {
-            checkFileAccess(path);
             if (std::optional<Song> song = extractMetadata(path))
                 songs.append(std::move(*song));
         } catch (const MusicScanError &error) {
@@ -166,15 +165,24 @@ void MusicFileScanner::collectAudioFiles(const QString &folderPath, const QList<
     }
 }
 
-void MusicFileScanner::checkFileAccess(const QString &path) const
+OpenedAudioFile MusicFileScanner::openAudioFile(const QString &path) const
 {
-    if (!QFileInfo::exists(path))
+    OpenedAudioFile file(path);
+    switch (file.status()) {
+    case RegularFile::Status::ok:
+        return file;
+    case RegularFile::Status::missing:
         throw MusicScanError::invalidPath(QStringLiteral("文件不存在: ") + path);
-    if (!isReadable(QFile::encodeName(path)))
-        throw MusicScanError::permissionDenied(QStringLiteral("没有文件读取权限: ") + path);
+    case RegularFile::Status::notRegular:
+        throw MusicScanError::invalidPath(QStringLiteral("不是普通文件: ") + path);
+    case RegularFile::Status::unreadable:
+    case RegularFile::Status::tooLarge:
+        break;
+    }
+    throw MusicScanError::permissionDenied(QStringLiteral("没有文件读取权限: ") + path);
 }
 
-std::unique_ptr<MetadataSource> MusicFileScanner::metadataSource(const QString &path) const
+std::unique_ptr<MetadataSource> MusicFileScanner::metadataSource(const OpenedAudioFile &file) const
 {
-    return m_factory(path);
+    return m_factory(file);
 }

@@ -49,16 +49,23 @@ public:
     // is skipped with a line that says so.
     QStringList getAudioFiles(const QString &folderPath) const;
 
-    // Throws invalidPath when nothing is at the path, permissionDenied when it is not readable.
-    void checkFileAccess(const QString &path) const;
+    // The file opened for its readers, if it is a regular file now: the listing's check is old by
+    // the time a file is read. Throws invalidPath when nothing or no regular file (a FIFO, a
+    // folder, a socket) is at the path, permissionDenied when it cannot be opened for reading.
+    OpenedAudioFile openAudioFile(const QString &path) const;
 
     // One file's song. "flac" and "ogg" go to their own readers; everything else is read through
-    // the metadata source. Throws the access check's errors, the readers' errors (the FLAC reader
-    // passes the source's duration failure on as MetadataLoadError, its text unchanged), or
-    // metadataReadError when the metadata list or the duration cannot be loaded.
+    // the metadata source. Every reader reads the file opened here. Throws openAudioFile's errors,
+    // the readers' errors (the FLAC reader passes the source's duration failure on as
+    // MetadataLoadError, its text unchanged), or metadataReadError when the metadata list or the
+    // duration cannot be loaded.
     std::optional<Song> extractMetadata(const QString &path);
     std::optional<Song> extractFLACMetadata(const QString &path);
     std::optional<Song> extractOGGMetadata(const QString &path);
+    // The same, on a file already open (the path versions open it first).
+    std::optional<Song> extractMetadata(const OpenedAudioFile &file);
+    std::optional<Song> extractFLACMetadata(const OpenedAudioFile &file);
+    std::optional<Song> extractOGGMetadata(const OpenedAudioFile &file);
 
     // The first year 1900-2099 standing as a word of its own ("\b(19|20)\d{2}\b"), or 0.
     static qint64 extractYear(const QString &text);
@@ -88,7 +95,7 @@ public:
 
     // The metadata source of one file (the FLAC and Ogg readers take duration and common keys
     // from it too).
-    std::unique_ptr<MetadataSource> metadataSource(const QString &path) const;
+    std::unique_ptr<MetadataSource> metadataSource(const OpenedAudioFile &file) const;
 
     // Thread-safe: the running scan stops before its next file.
     void requestStop() { m_stopRequested.store(true); }

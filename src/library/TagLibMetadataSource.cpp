@@ -1,12 +1,11 @@
 #include "TagLibMetadataSource.h"
 
-#include <QFile>
-
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v1genres.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
@@ -219,17 +218,18 @@ QList<MetadataItem> itemsOf(TagLib::File *file)
 
 } // namespace
 
-std::unique_ptr<TagLibMetadataSource> TagLibMetadataSource::open(const QString &path)
+std::unique_ptr<TagLibMetadataSource> TagLibMetadataSource::open(const OpenedAudioFile &file)
 {
-    const QByteArray nativePath = QFile::encodeName(path);
-    TagLib::FileRef file(nativePath.constData(), true, TagLib::AudioProperties::Average);
-    if (file.isNull() || !file.file()->isValid())
+    auto stream = std::make_unique<TagLibDescriptorStream>(file);
+    TagLib::FileRef tagFile(stream.get(), true, TagLib::AudioProperties::Average);
+    if (tagFile.isNull() || !tagFile.file()->isValid())
         return nullptr;
-    return std::unique_ptr<TagLibMetadataSource>(new TagLibMetadataSource(std::move(file)));
+    return std::unique_ptr<TagLibMetadataSource>(new TagLibMetadataSource(std::move(stream), std::move(tagFile)));
 }
 
-TagLibMetadataSource::TagLibMetadataSource(TagLib::FileRef file)
-    : m_file(std::move(file))
+TagLibMetadataSource::TagLibMetadataSource(std::unique_ptr<TagLibDescriptorStream> stream, TagLib::FileRef file)
+    : m_stream(std::move(stream))
+    , m_file(std::move(file))
 {
 }
 
@@ -238,10 +238,11 @@ MetadataLoad<QList<MetadataItem>> TagLibMetadataSource::loadMetadata()
     return MetadataLoad<QList<MetadataItem>>::success(itemsOf(m_file.file()));
 }
 
-QList<MetadataItem> TagLibMetadataSource::leadingId3v2Items(const QString &path)
+QList<MetadataItem> TagLibMetadataSource::leadingId3v2Items(const OpenedAudioFile &audioFile)
 {
     // TagLib's MPEG reader finds the tag whatever audio follows it.
-    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    TagLibDescriptorStream stream(audioFile);
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
     QList<MetadataItem> items;
     if (file.isOpen() && file.hasID3v2Tag())
         appendId3v2Items(*file.ID3v2Tag(), items);

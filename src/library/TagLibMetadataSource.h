@@ -1,8 +1,11 @@
 #pragma once
 
 #include "MetadataSource.h"
+#include "TagLibDescriptorStream.h"
 
 #include <taglib/fileref.h>
+
+#include <memory>
 
 // Metadata of the files TagLib opens. ID3v2 frames (mp3, and the ID3 chunks of wav and aiff),
 // MP4 atoms and ASF attributes become items with the common keys and identifiers of the tag
@@ -10,17 +13,19 @@
 class TagLibMetadataSource : public MetadataSource
 {
 public:
-    // None when TagLib cannot open the file as audio.
-    static std::unique_ptr<TagLibMetadataSource> open(const QString &path);
+    // None when TagLib cannot read the file as audio. Reads through the file's descriptor.
+    static std::unique_ptr<TagLibMetadataSource> open(const OpenedAudioFile &file);
 
     MetadataLoad<QList<MetadataItem>> loadMetadata() override;
     MetadataLoad<double> loadDuration() override;
 
     // The items of the ID3v2 tag at the start of a file, if it has one.
-    static QList<MetadataItem> leadingId3v2Items(const QString &path);
+    static QList<MetadataItem> leadingId3v2Items(const OpenedAudioFile &file);
 
 private:
-    explicit TagLibMetadataSource(TagLib::FileRef file);
+    TagLibMetadataSource(std::unique_ptr<TagLibDescriptorStream> stream, TagLib::FileRef file);
 
+    // The stream outlives the TagLib file that reads it (members go in reverse order).
+    std::unique_ptr<TagLibDescriptorStream> m_stream;
     TagLib::FileRef m_file;
 };

@@ -140,7 +140,7 @@ void TestAdtsFrameWalker::realStream()
     tags.title = QStringLiteral("Title");
     tags.artist = QStringLiteral("Artist");
     QVERIFY2(AudioFixtures::makeAudio(path, tags, 1.0, &error), qPrintable(error));
-    const auto source = AdtsMetadataSource::open(path);
+    const auto source = AdtsMetadataSource::open(OpenedAudioFile(path));
     QVERIFY(source);
     const double seconds = *source->loadDuration().value;
     QVERIFY2(seconds > 0.95 && seconds < 1.1, qPrintable(QString::number(seconds)));
@@ -171,7 +171,7 @@ void TestAdtsFrameWalker::fileCutShortWhileRead()
     });
     int opened = 0;
     for (int i = 0; i < 400; ++i) {
-        if (const auto source = AdtsMetadataSource::open(path)) {
+        if (const auto source = AdtsMetadataSource::open(OpenedAudioFile(path))) {
             ++opened;
             QVERIFY(*source->loadDuration().value >= 0);
         }

@@ -44,7 +44,7 @@ struct Sentinel
 
 MetadataSourceFactory gatedFactory(const std::shared_ptr<Gate> &gate, const std::shared_ptr<Sentinel> &sentinel)
 {
-    return [gate, sentinel](const QString &) -> std::unique_ptr<MetadataSource> {
+    return [gate, sentinel](const OpenedAudioFile &) -> std::unique_ptr<MetadataSource> {
         ++gate->reads;
         gate->permits.acquire();
         gate->permits.release();
@@ -59,6 +59,22 @@ MetadataSourceFactory instantFactory()
     Fixtures::SourceReport report;
     report.duration = MetadataLoad<double>::success(1.0);
     return Fixtures::reporting(report);
+}
+
+// Every file reads as an untagged one-second song; at the first file the scanned folder moves away,
+// and with `replaced` an empty folder takes its path.
+MetadataSourceFactory folderLosingFactory(const QString &folder, bool replaced)
+{
+    auto moved = std::make_shared<std::atomic_bool>(false);
+    return [folder, replaced, moved](const OpenedAudioFile &) -> std::unique_ptr<MetadataSource> {
+        if (!moved->exchange(true)) {
+            if (!QDir().rename(folder, folder + QStringLiteral(" moved")) || (replaced && !QDir().mkdir(folder)))
+                qWarning("the folder could not be moved");
+        }
+        Fixtures::SourceReport report;
+        report.duration = MetadataLoad<double>::success(1.0);
+        return std::make_unique<Fixtures::FakeMetadataSource>(report);
+    };
 }
 
 Song song(const QString &album, const QString &artist, qint64 track, const QString &cover, const QString &title)
@@ -135,6 +151,8 @@ private slots:
     void fullScanProgressAndCache();
     void scanWithoutAccessThrows();
     void failedScanKeepsTheLibrary();
+    void scanThatLosesItsFolderFails_data();
+    void scanThatLosesItsFolderFails();
     void scanOfAnAbandonedFolderIsDropped();
     void resetWaitsForNoNewerScan();
     void coverLeftoversAreRemovedAtStart();
@@ -468,6 +486,83 @@ void TestDataManager::failedScanKeepsTheLibrary()
     QCOMPARE(m_manager->scanErrorText(), description);
     QCOMPARE(m_manager->currentScanningFile(), QStringLiteral("扫描失败: ") + description);
     QCOMPARE(m_manager->loadedSongs(), library);
+}
+
+void TestDataManager::scanThatLosesItsFolderFails_data()
+{
+    QTest::addColumn<QString>("scan");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("failureLine"); // before the error's description; empty: the scan prints none
+    for (const bool replaced : {false, true}) {
+        const char *change = replaced ? "replaced by another folder" : "removed";
+        QTest::addRow("first full scan, folder %s", change) << QStringLiteral("full") << replaced << QStringLiteral("完整扫描失败: ");
+        QTest::addRow("rescan of the cache, folder %s", change) << QStringLiteral("incremental") << replaced
+                                                                << QStringLiteral("增量扫描失败: ");
+        QTest::addRow("folder scan, folder %s", change) << QStringLiteral("folder") << replaced << QString();
+        // A forced refresh throws the cache away before it scans, as ever; only nothing partial replaces it.
+        QTest::addRow("forced refresh, folder %s", change) << QStringLiteral("refresh") << replaced
+                                                           << QStringLiteral("强制刷新失败: ");
+    }
+}
+
+// The folder goes while its scan runs (moved away, a drive pulled out): the songs read before that
+// used to be saved and shown as the whole library.
+void TestDataManager::scanThatLosesItsFolderFails()
+{
+    QFETCH(QString, scan);
+    QFETCH(bool, replaced);
+    QFETCH(QString, failureLine);
+    QTemporaryDir parent;
+    const QString folder = parent.path() + QStringLiteral("/Music");
+    QDir().mkpath(folder);
+    const QStringList files = touchFiles(folder, 3);
+    chooseFolder(folder);
+
+    // What is shown and cached before the scan: for the rescan, the cache of this folder without its
+    // first file, which the rescan then finds as new; for the refresh, the whole folder; otherwise
+    // another folder's cache.
+    QList<Song> shown{song(QStringLiteral("X"), QStringLiteral("A"), 1, QString(), QStringLiteral("kept"))};
+    if (scan == QLatin1String("incremental") || scan == QLatin1String("refresh")) {
+        shown.clear();
+        for (const QString &path : files.mid(scan == QLatin1String("incremental") ? 1 : 0))
+            shown << Song(QFileInfo(path).completeBaseName(), QStringLiteral("A"), QStringLiteral("X"), 0, 0,
+                          QStringLiteral("Pop"), 1, path, QStringLiteral("default_album"));
+        m_manager->saveToCache(shown, folder);
+    } else {
+        m_manager->saveToCache(shown, parent.path() + QStringLiteral("/Elsewhere"));
+    }
+    if (scan != QLatin1String("incremental"))
+        m_manager->updateLibrary(shown);
+    const QString cachePath = Paths::documentFile(QStringLiteral("library.json"));
+    const QByteArray cached = Fixtures::readFile(cachePath);
+    QVERIFY(!cached.isEmpty());
+    MetadataSources::setFactory(folderLosingFactory(folder, replaced));
+
+    ConsoleCapture console;
+    bool ended = false;
+    if (scan == QLatin1String("folder"))
+        m_manager->scanMusicFolder([&ended](const std::optional<MusicScanError> &) { ended = true; });
+    else if (scan == QLatin1String("refresh"))
+        m_manager->forceRefresh([&ended] { ended = true; });
+    else
+        m_manager->autoScanWithCache([&ended] { ended = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+    const QStringList lines = console.finish();
+
+    const QString description = QStringLiteral("路径错误: ")
+        + (replaced ? QStringLiteral("文件夹已被替换: ") : QStringLiteral("路径不存在: ")) + folder;
+    QCOMPARE(m_manager->scanStatusKind(), ScanStatus::Failed);
+    QCOMPARE(m_manager->scanErrorText(), description);
+    if (!failureLine.isEmpty())
+        QVERIFY2(lines.contains(failureLine + description), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(lines.filter(QStringLiteral("扫描完成: ")).isEmpty());
+    if (scan == QLatin1String("refresh"))
+        QVERIFY(!QFile::exists(cachePath));
+    else
+        QCOMPARE(Fixtures::readFile(cachePath), cached);
+    QCOMPARE(m_manager->loadedSongs().size(), shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        QCOMPARE(m_manager->loadedSongs().at(i).filePath(), shown.at(i).filePath());
 }
 
 void TestDataManager::scanOfAnAbandonedFolderIsDropped()

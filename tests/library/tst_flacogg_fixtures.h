@@ -265,7 +265,7 @@ private:
 
 inline MetadataSourceFactory reporting(SourceReport report)
 {
-    return [report](const QString &) { return std::make_unique<FakeMetadataSource>(report); };
+    return [report](const OpenedAudioFile &) { return std::make_unique<FakeMetadataSource>(report); };
 }
 
 inline MetadataItem item(const QString &commonKey, MetadataValue value)

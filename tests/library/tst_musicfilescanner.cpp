@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "FifoFixture.h"
 #include "MusicFileScanner.h"
 #include "TestEnvironment.h"
 #include "UnprivilegedScope.h"
@@ -9,10 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 
@@ -29,10 +34,10 @@ MetadataSourceFactory untaggedSource()
 // Fails the metadata of files whose name contains "bad".
 MetadataSourceFactory failingForBadFiles()
 {
-    return [](const QString &path) -> std::unique_ptr<MetadataSource> {
+    return [](const OpenedAudioFile &file) -> std::unique_ptr<MetadataSource> {
         Fixtures::SourceReport report;
         report.duration = MetadataLoad<double>::success(1.0);
-        if (path.contains(QLatin1String("bad")))
+        if (file.path().contains(QLatin1String("bad")))
             report.items = MetadataLoad<QList<MetadataItem>>::failure(QStringLiteral("unreadable"));
         return std::make_unique<Fixtures::FakeMetadataSource>(report);
     };
@@ -51,6 +56,28 @@ QStringList numberedFiles(const QString &folder, int count)
         touch(paths.last());
     }
     return paths;
+}
+
+// A listening Unix socket at the path; its descriptor, or -1.
+int bindSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof(address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool renameOver(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 } // namespace
@@ -72,6 +99,10 @@ private slots:
     void progressAndCountLines();
     void failedFilesAreSkippedButCounted();
     void fileDeletedBeforeItsTurn();
+    void fileNoLongerRegularIsSkipped_data();
+    void fileNoLongerRegularIsSkipped();
+    void readersReadTheOpenedFile_data();
+    void readersReadTheOpenedFile();
     void stopEndsAtTheNextFile();
     void nameThatIsNotUtf8();
     void readerLoadErrorIsPrintedUnchanged();
@@ -239,6 +270,120 @@ void TestMusicFileScanner::fileDeletedBeforeItsTurn()
     QVERIFY(console.finish().contains(QStringLiteral("处理文件失败: ") + paths.at(1)
                                      + QStringLiteral(", 错误: 路径错误: 文件不存在: ") + paths.at(1)));
     QCOMPARE(songs.size(), 2);
+}
+
+void TestMusicFileScanner::fileNoLongerRegularIsSkipped_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("replacement");
+    for (const char *format : {"mp3", "flac", "ogg", "aac"})
+        QTest::addRow("FIFO for %s", format) << QString::fromLatin1(format) << QStringLiteral("fifo");
+    QTest::newRow("folder") << QStringLiteral("m4a") << QStringLiteral("folder");
+    QTest::newRow("socket") << QStringLiteral("wav") << QStringLiteral("socket");
+    QTest::newRow("link to a FIFO") << QStringLiteral("wma") << QStringLiteral("link to fifo");
+}
+
+// The listing saw a regular file; by its turn something else is at the path. The file used to be
+// opened by name all the same, and a FIFO then held the scan in its read for good.
+void TestMusicFileScanner::fileNoLongerRegularIsSkipped()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, replacement);
+    const QString root = m_music->path();
+    QString error;
+    AudioFixtures::Tags tags;
+    for (const char *title : {"first", "last"}) {
+        tags.title = QString::fromLatin1(title);
+        const QString name = tags.title == QLatin1String("first") ? QStringLiteral("/1 first.mp3") : QStringLiteral("/3 last.flac");
+        QVERIFY2(AudioFixtures::makeAudio(root + name, tags, 0.2, &error), qPrintable(error));
+    }
+    const QString swapped = root + QStringLiteral("/2 swapped.") + format;
+    touch(swapped);
+
+    // A reader that opens the FIFO is let go after the grace time: the test then fails, not hangs.
+    std::unique_ptr<FifoFixture> fifo;
+    int socket = -1;
+    const auto replace = [&] {
+        QVERIFY(QFile::remove(swapped));
+        if (replacement == QLatin1String("fifo")) {
+            fifo = std::make_unique<FifoFixture>(swapped, std::chrono::seconds(2));
+        } else if (replacement == QLatin1String("link to fifo")) {
+            fifo = std::make_unique<FifoFixture>(root + QStringLiteral("/.fifo"), std::chrono::seconds(2));
+            QVERIFY(QFile::link(fifo->path(), swapped));
+        } else if (replacement == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(swapped));
+        } else {
+            socket = bindSocket(swapped);
+            QVERIFY(socket >= 0);
+        }
+        QVERIFY(!fifo || fifo->isValid());
+    };
+    MusicFileScanner scanner(MetadataSources::systemFactory());
+    ConsoleCapture console;
+    const QList<Song> songs = scanner.scanMusicFiles(root, [&](qint64 processed, qint64 total) {
+        QCOMPARE(total, 3);
+        if (processed == 1)
+            replace();
+    });
+    const QStringList lines = console.finish();
+    if (socket >= 0)
+        ::close(socket);
+
+    QVERIFY(!fifo || !fifo->releasedAReader());
+    QVERIFY2(lines.contains(QStringLiteral("处理文件失败: ") + swapped + QStringLiteral(", 错误: 路径错误: 不是普通文件: ")
+                            + swapped),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(songs.size(), 2);
+    QCOMPARE(songs.at(0).title(), QStringLiteral("first"));
+    QCOMPARE(songs.at(1).title(), QStringLiteral("last"));
+    QCOMPARE(lines.last(), QStringLiteral("扫描完成！共找到 2 首歌曲"));
+}
+
+void TestMusicFileScanner::readersReadTheOpenedFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("madeAs"); // the format the file is made in, when not its extension's
+    QTest::addColumn<bool>("tagsRead");  // the discoverer passes no MP4 title on: only its duration tells
+    QTest::newRow("mp3") << QStringLiteral("song.mp3") << QString() << true;
+    QTest::newRow("m4a") << QStringLiteral("song.m4a") << QString() << true;
+    QTest::newRow("flac") << QStringLiteral("song.flac") << QString() << true;
+    QTest::newRow("ogg") << QStringLiteral("song.ogg") << QString() << true;
+    QTest::newRow("tagged ADTS stream") << QStringLiteral("song.aac") << QString() << true;
+    QTest::newRow("MP4 named .aac, for the discoverer") << QStringLiteral("song.aac") << QStringLiteral("m4a") << false;
+}
+
+// Once opened, the file is what every reader reads, TagLib, the file's own block readers and the
+// discoverer alike: another song that takes the path meanwhile is not mixed in.
+void TestMusicFileScanner::readersReadTheOpenedFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, madeAs);
+    QFETCH(bool, tagsRead);
+    const QString path = m_music->path() + QLatin1Char('/') + name;
+    const auto make = [&](const QString &target, const QString &title, double seconds) {
+        const QString made = madeAs.isEmpty() ? target : target + QLatin1Char('.') + madeAs;
+        AudioFixtures::Tags tags;
+        tags.title = title;
+        tags.artist = title + QStringLiteral(" Artist");
+        QString error;
+        QVERIFY2(AudioFixtures::makeAudio(made, tags, seconds, &error), qPrintable(error));
+        QVERIFY(made == target || renameOver(made, target));
+    };
+    make(path, QStringLiteral("Opened"), 0.3);
+    const QString other = m_music->path() + QStringLiteral("/other.") + QFileInfo(name).suffix();
+    make(other, QStringLiteral("Replacement"), 1.5);
+
+    MusicFileScanner scanner(MetadataSources::systemFactory());
+    const OpenedAudioFile file = scanner.openAudioFile(path);
+    QVERIFY(renameOver(other, path));
+    const std::optional<Song> song = scanner.extractMetadata(file);
+    QVERIFY(song);
+    if (tagsRead) {
+        QCOMPARE(song->title(), QStringLiteral("Opened"));
+        QCOMPARE(song->artist(), QStringLiteral("Opened Artist"));
+    }
+    QVERIFY2(song->duration() > 0.2 && song->duration() < 0.6, qPrintable(QString::number(song->duration())));
+    QCOMPARE(song->filePath(), path);
 }
 
 void TestMusicFileScanner::stopEndsAtTheNextFile()

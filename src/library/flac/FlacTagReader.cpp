@@ -9,7 +9,13 @@
 
 std::optional<Song> MusicFileScanner::extractFLACMetadata(const QString &path)
 {
-    const std::unique_ptr<MetadataSource> source = metadataSource(path);
+    return extractFLACMetadata(openAudioFile(path));
+}
+
+std::optional<Song> MusicFileScanner::extractFLACMetadata(const OpenedAudioFile &file)
+{
+    const QString &path = file.path();
+    const std::unique_ptr<MetadataSource> source = metadataSource(file);
     const MetadataLoad<double> duration = source->loadDuration();
     if (!duration.ok())
         throw MetadataLoadError(duration.error); // the source's own error, not wrapped
@@ -23,8 +29,8 @@ std::optional<Song> MusicFileScanner::extractFLACMetadata(const QString &path)
 
     // The source's artwork wins; the file's PICTURE blocks are read only without it.
     if (!values.hasCover())
-        values.setCover(FlacMetadataBlocks::extractFLACCover(path));
-    if (const auto comments = FlacMetadataBlocks::readFLACVorbisComments(path))
+        values.setCover(FlacMetadataBlocks::extractFLACCover(file.fromStart()));
+    if (const auto comments = FlacMetadataBlocks::readFLACVorbisComments(file.fromStart()))
         values.applyComments(*comments, FileTagValues::EmptyDate::ClearsYear);
 
     return values.toSong(path, *duration.value, values.coverImagePath(*this));

@@ -23,10 +23,16 @@ void printSourceFailure(const QString &error)
 
 std::optional<Song> MusicFileScanner::extractOGGMetadata(const QString &path)
 {
+    return extractOGGMetadata(openAudioFile(path));
+}
+
+std::optional<Song> MusicFileScanner::extractOGGMetadata(const OpenedAudioFile &file)
+{
+    const QString &path = file.path();
     FileTagValues values(path);
     double duration = 0;
 
-    const std::unique_ptr<MetadataSource> source = metadataSource(path);
+    const std::unique_ptr<MetadataSource> source = metadataSource(file);
     const MetadataLoad<double> loadedDuration = source->loadDuration();
     if (!loadedDuration.ok()) {
         printSourceFailure(loadedDuration.error);
@@ -44,11 +50,11 @@ std::optional<Song> MusicFileScanner::extractOGGMetadata(const QString &path)
 
     // An indefinite duration (NaN, infinite) is no duration: the page scan runs for it too.
     if (!std::isfinite(duration) || duration <= 0)
-        duration = OggVorbisDuration::extractOGGDuration(path).value_or(0);
+        duration = OggVorbisDuration::extractOGGDuration(file.fromStart()).value_or(0);
     if (!values.hasCover())
-        values.setCover(OggVorbisComments::extractOGGCover(path));
+        values.setCover(OggVorbisComments::extractOGGCover(file.fromStart()));
 
-    const OggVorbisComments::Result comments = OggVorbisComments::extractOGGVorbisComments(path);
+    const OggVorbisComments::Result comments = OggVorbisComments::extractOGGVorbisComments(file.fromStart());
     if (!comments.error.isEmpty())
         Console::printLine(QStringLiteral("手动解析OGG Vorbis注释失败: ") + comments.error);
     else if (comments.comments)
