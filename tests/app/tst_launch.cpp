@@ -61,6 +61,12 @@ constexpr int patience = 60000;
 
 // What a launch beside a running instance prints, and nothing else.
 const QString broughtForward = QStringLiteral("[Instance] Quavermill is already running: its window was brought forward");
+// What a launch that can have no lock in the data folder prints.
+QString unguardedLine(const QString &dataFolder)
+{
+    return QStringLiteral("[Instance] No lock could be made in \"") + dataFolder
+        + QStringLiteral("\": a second launch would not be kept from running beside this one");
+}
 // What a launch prints once its window is up, when no music folder was chosen (as on a first launch).
 const QString windowUpWithoutAFolder = QStringLiteral("[DataManager] ℹ️ UserDefaults 中没有保存的文件夹路径");
 
@@ -112,6 +118,7 @@ private slots:
     void aLockFileReplacedUnderTheInstance();
     void noLockFromTheFirstLaunchOn_data();
     void noLockFromTheFirstLaunchOn();
+    void anUnguardedLaunchStartsOnceTheInstanceHasGone();
     void anInstanceThatTakesNoConnections_data();
     void anInstanceThatTakesNoConnections();
     void launchesAtOnceLeaveOneInstance();
@@ -477,8 +484,7 @@ void LaunchTest::noFileAtTheLockPlaceRunsUnguarded()
     QProcess app;
     QString output;
     QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output), qPrintable(output));
-    const QString unguarded = QStringLiteral("[Instance] No lock could be made in \"") + m_env->dataHome()
-        + QStringLiteral("/Quavermill\": a second launch would not be kept from running beside this one");
+    const QString unguarded = unguardedLine(m_env->dataHome() + QStringLiteral("/Quavermill"));
     QVERIFY2(output.split(u'\n').contains(unguarded), qPrintable(output));
     // Unguarded, it listens all the same, and the next launch finds it.
     verifyALaunchBesideIsSentBack();
@@ -716,14 +722,41 @@ void LaunchTest::noLockFromTheFirstLaunchOn()
     startAsAnotherUser(first, root.path());
     QString output;
     QVERIFY2(waitForTheWindow(first, windowUpWithoutAFolder, &output), qPrintable(output));
-    const QString unguarded = QStringLiteral("[Instance] No lock could be made in \"") + dataFolder
-        + QStringLiteral("\": a second launch would not be kept from running beside this one");
+    const QString unguarded = unguardedLine(dataFolder);
     QVERIFY2(output.split(u'\n').contains(unguarded), qPrintable(output));
     QString second;
     QVERIFY2(launchBeside(&second, root.path()), qPrintable(second));
     QCOMPARE(second.split(u'\n', Qt::SkipEmptyParts), QStringList{broughtForward});
     QVERIFY(first.state() == QProcess::Running);
     terminate(first);
+}
+
+// Where no lock can be had, a launch made while the running instance hangs waits for it, as where
+// the lock is held, and starts once that instance has gone (killed here), without a lock.
+void LaunchTest::anUnguardedLaunchStartsOnceTheInstanceHasGone()
+{
+    const auto restore = qScopeGuard([this] { clearTheLockPlace(); });
+    QVERIFY(plantAtTheLockPlace(false));
+    QProcess first;
+    QString output;
+    QVERIFY2(startUntilTheWindowIsUp(first, windowUpLine(), &output), qPrintable(output));
+    ::kill(pid_t(first.processId()), SIGSTOP);
+    QProcess next;
+    prepare(next);
+    next.start(QStringLiteral(QUAVERMILL_BINARY), {});
+    QVERIFY(next.waitForStarted(patience));
+    // It waits for an answer meanwhile, well within its ten seconds, rather than start beside it.
+    QTest::qWait(1000);
+    QString nextOutput = QString::fromUtf8(next.readAllStandardOutput());
+    QVERIFY2(next.state() == QProcess::Running && !nextOutput.contains(QStringLiteral("[Instance]")),
+             qPrintable(nextOutput));
+    first.kill();
+    QVERIFY(first.waitForFinished(patience));
+    QVERIFY2(waitForTheWindow(next, windowUpLine(), &nextOutput), qPrintable(nextOutput));
+    const QString unguarded = unguardedLine(m_env->dataHome() + QStringLiteral("/Quavermill"));
+    QVERIFY2(nextOutput.split(u'\n').contains(unguarded), qPrintable(nextOutput));
+    QVERIFY2(!nextOutput.contains(QStringLiteral("already running")), qPrintable(nextOutput));
+    terminate(next);
 }
 
 // An instance that takes no connections (its event loop hangs) whose lock file was removed: each
