@@ -16,7 +16,7 @@ PACKAGES=(
   qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-wayland
   # tags, database, audio
-  libtag1-dev libsqlite3-dev libsqlitecpp-dev libsimdjson-dev libjpeg-dev libpng-dev
+  libtag1-dev libsqlite3-dev libsqlitecpp-dev libsimdjson-dev libjpeg-dev libpng-dev zlib1g-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gstreamer1.0-alsa gstreamer1.0-pulseaudio

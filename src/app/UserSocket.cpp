@@ -38,6 +38,18 @@ bool ofThisUser(int descriptor)
     return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
 }
 
+Connection connectTo(const sockaddr_un &address)
+{
+    Connection connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (connection.isOpen()
+        && ::connect(connection.descriptor(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        const int error = errno;
+        connection.reset();
+        errno = error;
+    }
+    return connection;
+}
+
 Attempt connect(const QString &path)
 {
     sockaddr_un address{};
@@ -49,10 +61,8 @@ Attempt connect(const QString &path)
     struct stat named {};
     if (::lstat(address.sun_path, &named) != 0 || !S_ISSOCK(named.st_mode) || named.st_uid != ::geteuid())
         return {};
-    Connection connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!connection.isOpen())
-        return {Reach::busy, {}};
-    if (::connect(connection.descriptor(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    Connection connection = connectTo(address);
+    if (!connection.isOpen()) {
         // A full queue (EAGAIN) is an instance that has not taken its connections yet, not its absence.
         const bool nobody = errno == ECONNREFUSED || errno == ENOENT;
         return {nobody ? Reach::nobody : Reach::busy, {}};

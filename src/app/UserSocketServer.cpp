@@ -35,15 +35,8 @@ bool clearLeftSocket(const QString &path, const sockaddr_un &address, QString *p
         *problem = QStringLiteral("\"") + path + QStringLiteral("\" is not a socket, and is left as it is");
         return false;
     }
-    if (left.st_uid == ::geteuid()) {
-        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (probe >= 0) {
-            if (::connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-                && errno == ECONNREFUSED)
-                ::unlink(address.sun_path);
-            ::close(probe);
-        }
-    }
+    if (left.st_uid == ::geteuid() && !UserSocket::connectTo(address).isOpen() && errno == ECONNREFUSED)
+        ::unlink(address.sun_path);
     return true;
 }
 } // namespace

@@ -20,6 +20,7 @@
 #include "StatisticsTestSupport.h"
 #include "TestEnvironment.h"
 #include "UnprivilegedScope.h"
+#include "UserSocket.h"
 #include "UserDefaults.h"
 
 #include <QDBusConnection>
@@ -180,7 +181,8 @@ private:
     // Asks the instance on the bus over MPRIS to play until it does (the queue is restored once the
     // library has loaded): false when it never did.
     static bool playOverMpris(const QString &sessionBus);
-    QString lockFile() const { return m_env->dataHome() + QStringLiteral("/Quavermill/quavermill.lock"); }
+    QString appDataFolder() const { return m_env->dataHome() + QStringLiteral("/Quavermill"); }
+    QString lockFile() const { return appDataFolder() + QStringLiteral("/quavermill.lock"); }
     // Puts a link to a file of the user's, or a folder, at the lock's place instead of what is there.
     bool plantAtTheLockPlace(bool link) const;
     // Whether the linked file keeps its bytes, or the folder its contents.
@@ -484,7 +486,7 @@ void LaunchTest::noFileAtTheLockPlaceRunsUnguarded()
     QProcess app;
     QString output;
     QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output), qPrintable(output));
-    const QString unguarded = unguardedLine(m_env->dataHome() + QStringLiteral("/Quavermill"));
+    const QString unguarded = unguardedLine(appDataFolder());
     QVERIFY2(output.split(u'\n').contains(unguarded), qPrintable(output));
     // Unguarded, it listens all the same, and the next launch finds it.
     verifyALaunchBesideIsSentBack();
@@ -753,7 +755,7 @@ void LaunchTest::anUnguardedLaunchStartsOnceTheInstanceHasGone()
     first.kill();
     QVERIFY(first.waitForFinished(patience));
     QVERIFY2(waitForTheWindow(next, windowUpLine(), &nextOutput), qPrintable(nextOutput));
-    const QString unguarded = unguardedLine(m_env->dataHome() + QStringLiteral("/Quavermill"));
+    const QString unguarded = unguardedLine(appDataFolder());
     QVERIFY2(nextOutput.split(u'\n').contains(unguarded), qPrintable(nextOutput));
     QVERIFY2(!nextOutput.contains(QStringLiteral("already running")), qPrintable(nextOutput));
     terminate(next);
@@ -783,10 +785,8 @@ void LaunchTest::anInstanceThatTakesNoConnections()
     QVERIFY(listener >= 0);
     const auto closeListener = qScopeGuard([listener] { ::close(listener); });
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    QString problem;
+    QVERIFY2(UserSocket::addressOf(path, &address, &problem), qPrintable(problem));
     QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
     QVERIFY(::listen(listener, 4) == 0);
     std::vector<int> queued;
@@ -1006,7 +1006,7 @@ void LaunchTest::whatIsAtTheSocketPathIsKept_data()
 void LaunchTest::whatIsAtTheSocketPathIsKept()
 {
     QFETCH(QString, kind);
-    const QString path = SingleInstanceGuard::socketPath(m_env->dataHome() + QStringLiteral("/Quavermill"));
+    const QString path = SingleInstanceGuard::socketPath(appDataFolder());
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     const QString target = m_env->root() + QStringLiteral("/mine.txt");
     const QByteArray mine("mine\n");
@@ -1185,7 +1185,7 @@ void LaunchTest::aQuitLeavesWhatTookItsSocketPlace_data()
 void LaunchTest::aQuitLeavesWhatTookItsSocketPlace()
 {
     QFETCH(bool, socket);
-    const QString path = SingleInstanceGuard::socketPath(m_env->dataHome() + QStringLiteral("/Quavermill"));
+    const QString path = SingleInstanceGuard::socketPath(appDataFolder());
     QProcess app;
     QString output;
     QVERIFY2(startUntilTheWindowIsUp(app, windowUpLine(), &output), qPrintable(output));
