@@ -16,6 +16,7 @@
 #include "CoverTranscoder.h"
 #include "MusicFileScanner.h"
 #include "Paths.h"
+#include "QtMessageCount.h"
 
 #include "BenchSupport.h"
 
@@ -352,7 +353,9 @@ void scanFolderWithCover(benchmark::State &state, const QString &name, const QBy
             covers.remove(stored);
         state.ResumeTiming();
         MusicFileScanner scanner;
+        QtMessageCount messages;
         const QList<Song> songs = scanner.scanMusicFiles(folder);
+        state.counters["messages"] = messages.messages();
         if (songs.size() != 4) {
             state.SkipWithError("a song was not read");
             return;
@@ -394,6 +397,41 @@ void BM_ScanByTextChunks(benchmark::State &state)
     scanFolderWithCover(state, QStringLiteral("Text-%1").arg(picture), textChunkPicture(picture));
 }
 BENCHMARK(BM_ScanByTextChunks)->DenseRange(0, 3)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Interlaced 64 x 64 PNG covers (Qt's reader decodes them) with a million chunks each of which
+// libpng would pass over with a warning, by `picture`: 0 grey with a million two-byte tRNS chunks
+// before its image data (14 MB), 1 the same after its image data, 2 RGB and 3 palette with a tRNS
+// chunk of their kind a million times before it, 4 grey with a million PLTE chunks after it.
+QByteArray repeatedChunkPicture(int picture)
+{
+    QImage grey(64, 64, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            grey.scanLine(y)[x] = uchar(x * 2 + y);
+    QImage image = grey;
+    // A level, or a colour, that no pixel has.
+    QByteArray chunk = AudioFixtures::pngChunk("tRNS", QByteArray("\0\xFF", 2));
+    if (picture == 2) {
+        image = grey.convertToFormat(QImage::Format_RGB32);
+        chunk = AudioFixtures::pngChunk("tRNS", QByteArray("\0\xFF", 2).repeated(3));
+    } else if (picture == 3) {
+        image = grey.convertToFormat(QImage::Format_Indexed8);
+        chunk = AudioFixtures::pngChunk("tRNS", QByteArray(1, '\xFF'));
+    } else if (picture == 4) {
+        chunk = AudioFixtures::pngChunk("PLTE", QByteArray(12, '\x10'));
+    }
+    const bool before = picture != 1 && picture != 4;
+    return AudioFixtures::withPngChunks(AudioFixtures::interlacedPng(image), chunk.repeated(1'000'000), before);
+}
+
+// The scan of a folder of three ordinary songs and one whose cover is one of those above: the
+// chunks must cost no more than the bytes they take, and print nothing. messages counts Qt's.
+void BM_ScanByRepeatedChunks(benchmark::State &state)
+{
+    const int picture = int(state.range(0));
+    scanFolderWithCover(state, QStringLiteral("Repeated-%1").arg(picture), repeatedChunkPicture(picture));
+}
+BENCHMARK(BM_ScanByRepeatedChunks)->DenseRange(0, 4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,11 +1,24 @@
 // Cover pictures from tags, re-encoded for the cover cache: any bytes give a whole JPEG, or are left
 // to the caller or refused with nothing written, within a cover's bounds of memory and time. What
 // is left goes to Qt's readers as the scan hands it on, which decode only a bounded format, within
-// the pixel bound and the decoded bytes' bound (at least four bytes a pixel), or nothing.
+// the pixel bound and the decoded bytes' bound (at least four bytes a pixel), or nothing, and print
+// a line or two at most, whatever the picture repeats.
 #include "CoverFallbackDecoder.h"
 #include "CoverTranscoder.h"
 
+#include <QtGlobal>
+
 #include <cstdint>
+
+namespace {
+// Qt's messages while a picture decodes: libpng's warnings among them.
+int messages = 0;
+void countMessage(QtMsgType, const QMessageLogContext &, const QString &)
+{
+    ++messages;
+}
+constexpr int messageBound = 2;
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -20,7 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (result.outcome != CoverTranscoder::Outcome::unhandled)
         return 0;
+    messages = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countMessage);
     const CoverFallbackDecoder::Result decoded = CoverFallbackDecoder::decode(bytes.toByteArray());
+    qInstallMessageHandler(previous);
+    if (messages > messageBound)
+        __builtin_trap();
     const bool decodedOne = decoded.outcome == CoverFallbackDecoder::Outcome::decoded;
     if (decodedOne == decoded.image.isNull()
         || qint64(decoded.image.width()) * decoded.image.height() > CoverTranscoder::maxPixels

@@ -23,15 +23,21 @@ bool isBounded(const QByteArray &format)
 }
 
 // The PNG with only the chunks that make its pixels, as the transcoder reads them: the critical ones
-// (IHDR, PLTE, IDAT, IEND) and tRNS. Qt's reader inflates every compressed text chunk and ICC
-// profile, before the image data and after it, up to 8 MB each: 200 of them in 1.5 MB held the scan
-// for seconds. Chunks are copied whole, checksums and order kept. A chunk that runs past the end is
-// left out with all after it: Qt's reader fails at the end of the bytes as it would have at that
-// chunk, where libpng would first have allocated all its length claims, up to 2 GB.
+// (IHDR, PLTE, IDAT, IEND) and tRNS, up to the first IEND, after which nothing is read. Qt's reader
+// inflates every compressed text chunk and ICC profile, before the image data and after it, up to
+// 8 MB each: 200 of them in 1.5 MB held the scan for seconds. And libpng warns of each tRNS past the
+// one it takes, and of each PLTE past the image data, which Qt prints, a line each: a million of
+// them held the scan for seconds too. So only the first tRNS is kept, and only before the image
+// data, where the format allows it, and no PLTE past the image data, which libpng passes over or
+// fails on.
+// Chunks are copied whole, checksums and order kept. A chunk that runs past the end is left out
+// with all after it: Qt's reader fails at the end of the bytes as it would have at that chunk, where
+// libpng would first have allocated all its length claims, up to 2 GB.
 QByteArray pixelChunks(const QByteArray &png)
 {
     constexpr qsizetype signatureBytes = 8, lengthBytes = 4, typeBytes = 4, crcBytes = 4;
     QByteArray kept = png.first(signatureBytes);
+    bool pastPixels = false, transparencyKept = false;
     qsizetype at = signatureBytes;
     while (png.size() - at >= lengthBytes + typeBytes + crcBytes) {
         const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
@@ -39,9 +45,17 @@ QByteArray pixelChunks(const QByteArray &png)
         if (length > png.size() - at - (lengthBytes + typeBytes + crcBytes))
             break;
         const QByteArrayView type(png.constData() + at + lengthBytes, typeBytes);
+        const bool transparency = type == "tRNS";
         // Bit 5 of the first letter marks an ancillary chunk.
-        if ((type[0] & 0x20) == 0 || type == "tRNS")
+        const bool keep = transparency ? !transparencyKept && !pastPixels
+            : type == "PLTE"           ? !pastPixels
+                                       : (type[0] & 0x20) == 0;
+        if (keep)
             kept.append(png.constData() + at, chunk);
+        if (type == "IEND")
+            break;
+        transparencyKept |= keep && transparency;
+        pastPixels |= type == "IDAT";
         at += chunk;
     }
     return kept;

@@ -372,7 +372,10 @@ QByteArray withEmptyScans(const QByteArray &jpeg, int scans)
 
 QByteArray interlacedPng(const QImage &image)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // Grey and palette images keep their own colour type; any other becomes RGB.
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const bool palette = image.format() == QImage::Format_Indexed8;
+    const QImage pixels = grey || palette ? image : image.convertToFormat(QImage::Format_RGB888);
     QByteArray bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -383,11 +386,17 @@ QByteArray interlacedPng(const QImage &image)
                                                                       qsizetype(length));
         },
         nullptr);
-    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+    const int colourType = grey ? PNG_COLOR_TYPE_GRAY : palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, png_uint_32(pixels.width()), png_uint_32(pixels.height()), 8, colourType,
                  PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    for (const QRgb colour : pixels.colorTable())
+        colours.push_back(png_color{png_byte(qRed(colour)), png_byte(qGreen(colour)), png_byte(qBlue(colour))});
+    if (palette)
+        png_set_PLTE(png, info, colours.data(), int(colours.size()));
     std::vector<png_bytep> rows;
-    for (int y = 0; y < rgb.height(); ++y)
-        rows.push_back(const_cast<png_bytep>(rgb.constScanLine(y)));
+    for (int y = 0; y < pixels.height(); ++y)
+        rows.push_back(const_cast<png_bytep>(pixels.constScanLine(y)));
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -46,8 +46,9 @@ QByteArray withJpegFrameSize(QByteArray jpeg, quint16 width, quint16 height);
 // has no frame header or no end.
 QByteArray withEmptyScans(const QByteArray &jpeg, int scans);
 
-// The image as an interlaced (Adam7) 8-bit RGB PNG, as libpng writes it: Qt writes none, and the
-// cover transcoder leaves such pictures to Qt's reader.
+// The image as an interlaced (Adam7) 8-bit PNG, as libpng writes it: Qt writes none, and the cover
+// transcoder leaves such pictures to Qt's reader. A grey (Format_Grayscale8) or palette
+// (Format_Indexed8) image keeps its colour type; any other becomes RGB.
 QByteArray interlacedPng(const QImage &image);
 
 // A PNG chunk: its length, type, body and checksum.

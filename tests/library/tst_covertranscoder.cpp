@@ -10,6 +10,7 @@
 #include "CoverFallbackDecoder.h"
 #include "CoverTranscoder.h"
 #include "MusicFileScanner.h"
+#include "QtMessageCount.h"
 #include "TestEnvironment.h"
 
 #include <QBuffer>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -201,6 +203,27 @@ QByteArray withSmallWindow(const QByteArray &png)
     const int flags = quint8(data[1]) & 0xE0;
     data[1] = char(flags + (31 - (0x08 * 256 + flags) % 31) % 31);
     return QByteArray(png).replace(at, data.size() + 12, AudioFixtures::pngChunk("IDAT", data));
+}
+
+// A tRNS chunk for the image's colour type that makes none of its pixels transparent: a grey
+// level or a colour no pixel has, or the first palette entry opaque.
+QByteArray opaqueTransparency(const QImage &image)
+{
+    QByteArray body;
+    if (image.format() == QImage::Format_Indexed8) {
+        body = QByteArray(1, char(0xFF));
+    } else if (image.format() == QImage::Format_Grayscale8) {
+        std::vector<bool> used(256);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                used[image.constScanLine(y)[x]] = true;
+        const auto level = std::find(used.begin(), used.end(), false) - used.begin();
+        body = QByteArray(1, '\0') + char(level);
+    } else {
+        // No pixel of the pattern is without blue.
+        body = QByteArray(6, '\0');
+    }
+    return AudioFixtures::pngChunk("tRNS", body);
 }
 
 // The mean difference per channel of two pictures of one size, both decoded by Qt.
@@ -404,26 +427,53 @@ void TestCoverTranscoder::coversWithTextChunksShow_data()
 {
     QTest::addColumn<QString>("audioFormat");
     QTest::addColumn<QByteArray>("picture");
-    const QByteArray plain = written(pattern(QImage::Format_RGB32), "png");
-    const QByteArray interlaced = AudioFixtures::interlacedPng(pattern(QImage::Format_RGB32));
+    QTest::addColumn<QImage>("shown");
+    const QImage colours = pattern(QImage::Format_RGB32);
+    const QByteArray plain = written(colours, "png");
+    const QByteArray interlaced = AudioFixtures::interlacedPng(colours);
     const QByteArray zTXt = AudioFixtures::zeroTextChunk("zTXt").repeated(50);
     const QByteArray iTXt = AudioFixtures::zeroTextChunk("iTXt").repeated(50);
     using AudioFixtures::withPngChunks;
-    const std::pair<const char *, QByteArray> pictures[] = {
-        {"zTXt before the pixels", withPngChunks(plain, zTXt, true)},
-        {"compressed iTXt before the pixels", withPngChunks(plain, iTXt, true)},
-        {"zTXt after the pixels", withPngChunks(plain, zTXt, false)},
+    struct Cover
+    {
+        QByteArray name;
+        QByteArray picture;
+        QImage shown;
+    };
+    std::vector<Cover> covers = {
+        {"zTXt before the pixels", withPngChunks(plain, zTXt, true), colours},
+        {"compressed iTXt before the pixels", withPngChunks(plain, iTXt, true), colours},
+        {"zTXt after the pixels", withPngChunks(plain, zTXt, false), colours},
         // Interlaced rows are decoded by Qt's reader, which reads the chunks after them too.
-        {"interlaced, zTXt before the pixels", withPngChunks(interlaced, zTXt, true)},
-        {"interlaced, zTXt after the pixels", withPngChunks(interlaced, zTXt, false)},
-        {"interlaced, compressed iTXt after the pixels", withPngChunks(interlaced, iTXt, false)},
+        {"interlaced, zTXt before the pixels", withPngChunks(interlaced, zTXt, true), colours},
+        {"interlaced, zTXt after the pixels", withPngChunks(interlaced, zTXt, false), colours},
+        {"interlaced, compressed iTXt after the pixels", withPngChunks(interlaced, iTXt, false), colours},
         // Damaged for the transcoder, and decoded by Qt's reader.
         {"a window too small, zTXt before and iTXt after the pixels",
-         withSmallWindow(withPngChunks(withPngChunks(plain, zTXt, true), iTXt, false))},
+         withSmallWindow(withPngChunks(withPngChunks(plain, zTXt, true), iTXt, false)), colours},
     };
+    // libpng takes the first tRNS before the image data and warns of every other, and of each PLTE
+    // after the image data of a picture that had none before it, which Qt's reader prints, a line
+    // each: a few hundred thousand of them took seconds.
+    const std::pair<const char *, QImage> kinds[] = {
+        {"grey", pattern(QImage::Format_Grayscale8)}, {"RGB", colours}, {"palette", blocks()}};
+    const QByteArray palette = AudioFixtures::pngChunk("PLTE", QByteArray(12, '\x10'));
+    for (const auto &[kind, image] : kinds) {
+        const QByteArray png = AudioFixtures::interlacedPng(image);
+        const QByteArray transparencies = opaqueTransparency(image).repeated(300'000);
+        for (const bool before : {true, false}) {
+            const QByteArray where = before ? " before the pixels" : " after the pixels";
+            covers.push_back({"interlaced " + QByteArray(kind) + ", repeated tRNS" + where,
+                              withPngChunks(png, transparencies, before), image});
+        }
+        if (image.format() != QImage::Format_Indexed8)
+            covers.push_back({"interlaced " + QByteArray(kind) + ", repeated PLTE after the pixels",
+                              withPngChunks(png, palette.repeated(300'000), false), image});
+    }
     for (const char *audioFormat : {"mp3", "flac"}) {
-        for (const auto &[name, picture] : pictures)
-            QTest::addRow("%s, %s", audioFormat, name) << QString::fromLatin1(audioFormat) << picture;
+        for (const Cover &cover : covers)
+            QTest::addRow("%s, %s", audioFormat, cover.name.constData())
+                << QString::fromLatin1(audioFormat) << cover.picture << cover.shown;
     }
 }
 
@@ -431,6 +481,7 @@ void TestCoverTranscoder::coversWithTextChunksShow()
 {
     QFETCH(QString, audioFormat);
     QFETCH(QByteArray, picture);
+    QFETCH(QImage, shown);
     QVERIFY(!picture.isEmpty());
     QDir(coverFolder()).removeRecursively();
     const QString song = songWithCover(QStringLiteral("text.") + audioFormat, QStringLiteral("Text"),
@@ -438,14 +489,19 @@ void TestCoverTranscoder::coversWithTextChunksShow()
     QVERIFY(!song.isEmpty());
 
     MusicFileScanner scanner;
-    const std::optional<Song> read = scanner.extractMetadata(song);
+    std::optional<Song> read;
+    QtMessageCount messages;
+    const QStringList lines = ConsoleCapture::linesOf([&] { read = scanner.extractMetadata(song); });
+    // Whatever the chunks hold, no line of their own.
+    QVERIFY2(messages.messages() + lines.size() <= 2,
+             qPrintable(QStringLiteral("%1 messages, and %2").arg(messages.messages()).arg(lines.join(u'\n'))));
     QVERIFY(read);
     QCOMPARE(read->coverImagePath(), QStringLiteral("Text_Chunks.jpg"));
     QImageReader stored(coverFolder() + QLatin1Char('/') + read->coverImagePath());
     QCOMPARE(stored.format(), QByteArray("jpeg"));
     const QImage image = stored.read();
     QCOMPARE(image.size(), QSize(96, 64));
-    const double difference = meanDifference(image, pattern(QImage::Format_RGB32));
+    const double difference = meanDifference(image, shown);
     QVERIFY2(difference < 4.0, qPrintable(QString::number(difference)));
 }
 
