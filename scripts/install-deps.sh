@@ -27,6 +27,8 @@ PACKAGES=(
   # tests: fixture encoders, benchmarks, fuzzing, the desktop-entry check
   sox libsox-fmt-all flac vorbis-tools ffmpeg libjpeg-turbo-progs libbenchmark-dev clang-14 libclang-rt-14-dev
   desktop-file-utils
+  # tests: holding a launch in a system call, to open the moment between its lock and its socket
+  strace
   # tests: a display with OpenGL, where Qt Quick's render loop choice shows
   xvfb xauth libgl1-mesa-dri
 )

@@ -120,17 +120,22 @@ void SingleInstanceGuard::printUnguarded() const
                        + QStringLiteral("\": a second launch would not be kept from running beside this one"));
 }
 
-void SingleInstanceGuard::listen()
+SingleInstanceGuard::Listening SingleInstanceGuard::listen()
 {
     QString problem;
-    auto *server = new UserSocketServer(this);
-    if (server->listen(socketPath(m_dataFolder), &problem)) {
-        m_server = server;
+    auto server = std::make_unique<UserSocketServer>(this);
+    switch (server->listen(socketPath(m_dataFolder), &problem)) {
+    case UserSocketServer::Outcome::listening:
+        m_server = server.release();
         connect(m_server, &UserSocketServer::newConnection, this, &SingleInstanceGuard::answer);
-        return;
+        return Listening::reachable;
+    case UserSocketServer::Outcome::answered:
+        return Listening::another;
+    case UserSocketServer::Outcome::failed:
+        break;
     }
-    delete server;
     Console::printLine(QStringLiteral("[Instance] Later launches cannot reach this one: ") + problem);
+    return Listening::unreachable;
 }
 
 void SingleInstanceGuard::answer(QLocalSocket *socket)

@@ -27,6 +27,12 @@ public:
                    // or cannot be locked)
         unguarded, // no lock could be made (printed), and no instance listens: the app runs without one
     };
+    enum class Listening {
+        reachable,   // later launches reach this instance
+        another,     // an instance of this user's answers at the socket's place: it bound its socket
+                     // first, and this launch is a second one
+        unreachable, // no socket could be had (printed): the app runs, but later launches cannot reach it
+    };
     enum class Answer {
         shown,     // the running instance showed its window
         lockTaken, // it ended meanwhile: this process now holds the lock, and none listens
@@ -46,8 +52,10 @@ public:
 
     Claim claim();
     // For the instance that runs, guarded or not: from now on each later launch's request emits
-    // showRequested, and is answered once the slots have run.
-    void listen();
+    // showRequested, and is answered once the slots have run. The socket decides too, since a launch
+    // that claimed first may bind second: one whose lock file was replaced or removed meanwhile, or
+    // that has none, may find another instance listening already.
+    Listening listen();
     // For a later launch: asks the running instance to show its window over one connection, and
     // meanwhile tries the lock again: an instance that quits answers no more, but lets go of the
     // lock when it ends, and one that is starting does not listen yet.

@@ -65,7 +65,7 @@ Attempt connect(const QString &path)
     if (!connection.isOpen()) {
         // A full queue (EAGAIN) is an instance that has not taken its connections yet, not its absence.
         const bool nobody = errno == ECONNREFUSED || errno == ENOENT;
-        return {nobody ? Reach::nobody : Reach::busy, {}};
+        return {nobody ? Reach::nobody : Reach::busy, {}, errno == ECONNREFUSED};
     }
     // The file is this user's, but root may listen on a socket it has given to this user.
     if (!ofThisUser(connection.descriptor()))

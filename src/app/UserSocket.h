@@ -49,6 +49,8 @@ struct Attempt
 {
     Reach reach = Reach::nobody;
     Connection connection; // open when connected; non-blocking
+    bool refused = false;  // nobody: a socket of this user's is there that no process listens on
+                           // (its instance has gone)
 };
 
 // Connects without waiting to the socket at path, and only where the path itself names a socket of

@@ -4,11 +4,13 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,27 +19,85 @@
 namespace {
 // How long a failed accept waits before the queue is looked at again.
 constexpr int acceptRetryMilliseconds = 1000;
+// How often the bind is tried: again only where what took the place went meanwhile.
+constexpr int bindAttempts = 4;
 
-QString systemError()
+QString systemError(int error = errno)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Removes a socket of this user's at the path that refuses connections: its instance has gone. One
-// that answers, or another user's, stays, and bind() then finds the place taken. False, with the
-// reason, when anything but a socket is there.
-bool clearLeftSocket(const QString &path, const sockaddr_un &address, QString *problem)
+// Whether the file at path is still the one lstat() saw: the same inode, made at the same moment
+// (a file made since may reuse the number of one removed).
+bool stillNames(const char *path, const struct stat &seen)
 {
-    struct stat left {};
-    if (::lstat(address.sun_path, &left) != 0)
-        return true;
-    if (!S_ISSOCK(left.st_mode)) {
-        *problem = QStringLiteral("\"") + path + QStringLiteral("\" is not a socket, and is left as it is");
-        return false;
+    struct stat named {};
+    return ::lstat(path, &named) == 0 && named.st_dev == seen.st_dev && named.st_ino == seen.st_ino
+        && named.st_ctim.tv_sec == seen.st_ctim.tv_sec && named.st_ctim.tv_nsec == seen.st_ctim.tv_nsec;
+}
+
+// Binds the socket at a name of its own in the folder of the place (".quavermill-" and twelve hex
+// digits, no longer than the place's own name), answered in *own; false with errno set.
+bool bindBeside(int descriptor, const sockaddr_un &place, sockaddr_un *own)
+{
+    const char *slash = std::strrchr(place.sun_path, '/');
+    const std::string folder(place.sun_path, slash ? size_t(slash - place.sun_path) + 1 : 0);
+    for (int attempt = 0; attempt < bindAttempts; ++attempt) {
+        const QByteArray digits = QByteArray::number(QRandomGenerator::system()->generate64() >> 16, 16);
+        const QByteArray name = ".quavermill-" + digits.rightJustified(12, '0');
+        *own = sockaddr_un{};
+        own->sun_family = AF_UNIX;
+        if (folder.size() + size_t(name.size()) >= sizeof own->sun_path) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::memcpy(own->sun_path, folder.data(), folder.size());
+        std::memcpy(own->sun_path + folder.size(), name.constData(), size_t(name.size()));
+        if (::bind(descriptor, reinterpret_cast<const sockaddr *>(own), sizeof *own) == 0)
+            return true;
+        const int error = errno;
+        *own = sockaddr_un{};
+        errno = error;
+        // Another user's, say, in a shared folder: a name of its own has to be new.
+        if (error != EADDRINUSE)
+            return false;
     }
-    if (left.st_uid == ::geteuid() && !UserSocket::connectTo(address).isOpen() && errno == ECONNREFUSED)
-        ::unlink(address.sun_path);
-    return true;
+    return false;
+}
+
+enum class Place {
+    free,     // nothing there any more, or a socket left by an instance that is gone, now removed
+    answered, // a socket of this user's that takes connections
+    taken,    // anything else, which stays; the reason is in *problem
+};
+
+// What took the place where bind() found it taken. A socket of this user's that refuses connections
+// is removed, but only while the path still names it: another launch may have removed it and bound
+// its own in the meantime.
+Place lookAtTakenPlace(const QString &path, const sockaddr_un &address, QString *problem)
+{
+    struct stat taken {};
+    if (::lstat(address.sun_path, &taken) != 0)
+        return Place::free;
+    if (!S_ISSOCK(taken.st_mode)) {
+        *problem = QStringLiteral("\"") + path + QStringLiteral("\" is not a socket, and is left as it is");
+        return Place::taken;
+    }
+    if (taken.st_uid == ::geteuid()) {
+        const UserSocket::Attempt attempt = UserSocket::connect(path);
+        if (attempt.reach != UserSocket::Reach::nobody)
+            return Place::answered;
+        // Gone or replaced since: the bind decides again.
+        if (!stillNames(address.sun_path, taken))
+            return Place::free;
+        if (attempt.refused) {
+            ::unlink(address.sun_path);
+            return Place::free;
+        }
+    }
+    // Another user's socket, or one that root listens on.
+    *problem = systemError(EADDRINUSE);
+    return Place::taken;
 }
 } // namespace
 
@@ -55,33 +115,64 @@ UserSocketServer::~UserSocketServer()
     ::close(m_descriptor);
 }
 
-bool UserSocketServer::listen(const QString &path, QString *problem)
+UserSocketServer::Outcome UserSocketServer::listen(const QString &path, QString *problem)
 {
     sockaddr_un address{};
-    if (!UserSocket::addressOf(path, &address, problem) || !clearLeftSocket(path, address, problem))
-        return false;
+    if (!UserSocket::addressOf(path, &address, problem))
+        return Outcome::failed;
+    for (int attempt = 0; attempt < bindAttempts; ++attempt) {
+        if (bindAndListen(address)) {
+            m_path = path;
+            return Outcome::listening;
+        }
+        if (errno != EADDRINUSE) {
+            *problem = systemError();
+            return Outcome::failed;
+        }
+        switch (lookAtTakenPlace(path, address, problem)) {
+        case Place::free:
+            continue;
+        case Place::answered:
+            return Outcome::answered;
+        case Place::taken:
+            return Outcome::failed;
+        }
+    }
+    *problem = systemError(EADDRINUSE);
+    return Outcome::failed;
+}
+
+// Listens at a name of its own beside the place first, and only then links the socket there, which
+// fails where the place is taken: the place never names a socket of this instance's that does not
+// listen yet, which a launch at that moment would take for one left by an instance that is gone,
+// and remove. False with errno set (EADDRINUSE where the place is taken), and nothing left, where
+// the socket cannot be made, bound, listened on or linked.
+bool UserSocketServer::bindAndListen(const sockaddr_un &address)
+{
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0)
+        return false;
+    sockaddr_un own{};
+    struct stat made {};
     // The socket's mode before it has a name is the mode bind() gives its file: no moment when
     // another user could connect.
-    bool bound = false;
-    struct stat made {};
-    if (descriptor >= 0 && ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0
-        && (bound = ::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
-        && ::listen(descriptor, SOMAXCONN) == 0 && ::lstat(address.sun_path, &made) == 0) {
-        m_path = path;
-        m_descriptor = descriptor;
-        m_device = made.st_dev;
-        m_inode = made.st_ino;
-        m_notifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &UserSocketServer::acceptConnections);
-        return true;
-    }
-    *problem = systemError();
-    if (bound)
-        ::unlink(address.sun_path);
-    if (descriptor >= 0)
+    const bool listening = ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0 && bindBeside(descriptor, address, &own)
+        && ::listen(descriptor, SOMAXCONN) == 0 && ::lstat(own.sun_path, &made) == 0;
+    const bool linked = listening && ::link(own.sun_path, address.sun_path) == 0;
+    const int error = errno == EEXIST ? EADDRINUSE : errno;
+    if (own.sun_path[0] != '\0')
+        ::unlink(own.sun_path);
+    if (!linked) {
         ::close(descriptor);
-    return false;
+        errno = error;
+        return false;
+    }
+    m_descriptor = descriptor;
+    m_device = made.st_dev;
+    m_inode = made.st_ino;
+    m_notifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &UserSocketServer::acceptConnections);
+    return true;
 }
 
 void UserSocketServer::acceptConnections()

@@ -7,6 +7,7 @@
 
 class QLocalSocket;
 class QSocketNotifier;
+struct sockaddr_un;
 
 // Listens on a socket at a path that only this user can reach, and takes only this user's
 // connections. Unlike QLocalServer, whose close removes whatever the path names by then, it removes
@@ -16,19 +17,27 @@ class UserSocketServer : public QObject
 {
     Q_OBJECT
 public:
+    enum class Outcome {
+        listening, // at the path
+        answered,  // a socket of this user's there takes connections: someone of this user's listens
+        failed,    // the reason is in *problem
+    };
+
     explicit UserSocketServer(QObject *parent = nullptr);
     ~UserSocketServer() override;
 
-    // Nothing but a socket of this user's that no process listens on (left by an instance that is
-    // gone) is removed from the place first; anything else stays, and the listen fails with the
-    // reason in *problem.
-    bool listen(const QString &path, QString *problem);
+    // Binding the socket decides who listens: whoever looked at the place first may bind second.
+    // Where the place is taken, a socket of this user's that no process listens on (left by an
+    // instance that is gone) is removed and the bind tried again; one that takes connections is
+    // answered; anything else stays, and the listen fails.
+    Outcome listen(const QString &path, QString *problem);
 
 signals:
     // A connection of this user's, owned by this server; it ends with the server at the latest.
     void newConnection(QLocalSocket *socket);
 
 private:
+    bool bindAndListen(const sockaddr_un &address);
     void acceptConnections();
     void pauseAccepting();
 

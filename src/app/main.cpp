@@ -40,31 +40,42 @@ void removeInterruptedSaves()
     LibraryCache().cleanUpInterruptedSave();
 }
 
+// Whether this launch is the instance that runs, from now on reachable by later launches where it
+// can be. A launch beside a running instance asks it to show its window, says what came of it and
+// ends; one that waited while that instance quits runs once it has gone.
+bool runsAsTheInstance(SingleInstanceGuard &instance)
+{
+    bool another = instance.claim() == SingleInstanceGuard::Claim::another;
+    for (;;) {
+        if (another) {
+            switch (instance.askToShow()) {
+            case SingleInstanceGuard::Answer::shown:
+                Console::printLine(
+                    QStringLiteral("[Instance] Quavermill is already running: its window was brought forward"));
+                return false;
+            case SingleInstanceGuard::Answer::none:
+                Console::printLine(QStringLiteral(
+                    "[Instance] Quavermill is already running, but did not answer the request to show its window"));
+                return false;
+            case SingleInstanceGuard::Answer::lockTaken:
+            case SingleInstanceGuard::Answer::gone:
+                break;
+            }
+        }
+        // Unguarded too, so that the next launch that can have no lock either finds this one.
+        if (instance.listen() != SingleInstanceGuard::Listening::another)
+            return true;
+        another = true;
+    }
+}
+
 // Everything the process does once the application object exists; answers its exit status.
 int run()
 {
     // Before anything reads or cleans the documents: they are the running instance's.
     SingleInstanceGuard instance(Paths::appDataFolderPath());
-    SingleInstanceGuard::Claim claim = instance.claim();
-    if (claim == SingleInstanceGuard::Claim::another) {
-        switch (instance.askToShow()) {
-        case SingleInstanceGuard::Answer::shown:
-            Console::printLine(QStringLiteral("[Instance] Quavermill is already running: its window was brought forward"));
-            return 0;
-        case SingleInstanceGuard::Answer::none:
-            Console::printLine(QStringLiteral(
-                "[Instance] Quavermill is already running, but did not answer the request to show its window"));
-            return 0;
-        case SingleInstanceGuard::Answer::lockTaken:
-            claim = SingleInstanceGuard::Claim::first;
-            break;
-        case SingleInstanceGuard::Answer::gone:
-            claim = SingleInstanceGuard::Claim::unguarded;
-            break;
-        }
-    }
-    // Unguarded too, so that the next launch that can have no lock either finds this one.
-    instance.listen();
+    if (!runsAsTheInstance(instance))
+        return 0;
     // From here on SIGTERM, SIGINT and SIGHUP leave through the normal quit path. Not before: a
     // launch that waits for the lock has nothing to save and ends at once, as a user who presses
     // Ctrl+C or logs out expects, where the event loop that reads them would only run after the wait.

@@ -53,6 +53,7 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -122,6 +123,9 @@ private slots:
     void anUnguardedLaunchStartsOnceTheInstanceHasGone();
     void anInstanceThatTakesNoConnections_data();
     void anInstanceThatTakesNoConnections();
+    void theLaunchThatBindsSecondIsASecondLaunch_data();
+    void theLaunchThatBindsSecondIsASecondLaunch();
+    void aProgramThatBindsSecondShowsTheFirstAndEnds();
     void launchesAtOnceLeaveOneInstance();
     void launchWhileTheLastQuitsRuns();
     void aQuitLeavesAHeldScanWorkerBehind_data();
@@ -815,6 +819,141 @@ void LaunchTest::anInstanceThatTakesNoConnections()
     // Its look at the socket, and the connection it asks on.
     QVERIFY2(connections - queued.size() <= 2, qPrintable(QString::number(connections - queued.size())));
 }
+// Two launches on one data folder that each claimed first: the lock file was removed or replaced
+// between their claims (a sync tool, a restore), or neither can have a lock (a folder at its place).
+// The socket decides then: the launch that binds second is told that another instance answers, and
+// leaves the place, and its folder, as the first made them.
+void LaunchTest::theLaunchThatBindsSecondIsASecondLaunch_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<bool>("leftSocket");
+    QTest::addRow("lock file removed") << "removed" << false;
+    QTest::addRow("lock file replaced") << "replaced" << false;
+    QTest::addRow("no lock at all") << "folder" << false;
+    // The first clears it and binds; the second finds the first's.
+    QTest::addRow("lock file removed, a killed instance's socket left") << "removed" << true;
+}
+
+void LaunchTest::theLaunchThatBindsSecondIsASecondLaunch()
+{
+    QFETCH(QString, lock);
+    QFETCH(bool, leftSocket);
+    // A data folder of its own, for the guards keep their locks until this process ends, and a
+    // runtime folder of its own, which nothing else writes in meanwhile.
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString dataFolder = own.path() + QStringLiteral("/Quavermill");
+    const QString lockPath = dataFolder + QStringLiteral("/quavermill.lock");
+    const bool none = lock == QLatin1String("folder");
+    if (none)
+        QVERIFY(QDir().mkpath(lockPath));
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    const bool runtimeWasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restoreRuntime = qScopeGuard([&] {
+        if (runtimeWasSet)
+            qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    });
+    const QString path = SingleInstanceGuard::socketPath(dataFolder);
+    QCOMPARE(QFileInfo(path).absolutePath(), runtime.path());
+    if (leftSocket) {
+        const int killed = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        QString problem;
+        QVERIFY2(UserSocket::addressOf(path, &address, &problem), qPrintable(problem));
+        QVERIFY(::bind(killed, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+        ::close(killed);
+    }
+    const auto claimed = none ? SingleInstanceGuard::Claim::unguarded : SingleInstanceGuard::Claim::first;
+
+    auto first = std::make_unique<SingleInstanceGuard>(dataFolder);
+    SingleInstanceGuard second(dataFolder);
+    QCOMPARE(first->claim(), claimed);
+    if (!none)
+        QVERIFY(replaceOrRemove(lockPath, lock == QLatin1String("replaced")));
+    QCOMPARE(second.claim(), claimed);
+    QCOMPARE(first->listen(), SingleInstanceGuard::Listening::reachable);
+    struct stat bound {};
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &bound) == 0);
+    QCOMPARE(second.listen(), SingleInstanceGuard::Listening::another);
+
+    struct stat after {};
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &after) == 0);
+    QCOMPARE(after.st_ino, bound.st_ino);
+    QCOMPARE(UserSocket::connect(path).reach, UserSocket::Reach::connected);
+    // The socket is bound under a name of the instance's own first: none stays beside it.
+    QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(path).fileName()});
+    // Once the first has gone, its socket with it, the next launch that listens is reachable.
+    first.reset();
+    QCOMPARE(UserSocket::connect(path).reach, UserSocket::Reach::nobody);
+    SingleInstanceGuard next(dataFolder);
+    QCOMPARE(next.listen(), SingleInstanceGuard::Listening::reachable);
+}
+
+// The real program claims first and binds second: its lock file is removed while its first bind
+// waits (strace holds that call three seconds), and an instance (this test's guard) locks the file
+// the path names now and listens meanwhile. The program asks that instance to show its window, says
+// so and ends with status 0, before it touches the documents.
+void LaunchTest::aProgramThatBindsSecondShowsTheFirstAndEnds()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
+    if (!probe.waitForFinished(patience) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP("Needs strace, allowed to trace a program, to hold the launch's first bind");
+    clearTheLockPlace();
+    const auto restore = qScopeGuard([this] { clearTheLockPlace(); });
+    QVERIFY(QDir().mkpath(m_env->documentsFolder()));
+    const QString leftover = m_env->documentsFolder() + QStringLiteral("/.Favorites.json.quavermill-save-b1nd2d");
+    QVERIFY(AudioFixtures::writeFile(leftover, "[\"a\""));
+    const auto removeLeftover = qScopeGuard([&leftover] { QFile::remove(leftover); });
+    const QMap<QString, QByteArray> before = documentsNow();
+
+    QProcess late;
+    prepare(late);
+    late.start(QStringLiteral("strace"),
+               {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                QStringLiteral("trace=bind"), QStringLiteral("-e"),
+                QStringLiteral("inject=bind:delay_enter=3000000:when=1"), QStringLiteral(QUAVERMILL_BINARY)});
+    QVERIFY(late.waitForStarted(patience));
+    // Its lock taken (it writes its process id once it holds it) and its bind begun, the file goes,
+    // and this test's guard takes the one made anew and listens.
+    QVERIFY(QTest::qWaitFor([&] { return !RegularFile::read(lockFile(), 64).bytes.isEmpty(); }, patience));
+    const auto program = pid_t(RegularFile::read(lockFile(), 64).bytes.trimmed().toLongLong());
+    QVERIFY(program > 0);
+    // strace lets the program run on when it is killed itself.
+    const auto killProgram = qScopeGuard([program, &late] {
+        if (late.state() != QProcess::NotRunning)
+            ::kill(program, SIGKILL);
+    });
+    // Held in its bind, past its look at the socket's place, where nothing was yet.
+    const QString inBind = QString::number(SYS_bind) + QLatin1Char(' ');
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile syscall(QStringLiteral("/proc/%1/syscall").arg(program));
+            return syscall.open(QIODevice::ReadOnly) && QString::fromLatin1(syscall.read(256)).startsWith(inBind);
+        },
+        patience));
+    QVERIFY(QFile::remove(lockFile()));
+    SingleInstanceGuard running(appDataFolder());
+    QCOMPARE(running.claim(), SingleInstanceGuard::Claim::first);
+    int shown = 0;
+    connect(&running, &SingleInstanceGuard::showRequested, this, [&shown] { ++shown; });
+    QCOMPARE(running.listen(), SingleInstanceGuard::Listening::reachable);
+
+    QVERIFY(QTest::qWaitFor([&late] { return late.state() == QProcess::NotRunning; }, patience));
+    const QString output = QString::fromUtf8(late.readAllStandardOutput());
+    QVERIFY2(late.exitStatus() == QProcess::NormalExit && late.exitCode() == 0,
+             late.readAllStandardError().constData());
+    QCOMPARE(output.split(u'\n', Qt::SkipEmptyParts), QStringList{broughtForward});
+    QCOMPARE(shown, 1);
+    QCOMPARE(documentsNow(), before);
+}
+
 // A launcher clicked three times starts one instance; the later launches wait for it to listen, ask
 // it to show its window and end.
 void LaunchTest::launchesAtOnceLeaveOneInstance()
