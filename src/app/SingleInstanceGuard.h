@@ -15,8 +15,9 @@ class UserSocketServer;
 // folder, a lock the kernel lets go of when the process ends; a later launch finds it held, asks
 // the running instance over a local socket to show its window, and ends. So does one that gets the
 // lock, or can have none, while an instance still listens there: its lock file was replaced or
-// removed under it, or is one that cannot be locked. The lock needs no session bus; a launch on
-// another data folder is another instance.
+// removed under it, or is one that cannot be locked. Of two such launches at once, the socket
+// decides: the one that binds it second ends. The lock needs no session bus; a launch on another
+// data folder is another instance.
 class SingleInstanceGuard : public QObject
 {
     Q_OBJECT

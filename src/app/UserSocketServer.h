@@ -26,8 +26,8 @@ public:
     explicit UserSocketServer(QObject *parent = nullptr);
     ~UserSocketServer() override;
 
-    // Binding the socket decides who listens: whoever looked at the place first may bind second.
-    // Where the place is taken, a socket of this user's that no process listens on (left by an
+    // Binding the socket decides who listens, since whoever looked at the place first may bind
+    // second. The socket listens before the path names it. Where the place is taken, a socket of this user's that no process listens on (left by an
     // instance that is gone) is removed and the bind tried again; one that takes connections is
     // answered; anything else stays, and the listen fails.
     Outcome listen(const QString &path, QString *problem);
