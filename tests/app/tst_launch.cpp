@@ -915,6 +915,11 @@ void LaunchTest::aProgramThatBindsSecondShowsTheFirstAndEnds()
 
     QProcess late;
     prepare(late);
+    // LeakSanitizer, in a sanitizer build, cannot run under a tracer.
+    QProcessEnvironment environment = late.processEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    late.setProcessEnvironment(environment);
     late.start(QStringLiteral("strace"),
                {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
                 QStringLiteral("trace=bind"), QStringLiteral("-e"),
