@@ -6,17 +6,12 @@
 #include "CoverFallbackDecoder.h"
 #include "CoverTranscoder.h"
 
-#include <QtGlobal>
+#include "QtMessageCount.h"
 
 #include <cstdint>
 
 namespace {
-// Qt's messages while a picture decodes: libpng's warnings among them.
-int messages = 0;
-void countMessage(QtMsgType, const QMessageLogContext &, const QString &)
-{
-    ++messages;
-}
+// Qt's messages while one picture decodes (libpng's warnings among them), at most.
 constexpr int messageBound = 2;
 } // namespace
 
@@ -33,12 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (result.outcome != CoverTranscoder::Outcome::unhandled)
         return 0;
-    messages = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(countMessage);
-    const CoverFallbackDecoder::Result decoded = CoverFallbackDecoder::decode(bytes.toByteArray());
-    qInstallMessageHandler(previous);
-    if (messages > messageBound)
-        __builtin_trap();
+    CoverFallbackDecoder::Result decoded;
+    {
+        const QtMessageCount messages;
+        decoded = CoverFallbackDecoder::decode(bytes.toByteArray());
+        if (messages.messages() > messageBound)
+            __builtin_trap();
+    }
     const bool decodedOne = decoded.outcome == CoverFallbackDecoder::Outcome::decoded;
     if (decodedOne == decoded.image.isNull()
         || qint64(decoded.image.width()) * decoded.image.height() > CoverTranscoder::maxPixels

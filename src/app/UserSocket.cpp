@@ -11,6 +11,21 @@
 
 namespace UserSocket {
 
+namespace {
+// A non-blocking connection to the address, whatever is there; a closed one on failure, with errno set.
+Connection connectTo(const sockaddr_un &address)
+{
+    Connection connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (connection.isOpen()
+        && ::connect(connection.descriptor(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        const int error = errno;
+        connection.reset();
+        errno = error;
+    }
+    return connection;
+}
+} // namespace
+
 void Connection::reset()
 {
     if (m_descriptor >= 0)
@@ -36,18 +51,6 @@ bool ofThisUser(int descriptor)
     ucred peer{};
     socklen_t length = sizeof peer;
     return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
-}
-
-Connection connectTo(const sockaddr_un &address)
-{
-    Connection connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (connection.isOpen()
-        && ::connect(connection.descriptor(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-        const int error = errno;
-        connection.reset();
-        errno = error;
-    }
-    return connection;
 }
 
 Attempt connect(const QString &path)

@@ -58,10 +58,6 @@ struct Attempt
 // refusal, or nothing at the place, means that nobody listens on a socket of this user's.
 Attempt connect(const QString &path);
 
-// A non-blocking connection to the address, whatever is there; a closed one on failure, with errno
-// set (ECONNREFUSED: a socket that no process listens on).
-Connection connectTo(const sockaddr_un &address);
-
 // Whether the process at the other end of a connected local socket is this user's.
 bool ofThisUser(int descriptor);
 

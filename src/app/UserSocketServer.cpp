@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,6 +20,8 @@ namespace {
 constexpr int acceptRetryMilliseconds = 1000;
 // How often the bind is tried: again only where what took the place went meanwhile.
 constexpr int bindAttempts = 4;
+// How many random names of its own a socket tries before it is bound beside its place.
+constexpr int ownNameAttempts = 4;
 
 QString systemError(int error = errno)
 {
@@ -38,21 +39,17 @@ bool stillNames(const char *path, const struct stat &seen)
 
 // Binds the socket at a name of its own in the folder of the place (".quavermill-" and twelve hex
 // digits, no longer than the place's own name), answered in *own; false with errno set.
-bool bindBeside(int descriptor, const sockaddr_un &place, sockaddr_un *own)
+bool bindBeside(int descriptor, const QString &place, sockaddr_un *own)
 {
-    const char *slash = std::strrchr(place.sun_path, '/');
-    const std::string folder(place.sun_path, slash ? size_t(slash - place.sun_path) + 1 : 0);
-    for (int attempt = 0; attempt < bindAttempts; ++attempt) {
-        const QByteArray digits = QByteArray::number(QRandomGenerator::system()->generate64() >> 16, 16);
-        const QByteArray name = ".quavermill-" + digits.rightJustified(12, '0');
-        *own = sockaddr_un{};
-        own->sun_family = AF_UNIX;
-        if (folder.size() + size_t(name.size()) >= sizeof own->sun_path) {
+    const QString folder = place.left(place.lastIndexOf(QLatin1Char('/')) + 1);
+    for (int attempt = 0; attempt < ownNameAttempts; ++attempt) {
+        const QString digits = QString::number(QRandomGenerator::system()->generate64() >> 16, 16);
+        QString problem;
+        if (!UserSocket::addressOf(folder + QStringLiteral(".quavermill-") + digits.rightJustified(12, u'0'), own,
+                                   &problem)) {
             errno = ENAMETOOLONG;
             return false;
         }
-        std::memcpy(own->sun_path, folder.data(), folder.size());
-        std::memcpy(own->sun_path + folder.size(), name.constData(), size_t(name.size()));
         if (::bind(descriptor, reinterpret_cast<const sockaddr *>(own), sizeof *own) == 0)
             return true;
         const int error = errno;
@@ -121,7 +118,7 @@ UserSocketServer::Outcome UserSocketServer::listen(const QString &path, QString 
     if (!UserSocket::addressOf(path, &address, problem))
         return Outcome::failed;
     for (int attempt = 0; attempt < bindAttempts; ++attempt) {
-        if (bindAndListen(address)) {
+        if (bindAndListen(path, address)) {
             m_path = path;
             return Outcome::listening;
         }
@@ -147,7 +144,7 @@ UserSocketServer::Outcome UserSocketServer::listen(const QString &path, QString 
 // listen yet, which a launch at that moment would take for one left by an instance that is gone,
 // and remove. False with errno set (EADDRINUSE where the place is taken), and nothing left, where
 // the socket cannot be made, bound, listened on or linked.
-bool UserSocketServer::bindAndListen(const sockaddr_un &address)
+bool UserSocketServer::bindAndListen(const QString &path, const sockaddr_un &address)
 {
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (descriptor < 0)
@@ -156,7 +153,7 @@ bool UserSocketServer::bindAndListen(const sockaddr_un &address)
     struct stat made {};
     // The socket's mode before it has a name is the mode bind() gives its file: no moment when
     // another user could connect.
-    const bool listening = ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0 && bindBeside(descriptor, address, &own)
+    const bool listening = ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0 && bindBeside(descriptor, path, &own)
         && ::listen(descriptor, SOMAXCONN) == 0 && ::lstat(own.sun_path, &made) == 0;
     const bool linked = listening && ::link(own.sun_path, address.sun_path) == 0;
     const int error = errno == EEXIST ? EADDRINUSE : errno;

@@ -27,9 +27,10 @@ public:
     ~UserSocketServer() override;
 
     // Binding the socket decides who listens, since whoever looked at the place first may bind
-    // second. The socket listens before the path names it. Where the place is taken, a socket of this user's that no process listens on (left by an
-    // instance that is gone) is removed and the bind tried again; one that takes connections is
-    // answered; anything else stays, and the listen fails.
+    // second. The socket listens before the path names it. Where the place is taken, a socket of
+    // this user's that no process listens on (left by an instance that is gone) is removed and the
+    // bind tried again; one that takes connections is answered; anything else stays, and the
+    // listen fails.
     Outcome listen(const QString &path, QString *problem);
 
 signals:
@@ -37,7 +38,7 @@ signals:
     void newConnection(QLocalSocket *socket);
 
 private:
-    bool bindAndListen(const sockaddr_un &address);
+    bool bindAndListen(const QString &path, const sockaddr_un &address);
     void acceptConnections();
     void pauseAccepting();
 

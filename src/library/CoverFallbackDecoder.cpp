@@ -29,10 +29,9 @@ bool isBounded(const QByteArray &format)
 // one it takes, and of each PLTE past the image data, which Qt prints, a line each: a million of
 // them held the scan for seconds too. So only the first tRNS is kept, and only before the image
 // data, where the format allows it, and no PLTE past the image data, which libpng passes over or
-// fails on.
-// Chunks are copied whole, checksums and order kept. A chunk that runs past the end is left out
-// with all after it: Qt's reader fails at the end of the bytes as it would have at that chunk, where
-// libpng would first have allocated all its length claims, up to 2 GB.
+// fails on. Chunks are copied whole, checksums and order kept. A chunk that runs past the end is
+// left out with all after it: Qt's reader fails at the end of the bytes as it would have at that
+// chunk, where libpng would first have allocated all its length claims, up to 2 GB.
 QByteArray pixelChunks(const QByteArray &png)
 {
     constexpr qsizetype signatureBytes = 8, lengthBytes = 4, typeBytes = 4, crcBytes = 4;
