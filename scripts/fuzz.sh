@@ -98,8 +98,9 @@ printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"><rec
 'fill="#c03" fill-opacity="0.5"/></svg>' >"$covers/squares.svg"
 gzip -9 -c "$covers/squares.svg" >"$covers/squares.svgz"
 # PNGs with text chunks, compressed and not, before and after the image data, one of them interlaced,
-# one whose zTXt chunk claims 2 GB, and an interlaced one with repeated tRNS and PLTE chunks around
-# its image data: no encoder here writes them (16 x 12, under 2 KB each).
+# one whose zTXt chunk claims 2 GB, an interlaced one with repeated tRNS and PLTE chunks around its
+# image data, and an interlaced palette one whose tRNS chunks libpng passes over but one: no encoder
+# here writes them (16 x 12, under 2 KB each).
 cp fuzz/cover_transcoder_seeds/*.png "$covers/"
 
 # A small quarantine keeps the memory limit about the code, not about the sanitizer's bookkeeping.

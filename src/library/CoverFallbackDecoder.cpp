@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace CoverFallbackDecoder {
@@ -22,40 +24,97 @@ bool isBounded(const QByteArray &format)
     return format == "jpeg" || format == "png" || format == "bmp";
 }
 
+constexpr qsizetype pngSignatureBytes = 8, chunkLengthBytes = 4, chunkTypeBytes = 4, chunkCrcBytes = 4;
+
+// What came before a tRNS chunk that tells whether libpng takes it.
+struct TransparencyContext
+{
+    int colourType = -1; // -1 before the header
+    int bitDepth = 0;
+    qint64 paletteEntries = 0; // none before the palette
+    bool taken = false;
+};
+
+// Whether libpng takes the tRNS chunk as the picture's transparency (png_handle_tRNS): the first
+// of the size its colour type needs, before the image data, with a sound checksum: two bytes of grey
+// level, six of colour, or in a palette picture, after the palette, one for each of at most as
+// many entries as the palette holds. Any other it passes over with a warning, which Qt prints. One
+// before the header is kept: libpng fails on it there, as it would on the whole picture.
+bool takesTransparency(const TransparencyContext &context, QByteArrayView chunk)
+{
+    if (context.colourType < 0)
+        return true;
+    const qsizetype length = chunk.size() - (chunkLengthBytes + chunkTypeBytes + chunkCrcBytes);
+    bool fits = false;
+    switch (context.colourType) {
+    case 0: // grey
+        fits = length == 2;
+        break;
+    case 2: // RGB
+        fits = length == 6;
+        break;
+    case 3: // palette
+        fits = length > 0 && length <= context.paletteEntries;
+        break;
+    default: // a picture with its own alpha channel takes none
+        break;
+    }
+    if (context.taken || !fits)
+        return false;
+    // The checksum covers the type and the body.
+    const QByteArrayView checked = chunk.sliced(chunkLengthBytes, chunkTypeBytes + length);
+    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(checked.data()),
+                            uInt(checked.size()));
+    return crc == qFromBigEndian<quint32>(chunk.data() + chunk.size() - chunkCrcBytes);
+}
+
 // The PNG with only the chunks that make its pixels, as the transcoder reads them: the critical ones
 // (IHDR, PLTE, IDAT, IEND) and tRNS, up to the first IEND, after which nothing is read. Qt's reader
 // inflates every compressed text chunk and ICC profile, before the image data and after it, up to
-// 8 MB each: 200 of them in 1.5 MB held the scan for seconds. And libpng warns of each tRNS past the
-// one it takes, and of each PLTE past the image data, which Qt prints, a line each: a million of
-// them held the scan for seconds too. So only the first tRNS is kept, and only before the image
-// data, where the format allows it, and no PLTE past the image data, which libpng passes over or
-// fails on. Chunks are copied whole, checksums and order kept. A chunk that runs past the end is
-// left out with all after it: Qt's reader fails at the end of the bytes as it would have at that
-// chunk, where libpng would first have allocated all its length claims, up to 2 GB.
+// 8 MB each: 200 of them in 1.5 MB held the scan for seconds. And libpng warns of each tRNS it does
+// not take, and of each PLTE past the image data, which Qt prints, a line each: a million of them
+// held the scan for seconds too. So only the tRNS that libpng takes is kept, and no PLTE past the
+// image data, which libpng passes over or fails on. Chunks are copied whole, checksums and order
+// kept. A chunk that runs past the end is left out with all after it: Qt's reader fails at the end
+// of the bytes as it would have at that chunk, where libpng would first have allocated all its
+// length claims, up to 2 GB.
 QByteArray pixelChunks(const QByteArray &png)
 {
-    constexpr qsizetype signatureBytes = 8, lengthBytes = 4, typeBytes = 4, crcBytes = 4;
-    QByteArray kept = png.first(signatureBytes);
-    bool pastPixels = false, transparencyKept = false;
-    qsizetype at = signatureBytes;
-    while (png.size() - at >= lengthBytes + typeBytes + crcBytes) {
+    constexpr qsizetype framing = chunkLengthBytes + chunkTypeBytes + chunkCrcBytes;
+    QByteArray kept = png.first(pngSignatureBytes);
+    TransparencyContext transparency;
+    bool pastPixels = false;
+    qsizetype at = pngSignatureBytes;
+    while (png.size() - at >= framing) {
         const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
-        const qsizetype chunk = lengthBytes + typeBytes + length + crcBytes;
-        if (length > png.size() - at - (lengthBytes + typeBytes + crcBytes))
+        if (length > png.size() - at - framing)
             break;
-        const QByteArrayView type(png.constData() + at + lengthBytes, typeBytes);
-        const bool transparency = type == "tRNS";
-        // Bit 5 of the first letter marks an ancillary chunk.
-        const bool keep = transparency ? !transparencyKept && !pastPixels
-            : type == "PLTE"           ? !pastPixels
-                                       : (type[0] & 0x20) == 0;
+        const QByteArrayView chunk(png.constData() + at, framing + length);
+        const QByteArrayView type = chunk.sliced(chunkLengthBytes, chunkTypeBytes);
+        const QByteArrayView body = chunk.sliced(chunkLengthBytes + chunkTypeBytes, length);
+        bool keep = false;
+        if (type == "tRNS") {
+            keep = !pastPixels && takesTransparency(transparency, chunk);
+            transparency.taken |= keep;
+        } else if (type == "PLTE") {
+            keep = !pastPixels;
+        } else {
+            // Bit 5 of the first letter marks an ancillary chunk.
+            keep = (type[0] & 0x20) == 0;
+        }
         if (keep)
-            kept.append(png.constData() + at, chunk);
+            kept.append(chunk);
         if (type == "IEND")
             break;
-        transparencyKept |= keep && transparency;
+        if (type == "IHDR" && transparency.colourType < 0 && length == 13) {
+            transparency.bitDepth = quint8(body[8]);
+            transparency.colourType = quint8(body[9]);
+        } else if (type == "PLTE" && !pastPixels && transparency.colourType == 3) {
+            // libpng keeps no more entries than the bit depth can index.
+            transparency.paletteEntries = std::min<qint64>(length / 3, qint64(1) << std::min(transparency.bitDepth, 8));
+        }
         pastPixels |= type == "IDAT";
-        at += chunk;
+        at += chunk.size();
     }
     return kept;
 }

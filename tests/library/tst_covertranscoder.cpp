@@ -226,6 +226,30 @@ QByteArray opaqueTransparency(const QImage &image)
     return AudioFixtures::pngChunk("tRNS", body);
 }
 
+// A tRNS chunk that makes the first pixel's grey level or colour transparent, or its palette entry
+// a quarter opaque.
+QByteArray firstPixelTransparency(const QImage &image)
+{
+    QByteArray body;
+    if (image.format() == QImage::Format_Indexed8) {
+        body = QByteArray(image.pixelIndex(0, 0), char(0xFF)) + char(0x40);
+    } else if (image.format() == QImage::Format_Grayscale8) {
+        body = QByteArray(1, '\0') + char(image.constScanLine(0)[0]);
+    } else {
+        const QRgb colour = image.pixel(0, 0);
+        for (const int sample : {qRed(colour), qGreen(colour), qBlue(colour)})
+            body += QByteArray(1, '\0') + char(sample);
+    }
+    return AudioFixtures::pngChunk("tRNS", body);
+}
+
+// The PNG with chunks put before the first chunk of a type.
+QByteArray withChunksBefore(QByteArray png, const QByteArray &type, const QByteArray &chunks)
+{
+    const qsizetype at = png.indexOf(type);
+    return at < 4 ? QByteArray() : png.insert(at - 4, chunks);
+}
+
 // The mean difference per channel of two pictures of one size, both decoded by Qt.
 double meanDifference(const QImage &a, const QImage &b)
 {
@@ -268,6 +292,8 @@ private slots:
     void picturesOfManyScansAreRefused();
     void qtReadsOnlyFormatsItsBoundsCover_data();
     void qtReadsOnlyFormatsItsBoundsCover();
+    void qtReadsTheTransparencyLibpngTakes_data();
+    void qtReadsTheTransparencyLibpngTakes();
 
 private:
     QString coverFolder() const { return m_environment->documentsFolder() + QStringLiteral("/MusicCovers"); }
@@ -699,6 +725,63 @@ void TestCoverTranscoder::qtReadsOnlyFormatsItsBoundsCover()
     if (outcome == FallbackOutcome::decoded)
         QVERIFY2(meanDifference(result.image, pattern(QImage::Format_RGB32)) < 4.0,
                  qPrintable(QString::number(meanDifference(result.image, pattern(QImage::Format_RGB32)))));
+}
+
+// Only the tRNS chunk that libpng takes from the whole picture reaches Qt's reader: the first of the
+// size its colour type needs, before the image data and, in a palette picture, after the palette,
+// with a sound checksum. Those it passes over, with a warning each, may come before it.
+void TestCoverTranscoder::qtReadsTheTransparencyLibpngTakes_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<bool>("transparent");
+    using AudioFixtures::pngChunk;
+    using AudioFixtures::withPngChunks;
+    const QImage grey = pattern(QImage::Format_Grayscale8), colours = pattern(QImage::Format_RGB888),
+                 palette = blocks();
+    const QByteArray greyPng = AudioFixtures::interlacedPng(grey), colourPng = AudioFixtures::interlacedPng(colours),
+                     palettePng = AudioFixtures::interlacedPng(palette);
+    const QByteArray greyClear = firstPixelTransparency(grey), colourClear = firstPixelTransparency(colours),
+                     paletteClear = firstPixelTransparency(palette);
+    const auto repeated = [](const QByteArray &chunk) { return chunk.repeated(1000); };
+    QByteArray badChecksum = greyClear;
+    badChecksum.back() = char(badChecksum.back() ^ 1);
+
+    QTest::addRow("grey, alone") << withPngChunks(greyPng, greyClear, true) << true;
+    QTest::addRow("grey, after ones of the wrong size")
+        << withPngChunks(greyPng, repeated(pngChunk("tRNS", QByteArray(3, '\0'))) + greyClear, true) << true;
+    QTest::addRow("grey, after ones with a bad checksum")
+        << withPngChunks(greyPng, repeated(badChecksum) + greyClear, true) << true;
+    QTest::addRow("grey, before others") << withPngChunks(greyPng, greyClear + repeated(opaqueTransparency(grey)), true)
+                                         << true;
+    QTest::addRow("grey, after an opaque one")
+        << withPngChunks(greyPng, opaqueTransparency(grey) + repeated(greyClear), true) << false;
+    QTest::addRow("grey, only after the pixels") << withPngChunks(greyPng, repeated(greyClear), false) << false;
+    QTest::addRow("RGB, after ones of a grey's size")
+        << withPngChunks(colourPng, repeated(pngChunk("tRNS", QByteArray(2, '\0'))) + colourClear, true) << true;
+    QTest::addRow("palette, after ones before the palette")
+        << withPngChunks(withChunksBefore(palettePng, "PLTE", repeated(paletteClear)), paletteClear, true) << true;
+    QTest::addRow("palette, after ones of more entries than the palette has")
+        << withPngChunks(palettePng, repeated(pngChunk("tRNS", QByteArray(5, '\x40'))) + paletteClear, true) << true;
+}
+
+void TestCoverTranscoder::qtReadsTheTransparencyLibpngTakes()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(bool, transparent);
+    QVERIFY(!picture.isEmpty());
+    QImage whole;
+    {
+        // Read with every chunk, libpng warns of each tRNS it passes over.
+        QtMessageCount warnings;
+        whole = QImage::fromData(picture, "png");
+    }
+    QVERIFY(!whole.isNull());
+    QtMessageCount messages;
+    const CoverFallbackDecoder::Result result = CoverFallbackDecoder::decode(picture);
+    QVERIFY2(messages.messages() <= 2, qPrintable(QString::number(messages.messages())));
+    QCOMPARE(result.outcome, FallbackOutcome::decoded);
+    QCOMPARE(result.image.convertToFormat(QImage::Format_ARGB32), whole.convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(qAlpha(result.image.pixel(0, 0)) < 255, transparent);
 }
 
 void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder()
