@@ -44,6 +44,8 @@ bool takesTransparency(const TransparencyContext &context, QByteArrayView chunk)
 {
     if (context.colourType < 0)
         return true;
+    if (context.taken)
+        return false;
     const qsizetype length = chunk.size() - (chunkLengthBytes + chunkTypeBytes + chunkCrcBytes);
     bool fits = false;
     switch (context.colourType) {
@@ -59,7 +61,7 @@ bool takesTransparency(const TransparencyContext &context, QByteArrayView chunk)
     default: // a picture with its own alpha channel takes none
         break;
     }
-    if (context.taken || !fits)
+    if (!fits)
         return false;
     // The checksum covers the type and the body.
     const QByteArrayView checked = chunk.sliced(chunkLengthBytes, chunkTypeBytes + length);

@@ -416,11 +416,24 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &body)
     return chunk;
 }
 
-QByteArray withPngChunks(QByteArray png, const QByteArray &chunks, bool beforePixels)
+namespace {
+// The PNG with chunks put in before the chunk whose type is at `type`; empty where there is none.
+QByteArray withPngChunksAt(QByteArray png, qsizetype type, const QByteArray &chunks)
 {
     // A chunk's type follows its four bytes of length.
-    const qsizetype type = beforePixels ? png.indexOf("IDAT") : png.lastIndexOf("IEND");
     return type < 4 ? QByteArray() : png.insert(type - 4, chunks);
+}
+} // namespace
+
+QByteArray withPngChunks(const QByteArray &png, const QByteArray &chunks, bool beforePixels)
+{
+    return beforePixels ? withPngChunksBefore(png, "IDAT", chunks)
+                        : withPngChunksAt(png, png.lastIndexOf("IEND"), chunks);
+}
+
+QByteArray withPngChunksBefore(const QByteArray &png, const QByteArray &type, const QByteArray &chunks)
+{
+    return withPngChunksAt(png, png.indexOf(type), chunks);
 }
 
 QByteArray zeroTextChunk(const QByteArray &type)

@@ -56,7 +56,10 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &body);
 
 // The PNG with `chunks` (whole chunks, as pngChunk() makes them) put in before its first image data
 // chunk, or after its last one, just before its end.
-QByteArray withPngChunks(QByteArray png, const QByteArray &chunks, bool beforePixels);
+QByteArray withPngChunks(const QByteArray &png, const QByteArray &chunks, bool beforePixels);
+
+// The PNG with `chunks` put in before its first chunk of a type (say "PLTE").
+QByteArray withPngChunksBefore(const QByteArray &png, const QByteArray &type, const QByteArray &chunks);
 
 // A compressed text chunk, zTXt or iTXt (its compression flag set), whose text inflates to almost
 // 8 MB of zeros, near the most libpng inflates of one chunk, from some 8 KB.

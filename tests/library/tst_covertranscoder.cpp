@@ -205,49 +205,36 @@ QByteArray withSmallWindow(const QByteArray &png)
     return QByteArray(png).replace(at, data.size() + 12, AudioFixtures::pngChunk("IDAT", data));
 }
 
-// A tRNS chunk for the image's colour type that makes none of its pixels transparent: a grey
-// level or a colour no pixel has, or the first palette entry opaque.
-QByteArray opaqueTransparency(const QImage &image)
+enum class Transparent {
+    nothing,    // a grey level or a colour no pixel has, or the first palette entry opaque
+    firstPixel, // the first pixel's grey level or colour, or its palette entry a quarter opaque
+};
+
+// A tRNS chunk of the size the image's colour type needs.
+QByteArray transparency(const QImage &image, Transparent what)
 {
-    QByteArray body;
+    const bool firstPixel = what == Transparent::firstPixel;
     if (image.format() == QImage::Format_Indexed8) {
-        body = QByteArray(1, char(0xFF));
-    } else if (image.format() == QImage::Format_Grayscale8) {
+        const QByteArray entries = firstPixel ? QByteArray(image.pixelIndex(0, 0), char(0xFF)) + char(0x40)
+                                              : QByteArray(1, char(0xFF));
+        return AudioFixtures::pngChunk("tRNS", entries);
+    }
+    // Grey levels and colour samples take two bytes each.
+    QByteArray body;
+    if (image.format() == QImage::Format_Grayscale8) {
         std::vector<bool> used(256);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 used[image.constScanLine(y)[x]] = true;
-        const auto level = std::find(used.begin(), used.end(), false) - used.begin();
-        body = QByteArray(1, '\0') + char(level);
+        const auto unused = std::find(used.begin(), used.end(), false) - used.begin();
+        body = QByteArray(1, '\0') + char(firstPixel ? image.constScanLine(0)[0] : unused);
     } else {
         // No pixel of the pattern is without blue.
-        body = QByteArray(6, '\0');
-    }
-    return AudioFixtures::pngChunk("tRNS", body);
-}
-
-// A tRNS chunk that makes the first pixel's grey level or colour transparent, or its palette entry
-// a quarter opaque.
-QByteArray firstPixelTransparency(const QImage &image)
-{
-    QByteArray body;
-    if (image.format() == QImage::Format_Indexed8) {
-        body = QByteArray(image.pixelIndex(0, 0), char(0xFF)) + char(0x40);
-    } else if (image.format() == QImage::Format_Grayscale8) {
-        body = QByteArray(1, '\0') + char(image.constScanLine(0)[0]);
-    } else {
-        const QRgb colour = image.pixel(0, 0);
+        const QRgb colour = firstPixel ? image.pixel(0, 0) : qRgb(0, 0, 0);
         for (const int sample : {qRed(colour), qGreen(colour), qBlue(colour)})
             body += QByteArray(1, '\0') + char(sample);
     }
     return AudioFixtures::pngChunk("tRNS", body);
-}
-
-// The PNG with chunks put before the first chunk of a type.
-QByteArray withChunksBefore(QByteArray png, const QByteArray &type, const QByteArray &chunks)
-{
-    const qsizetype at = png.indexOf(type);
-    return at < 4 ? QByteArray() : png.insert(at - 4, chunks);
 }
 
 // The mean difference per channel of two pictures of one size, both decoded by Qt.
@@ -486,7 +473,7 @@ void TestCoverTranscoder::coversWithTextChunksShow_data()
     const QByteArray palette = AudioFixtures::pngChunk("PLTE", QByteArray(12, '\x10'));
     for (const auto &[kind, image] : kinds) {
         const QByteArray png = AudioFixtures::interlacedPng(image);
-        const QByteArray transparencies = opaqueTransparency(image).repeated(300'000);
+        const QByteArray transparencies = transparency(image, Transparent::nothing).repeated(300'000);
         for (const bool before : {true, false}) {
             const QByteArray where = before ? " before the pixels" : " after the pixels";
             covers.push_back({"interlaced " + QByteArray(kind) + ", repeated tRNS" + where,
@@ -740,8 +727,9 @@ void TestCoverTranscoder::qtReadsTheTransparencyLibpngTakes_data()
                  palette = blocks();
     const QByteArray greyPng = AudioFixtures::interlacedPng(grey), colourPng = AudioFixtures::interlacedPng(colours),
                      palettePng = AudioFixtures::interlacedPng(palette);
-    const QByteArray greyClear = firstPixelTransparency(grey), colourClear = firstPixelTransparency(colours),
-                     paletteClear = firstPixelTransparency(palette);
+    const QByteArray greyClear = transparency(grey, Transparent::firstPixel),
+                     colourClear = transparency(colours, Transparent::firstPixel),
+                     paletteClear = transparency(palette, Transparent::firstPixel);
     const auto repeated = [](const QByteArray &chunk) { return chunk.repeated(1000); };
     QByteArray badChecksum = greyClear;
     badChecksum.back() = char(badChecksum.back() ^ 1);
@@ -751,15 +739,17 @@ void TestCoverTranscoder::qtReadsTheTransparencyLibpngTakes_data()
         << withPngChunks(greyPng, repeated(pngChunk("tRNS", QByteArray(3, '\0'))) + greyClear, true) << true;
     QTest::addRow("grey, after ones with a bad checksum")
         << withPngChunks(greyPng, repeated(badChecksum) + greyClear, true) << true;
-    QTest::addRow("grey, before others") << withPngChunks(greyPng, greyClear + repeated(opaqueTransparency(grey)), true)
-                                         << true;
+    const QByteArray greyOpaque = transparency(grey, Transparent::nothing);
+    QTest::addRow("grey, before others") << withPngChunks(greyPng, greyClear + repeated(greyOpaque), true) << true;
     QTest::addRow("grey, after an opaque one")
-        << withPngChunks(greyPng, opaqueTransparency(grey) + repeated(greyClear), true) << false;
+        << withPngChunks(greyPng, greyOpaque + repeated(greyClear), true) << false;
     QTest::addRow("grey, only after the pixels") << withPngChunks(greyPng, repeated(greyClear), false) << false;
     QTest::addRow("RGB, after ones of a grey's size")
         << withPngChunks(colourPng, repeated(pngChunk("tRNS", QByteArray(2, '\0'))) + colourClear, true) << true;
     QTest::addRow("palette, after ones before the palette")
-        << withPngChunks(withChunksBefore(palettePng, "PLTE", repeated(paletteClear)), paletteClear, true) << true;
+        << withPngChunks(AudioFixtures::withPngChunksBefore(palettePng, "PLTE", repeated(paletteClear)), paletteClear,
+                         true)
+        << true;
     QTest::addRow("palette, after ones of more entries than the palette has")
         << withPngChunks(palettePng, repeated(pngChunk("tRNS", QByteArray(5, '\x40'))) + paletteClear, true) << true;
 }
