@@ -5,7 +5,8 @@
 // provider as the app's views do; the images the provider hands out are kept, as the views'
 // textures are. It must stay flat in the picture's size. And the scan that stores the covers, with
 // one song whose cover is costly to decode, or only claims to be; covers of many scans, by
-// themselves and in a scan; and a scan with a PNG cover of compressed text chunks.
+// themselves and in a scan; and scans with a PNG cover of compressed text chunks, of repeated
+// chunks, or whose compressed image data runs on past its rows.
 //
 // Counters (KiB): held_KiB is the decoded bytes the views hold at the end, growth_KiB the resident
 // memory gained, peak_KiB the highest resident memory above the start while decoding or scanning.
@@ -432,6 +433,29 @@ void BM_ScanByRepeatedChunks(benchmark::State &state)
     scanFolderWithCover(state, QStringLiteral("Repeated-%1").arg(picture), repeatedChunkPicture(picture));
 }
 BENCHMARK(BM_ScanByRepeatedChunks)->DenseRange(0, 4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 64 x 64 grey PNG covers by `picture`: 0 as an encoder writes it, 1 the same interlaced (Qt's
+// reader decodes it), 2 and 3 the same with their compressed image data running on past the rows
+// with 2 GiB of zeros (2 MB of file).
+QByteArray runOnPicture(int picture)
+{
+    AudioFixtures::PngLayout layout;
+    layout.width = layout.height = 64;
+    layout.interlaced = picture % 2 == 1;
+    const QByteArray png = AudioFixtures::pngOfSamples(layout, [](int x, int y, int) {
+        return quint16(x >= 16 && x < 48 && y >= 16 && y < 48 ? 60 : 255);
+    });
+    return picture < 2 ? png : AudioFixtures::withImageDataRunningOn(png, qint64(2) << 30);
+}
+
+// The scan of a folder of three ordinary songs and one whose cover is one of those above: the zeros
+// past the rows must cost nothing.
+void BM_ScanByRunOnImageData(benchmark::State &state)
+{
+    const int picture = int(state.range(0));
+    scanFolderWithCover(state, QStringLiteral("RunOn-%1").arg(picture), runOnPicture(picture));
+}
+BENCHMARK(BM_ScanByRunOnImageData)->DenseRange(0, 3)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -99,8 +99,10 @@ printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"><rec
 gzip -9 -c "$covers/squares.svg" >"$covers/squares.svgz"
 # PNGs with text chunks, compressed and not, before and after the image data, one of them interlaced,
 # one whose zTXt chunk claims 2 GB, an interlaced one with repeated tRNS and PLTE chunks around its
-# image data, and an interlaced palette one whose tRNS chunks libpng passes over but one: no encoder
-# here writes them (16 x 12, under 2 KB each).
+# image data, an interlaced palette one whose tRNS chunks libpng passes over but one, an interlaced
+# 16-bit RGB one with a tRNS chunk, and two, one interlaced, whose compressed image data runs on past
+# the rows with 40 MB of zeros: no encoder here writes them (16 x 12, under 2 KB each, but the last
+# two, 40 KB).
 cp fuzz/cover_transcoder_seeds/*.png "$covers/"
 
 # A small quarantine keeps the memory limit about the code, not about the sanitizer's bookkeeping.

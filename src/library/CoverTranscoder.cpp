@@ -61,11 +61,30 @@ struct PngInput
     const unsigned char *data;
     size_t size;
     size_t offset;
+    png_uint_32 rows;   // the picture's, once they are to be read
+    size_t pastRows;    // what was read after the last of them
+    bool rowsEnded;     // the rest was refused
 };
+
+// Once the last row is read, libpng inflates the rest of the compressed stream to find its end,
+// however far it runs: a tag's few megabytes hold gigabytes of zeros, seconds of the scan. The end
+// of a sound stream and its checksum, and the chunks' framing around them, take some bytes; what
+// goes past this is refused, and the rows, which are whole by then, stand. libpng reads image data
+// a kilobyte at a time, rather than its default eight, so what it holds unread when the rows end
+// inflates to a megabyte at most.
+constexpr size_t pastRowsAllowance = 256;
+constexpr size_t imageDataReadBytes = 1024;
 
 void pngRead(png_structp png, png_bytep out, size_t length)
 {
     auto *input = static_cast<PngInput *>(png_get_io_ptr(png));
+    if (input->rows > 0 && png_get_current_row_number(png) >= input->rows) {
+        input->pastRows += length;
+        if (input->pastRows > pastRowsAllowance) {
+            input->rowsEnded = true;
+            png_error(png, "past the rows");
+        }
+    }
     if (length > input->size - input->offset)
         png_error(png, "truncated");
     std::memcpy(out, input->data + input->offset, length);
@@ -221,8 +240,9 @@ bool startPngSource(Transcode &t, const unsigned char *data, size_t size)
     t.pngInfo = png_create_info_struct(t.png);
     if (!t.pngInfo)
         return false;
-    t.pngInput = {data, size, 0};
+    t.pngInput = {data, size, 0, 0, 0, false};
     png_set_read_fn(t.png, &t.pngInput, pngRead);
+    png_set_compression_buffer_size(t.png, imageDataReadBytes);
     // Of the chunks before the image data, only those that make the pixels are read (IHDR, PLTE and
     // tRNS); the rest are passed over unread but for their checksums. libpng would inflate every
     // compressed text chunk and ICC profile, up to 8 MB each, whatever the file's size (200 text
@@ -246,7 +266,23 @@ bool startPngSource(Transcode &t, const unsigned char *data, size_t size)
     png_set_strip_alpha(t.png);
     png_read_update_info(t.png, t.pngInfo);
     t.components = png_get_channels(t.png, t.pngInfo);
+    t.pngInput.rows = t.height;
     return t.components == 1 || t.components == 3;
+}
+
+// Reads the next row of a PNG into the row buffer. Its errors land here rather than in run(): the
+// refusal of what runs past the last row comes once that row is whole.
+bool readPngRow(Transcode &t)
+{
+    std::jmp_buf rowJump;
+    png_set_error_fn(t.png, &rowJump, pngFail, pngQuiet);
+    if (setjmp(rowJump)) {
+        png_set_error_fn(t.png, &t.jump, pngFail, pngQuiet);
+        return t.pngInput.rowsEnded;
+    }
+    png_read_row(t.png, t.row[0], nullptr);
+    png_set_error_fn(t.png, &t.jump, pngFail, pngQuiet);
+    return true;
 }
 
 bool run(Transcode &t, const unsigned char *data, size_t size, int quality)
@@ -295,8 +331,8 @@ bool run(Transcode &t, const unsigned char *data, size_t size, int quality)
             // A picture cut short reads on as grey, as it does in Qt's reader.
             if (jpeg_read_scanlines(&t.source, t.row, 1) != 1)
                 return false;
-        } else {
-            png_read_row(t.png, t.row[0], nullptr);
+        } else if (!readPngRow(t)) {
+            return false;
         }
         jpeg_write_scanlines(&t.writer, t.row, 1);
     }

@@ -376,6 +376,54 @@ QByteArray interlacedPng(const QImage &image)
     const bool grey = image.format() == QImage::Format_Grayscale8;
     const bool palette = image.format() == QImage::Format_Indexed8;
     const QImage pixels = grey || palette ? image : image.convertToFormat(QImage::Format_RGB888);
+    PngLayout layout;
+    layout.width = pixels.width();
+    layout.height = pixels.height();
+    layout.colourType = grey ? PNG_COLOR_TYPE_GRAY : palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+    layout.interlaced = true;
+    layout.palette = pixels.colorTable();
+    const int channels = pngChannels(layout.colourType);
+    return pngOfSamples(layout, [&pixels, channels](int x, int y, int channel) {
+        return quint16(pixels.constScanLine(y)[x * channels + channel]);
+    });
+}
+
+int pngChannels(int colourType)
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+QByteArray pngOfSamples(const PngLayout &layout, const std::function<quint16(int x, int y, int channel)> &sample)
+{
+    // Samples are packed as the file holds them: from the high bits of a byte down below 8 bits a
+    // sample, two bytes each, high byte first, at 16.
+    const int channels = pngChannels(layout.colourType);
+    const qsizetype rowBytes = (qsizetype(layout.width) * channels * layout.bitDepth + 7) / 8;
+    std::vector<std::vector<png_byte>> rows(size_t(layout.height), std::vector<png_byte>(size_t(rowBytes)));
+    for (int y = 0; y < layout.height; ++y) {
+        png_byte *row = rows[size_t(y)].data();
+        qint64 bit = 0;
+        for (int x = 0; x < layout.width; ++x) {
+            for (int channel = 0; channel < channels; ++channel, bit += layout.bitDepth) {
+                const quint16 value = sample(x, y, channel);
+                if (layout.bitDepth == 16) {
+                    qToBigEndian(value, row + bit / 8);
+                } else {
+                    const int shift = 8 - layout.bitDepth - int(bit % 8);
+                    row[bit / 8] |= png_byte(value << shift);
+                }
+            }
+        }
+    }
     QByteArray bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -386,21 +434,83 @@ QByteArray interlacedPng(const QImage &image)
                                                                       qsizetype(length));
         },
         nullptr);
-    const int colourType = grey ? PNG_COLOR_TYPE_GRAY : palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
-    png_set_IHDR(png, info, png_uint_32(pixels.width()), png_uint_32(pixels.height()), 8, colourType,
-                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth,
+                 layout.colourType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> colours;
-    for (const QRgb colour : pixels.colorTable())
+    for (const QRgb colour : layout.palette)
         colours.push_back(png_color{png_byte(qRed(colour)), png_byte(qGreen(colour)), png_byte(qBlue(colour))});
-    if (palette)
+    if (layout.colourType == PNG_COLOR_TYPE_PALETTE)
         png_set_PLTE(png, info, colours.data(), int(colours.size()));
-    std::vector<png_bytep> rows;
-    for (int y = 0; y < pixels.height(); ++y)
-        rows.push_back(const_cast<png_bytep>(pixels.constScanLine(y)));
-    png_set_rows(png, info, rows.data());
+    std::vector<png_bytep> rowPointers;
+    for (std::vector<png_byte> &row : rows)
+        rowPointers.push_back(row.data());
+    png_set_rows(png, info, rowPointers.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     return bytes;
+}
+
+QByteArray withImageDataRunningOn(const QByteArray &png, qint64 extraZeros)
+{
+    // The image data: the bodies of the run of IDAT chunks, which the new ones replace.
+    QByteArray compressed;
+    qsizetype first = -1, end = -1;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) == "IDAT") {
+            if (first < 0)
+                first = at;
+            compressed += png.mid(at + 8, length);
+            end = at + 12 + length;
+        }
+        at += 12 + length;
+    }
+    if (first < 0)
+        return {};
+    QByteArray raw;
+    z_stream inflating{};
+    inflateInit(&inflating);
+    inflating.next_in = reinterpret_cast<Bytef *>(compressed.data());
+    inflating.avail_in = uInt(compressed.size());
+    int inflated = Z_OK;
+    while (inflated == Z_OK) {
+        char out[65536];
+        inflating.next_out = reinterpret_cast<Bytef *>(out);
+        inflating.avail_out = sizeof out;
+        inflated = inflate(&inflating, Z_NO_FLUSH);
+        raw.append(out, qsizetype(sizeof out - inflating.avail_out));
+    }
+    inflateEnd(&inflating);
+    if (inflated != Z_STREAM_END)
+        return {};
+
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    QByteArray data;
+    const auto put = [&stream, &data](const QByteArray &bytes, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        stream.avail_in = uInt(bytes.size());
+        int result = Z_OK;
+        do {
+            char out[65536];
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = sizeof out;
+            result = deflate(&stream, flush);
+            data.append(out, qsizetype(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    };
+    put(raw, Z_NO_FLUSH);
+    const QByteArray zeros(1 << 20, '\0');
+    for (qint64 left = extraZeros; left > 0; left -= zeros.size())
+        put(zeros.first(qsizetype(std::min<qint64>(left, zeros.size()))), Z_NO_FLUSH);
+    put({}, Z_FINISH);
+    deflateEnd(&stream);
+
+    QByteArray chunks;
+    for (qsizetype at = 0; at < data.size(); at += 65536)
+        chunks += pngChunk("IDAT", data.mid(at, 65536));
+    return QByteArray(png).replace(first, end - first, chunks);
 }
 
 QByteArray pngChunk(const QByteArray &type, const QByteArray &body)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Small real audio files for tests, made at test time by real encoders (ffmpeg, flac, metaflac,
 // oggenc, vorbiscomment) in a folder the test owns. Every file is a fraction of a second long.
 namespace AudioFixtures {
@@ -50,6 +52,31 @@ QByteArray withEmptyScans(const QByteArray &jpeg, int scans);
 // transcoder leaves such pictures to Qt's reader. A grey (Format_Grayscale8) or palette
 // (Format_Indexed8) image keeps its colour type; any other becomes RGB.
 QByteArray interlacedPng(const QImage &image);
+
+// What a PNG written sample by sample is: its size, its header's colour type (0 grey, 2 RGB,
+// 3 palette, 4 grey and alpha, 6 RGB and alpha) and bit depth, whether it is interlaced, and the
+// palette of a palette picture.
+struct PngLayout
+{
+    int width = 96;
+    int height = 64;
+    int colourType = 0;
+    int bitDepth = 8;
+    bool interlaced = false;
+    QList<QRgb> palette;
+};
+
+// The channels of a pixel in a picture of the colour type.
+int pngChannels(int colourType);
+
+// A PNG as libpng writes it, whose channel `channel` of the pixel at (x, y) holds
+// sample(x, y, channel), at the layout's bit depth: any colour type and depth Qt cannot write.
+QByteArray pngOfSamples(const PngLayout &layout, const std::function<quint16(int x, int y, int channel)> &sample);
+
+// The PNG with its image data compressed anew as one stream that runs on past the last row with
+// `extraZeros` zero bytes, split in chunks of 64 KiB, as a file made to hold its reader does: a
+// gigabyte takes about a megabyte.
+QByteArray withImageDataRunningOn(const QByteArray &png, qint64 extraZeros);
 
 // A PNG chunk: its length, type, body and checksum.
 QByteArray pngChunk(const QByteArray &type, const QByteArray &body);

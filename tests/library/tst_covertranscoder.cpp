@@ -25,10 +25,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <png.h>
 
 using CoverTranscoder::Outcome;
 using FallbackOutcome = CoverFallbackDecoder::Outcome;
@@ -237,20 +239,169 @@ QByteArray transparency(const QImage &image, Transparent what)
     return AudioFixtures::pngChunk("tRNS", body);
 }
 
-// The mean difference per channel of two pictures of one size, both decoded by Qt.
-double meanDifference(const QImage &a, const QImage &b)
+// How far each colour channel of each pixel of two pictures of one size lies apart, their alpha left
+// out. Unpremultiplied: the colours stored under an alpha channel count as they are.
+std::vector<int> channelDifferences(const QImage &a, const QImage &b)
 {
-    // Unpremultiplied: the colours stored under an alpha channel count as they are.
     const QImage left = a.convertToFormat(QImage::Format_ARGB32), right = b.convertToFormat(QImage::Format_ARGB32);
-    double sum = 0;
+    std::vector<int> differences;
+    differences.reserve(size_t(left.width()) * size_t(left.height()) * 3);
     for (int y = 0; y < left.height(); ++y) {
         for (int x = 0; x < left.width(); ++x) {
             const QRgb p = left.pixel(x, y), q = right.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            differences.insert(differences.end(), {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                                   std::abs(qBlue(p) - qBlue(q))});
         }
     }
-    return sum / (3.0 * left.width() * left.height());
+    return differences;
 }
+
+// The mean difference per channel of two pictures of one size, both decoded by Qt.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const std::vector<int> differences = channelDifferences(a, b);
+    return std::accumulate(differences.cbegin(), differences.cend(), 0.0) / double(differences.size());
+}
+
+// The largest difference of a colour channel between two pictures of one size.
+int maxDifference(const QImage &a, const QImage &b)
+{
+    const std::vector<int> differences = channelDifferences(a, b);
+    return differences.empty() ? 0 : *std::max_element(differences.cbegin(), differences.cend());
+}
+
+// A cover of a colour type and depth whose white background a tRNS chunk marks transparent (where
+// the colour type takes one): a square of shades in the middle, which never reach white, so that a
+// shift or a stripe shows. Pictures with an alpha channel have the background transparent in it.
+struct TransparentCover
+{
+    const char *name;
+    AudioFixtures::PngLayout layout;
+
+    static bool inSquare(int x, int y) { return x >= 24 && x < 72 && y >= 16 && y < 48; }
+    int maximum() const { return (1 << layout.bitDepth) - 1; }
+    bool hasAlpha() const { return (layout.colourType & 4) != 0; }
+
+    // The shade of a channel inside the square, as eight bits.
+    static int shade(int x, int y, int channel) { return (x * 3 + y * 2 + channel * 40) % 255; }
+
+    quint16 sample(int x, int y, int channel) const
+    {
+        if (layout.colourType == PNG_COLOR_TYPE_PALETTE)
+            return inSquare(x, y) ? quint16(1 + (x / 16 + y / 16) % 3) : 0;
+        if (hasAlpha() && channel == AudioFixtures::pngChannels(layout.colourType) - 1)
+            return inSquare(x, y) ? quint16(maximum()) : 0;
+        if (!inSquare(x, y))
+            return quint16(maximum());
+        // Sixteen bits hold a little below the shade's eight, which reading rounds away.
+        if (layout.bitDepth == 16)
+            return quint16(shade(x, y, channel) * 257 + x % 7 * 9);
+        return quint16(shade(x, y, channel) * maximum() / 255);
+    }
+
+    QByteArray png(bool interlaced) const
+    {
+        AudioFixtures::PngLayout written = layout;
+        written.interlaced = interlaced;
+        const QByteArray bare = AudioFixtures::pngOfSamples(
+            written, [this](int x, int y, int channel) { return sample(x, y, channel); });
+        return AudioFixtures::withPngChunks(bare, transparency(), true);
+    }
+
+    // White marked transparent: the grey level or colour of the background, or the first palette
+    // entry. A picture with its own alpha channel gets one of a grey level's size, which libpng
+    // passes over with a warning.
+    QByteArray transparency() const
+    {
+        if (layout.colourType == PNG_COLOR_TYPE_PALETTE)
+            return AudioFixtures::pngChunk("tRNS", QByteArray(1, '\0'));
+        QByteArray level(2, '\0');
+        qToBigEndian(quint16(maximum()), level.data());
+        return AudioFixtures::pngChunk("tRNS", layout.colourType == PNG_COLOR_TYPE_RGB ? level.repeated(3) : level);
+    }
+
+    // The colours stored under the transparency, at eight bits.
+    QImage colours() const
+    {
+        QImage image(layout.width, layout.height, QImage::Format_RGB32);
+        const bool grey = (layout.colourType & 2) == 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                QRgb colour = qRgb(255, 255, 255);
+                if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+                    colour = layout.palette.at(sample(x, y, 0));
+                } else if (inSquare(x, y)) {
+                    const auto eightBits = [&](int channel) {
+                        return layout.bitDepth == 16 ? shade(x, y, channel)
+                                                     : sample(x, y, channel) * 255 / maximum();
+                    };
+                    colour = grey ? qRgb(eightBits(0), eightBits(0), eightBits(0))
+                                  : qRgb(eightBits(0), eightBits(1), eightBits(2));
+                }
+                image.setPixel(x, y, colour);
+            }
+        }
+        return image;
+    }
+};
+
+// Every colour type and depth a tRNS chunk goes with, and those with an alpha channel of their own.
+std::vector<TransparentCover> transparentCovers()
+{
+    using AudioFixtures::PngLayout;
+    const auto layout = [](int colourType, int bitDepth) {
+        PngLayout made;
+        made.colourType = colourType;
+        made.bitDepth = bitDepth;
+        if (colourType == PNG_COLOR_TYPE_PALETTE)
+            made.palette = {qRgb(255, 255, 255), qRgb(200, 30, 40), qRgb(30, 180, 60), qRgb(20, 40, 210)};
+        return made;
+    };
+    return {
+        {"grey, 1 bit", layout(PNG_COLOR_TYPE_GRAY, 1)},
+        {"grey, 2 bits", layout(PNG_COLOR_TYPE_GRAY, 2)},
+        {"grey, 4 bits", layout(PNG_COLOR_TYPE_GRAY, 4)},
+        {"grey, 8 bits", layout(PNG_COLOR_TYPE_GRAY, 8)},
+        {"grey, 16 bits", layout(PNG_COLOR_TYPE_GRAY, 16)},
+        {"grey and alpha, 8 bits", layout(PNG_COLOR_TYPE_GRAY_ALPHA, 8)},
+        {"RGB, 8 bits", layout(PNG_COLOR_TYPE_RGB, 8)},
+        {"RGB, 16 bits", layout(PNG_COLOR_TYPE_RGB, 16)},
+        {"RGB and alpha, 16 bits", layout(PNG_COLOR_TYPE_RGB_ALPHA, 16)},
+        {"palette, 2 bits", layout(PNG_COLOR_TYPE_PALETTE, 2)},
+        {"palette, 8 bits", layout(PNG_COLOR_TYPE_PALETTE, 8)},
+    };
+}
+
+// The picture as the transcoder stores it, decoded again; null when it does not transcode it.
+QImage transcoded(const QByteArray &picture)
+{
+    return QImage::fromData(CoverTranscoder::toJpeg(picture, 80).jpeg, "jpeg");
+}
+
+// The PNG with the last bytes of its image data (the end of its compressed stream and its checksum)
+// moved into an image data chunk of their own, after an empty one, as some encoders split it: a
+// reader reads them after the last row.
+QByteArray withImageDataEndApart(const QByteArray &png)
+{
+    const qsizetype at = png.lastIndexOf("IDAT") - 4;
+    const QByteArray data = png.mid(at + 8, qFromBigEndian<quint32>(png.constData() + at));
+    using AudioFixtures::pngChunk;
+    const QByteArray split = pngChunk("IDAT", data.chopped(6)) + pngChunk("IDAT", {}) + pngChunk("IDAT", data.last(6));
+    return QByteArray(png).replace(at, data.size() + 12, split);
+}
+
+// The PNG with the checksum of its last image data chunk broken: a reader that reaches it fails.
+QByteArray withLastImageDataDamaged(QByteArray png)
+{
+    const qsizetype at = png.lastIndexOf("IDAT") - 4;
+    const qsizetype crc = at + 8 + qFromBigEndian<quint32>(png.constData() + at);
+    png[crc] = char(png[crc] ^ 1);
+    return png;
+}
+
+// Zeros that a picture's image data runs on with past its last row: what the scan spends on them
+// shows in bench_covers.
+constexpr qint64 runOnZeros = qint64(256) << 20;
 
 } // namespace
 
@@ -279,8 +430,10 @@ private slots:
     void picturesOfManyScansAreRefused();
     void qtReadsOnlyFormatsItsBoundsCover_data();
     void qtReadsOnlyFormatsItsBoundsCover();
-    void qtReadsTheTransparencyLibpngTakes_data();
-    void qtReadsTheTransparencyLibpngTakes();
+    void qtReadsTheColoursUnderTransparency_data();
+    void qtReadsTheColoursUnderTransparency();
+    void theTranscoderReadsTheColoursUnderTransparency_data();
+    void theTranscoderReadsTheColoursUnderTransparency();
 
 private:
     QString coverFolder() const { return m_environment->documentsFolder() + QStringLiteral("/MusicCovers"); }
@@ -330,6 +483,10 @@ void TestCoverTranscoder::picturesBecomeJpegsOfTheirSize_data()
                                       << true;
     QTest::addRow("PNG, translucent") << written(pattern(QImage::Format_ARGB32), "png") << false;
     QTest::addRow("PNG, palette") << written(blocks(), "png") << false;
+    const QByteArray png = written(pattern(QImage::Format_RGB32), "png");
+    QTest::addRow("PNG, image data running on past the rows") << AudioFixtures::withImageDataRunningOn(png, runOnZeros)
+                                                               << false;
+    QTest::addRow("PNG, the end of its image data apart") << withImageDataEndApart(png) << false;
 }
 
 void TestCoverTranscoder::picturesBecomeJpegsOfTheirSize()
@@ -483,6 +640,16 @@ void TestCoverTranscoder::coversWithTextChunksShow_data()
             covers.push_back({"interlaced " + QByteArray(kind) + ", repeated PLTE after the pixels",
                               withPngChunks(png, palette.repeated(300'000), false), image});
     }
+    // An interlaced picture is stored as the same picture without interlacing is: in the colours
+    // under its transparency, which a JPEG cannot hold.
+    for (const TransparentCover &cover : transparentCovers())
+        covers.push_back({"interlaced " + QByteArray(cover.name) + ", white transparent", cover.png(true),
+                          transcoded(cover.png(false))});
+    // Its rows are all a cover's compressed image data holds: what runs on past them goes unread.
+    covers.push_back({"image data running on past the rows", AudioFixtures::withImageDataRunningOn(plain, runOnZeros),
+                      colours});
+    covers.push_back({"interlaced, image data running on past the rows",
+                      AudioFixtures::withImageDataRunningOn(interlaced, runOnZeros), colours});
     for (const char *audioFormat : {"mp3", "flac"}) {
         for (const Cover &cover : covers)
             QTest::addRow("%s, %s", audioFormat, cover.name.constData())
@@ -528,6 +695,10 @@ void TestCoverTranscoder::damagedPicturesFailCleanly_data()
     QTest::addRow("PNG cut to 60 %%") << cut(png, 0.6) << Outcome::unhandled;
     QTest::addRow("PNG, bytes flipped at 50 %%") << flipped(png, 0.5) << Outcome::unhandled;
     QTest::addRow("PNG, bytes flipped at 95 %%") << flipped(png, 0.95) << Outcome::unhandled;
+    // The checksum of the chunk that ends the rows is read; the chunks that run on past them are not.
+    QTest::addRow("PNG, its last chunk damaged") << withLastImageDataDamaged(png) << Outcome::unhandled;
+    QTest::addRow("PNG, image data running on past the rows to a damaged chunk")
+        << withLastImageDataDamaged(AudioFixtures::withImageDataRunningOn(png, runOnZeros)) << Outcome::transcoded;
     // libjpeg reads a damaged scan on as grey, as Qt's reader does: the picture still comes out.
     const QByteArray jpeg = written(picture, "jpeg"), progressive = written(picture, "jpeg", true);
     QTest::addRow("JPEG cut to 60 %%") << cut(jpeg, 0.6) << Outcome::transcoded;
@@ -667,6 +838,16 @@ void TestCoverTranscoder::qtReadsOnlyFormatsItsBoundsCover_data()
     };
     QTest::addRow("interlaced PNG, text before and after the pixels") << withTexts(interlaced)
                                                                       << FallbackOutcome::decoded;
+    QTest::addRow("interlaced PNG, image data running on past the rows")
+        << AudioFixtures::withImageDataRunningOn(interlaced, runOnZeros) << FallbackOutcome::decoded;
+    QTest::addRow("interlaced PNG, the end of its image data apart") << withImageDataEndApart(interlaced)
+                                                                     << FallbackOutcome::decoded;
+    QTest::addRow("interlaced PNG, image data running on past the rows to a damaged chunk")
+        << withLastImageDataDamaged(AudioFixtures::withImageDataRunningOn(interlaced, runOnZeros))
+        << FallbackOutcome::decoded;
+    // What the rows need is read all the same.
+    QTest::addRow("interlaced PNG, its image data damaged") << withLastImageDataDamaged(interlaced)
+                                                            << FallbackOutcome::unreadable;
     QTest::addRow("PNG of a window too small, text before and after the pixels")
         << withSmallWindow(withTexts(written(pattern(QImage::Format_RGB32), "png"))) << FallbackOutcome::decoded;
     QTest::addRow("CMYK JPEG") << cmykJpeg() << FallbackOutcome::decoded;
@@ -714,13 +895,17 @@ void TestCoverTranscoder::qtReadsOnlyFormatsItsBoundsCover()
                  qPrintable(QString::number(meanDifference(result.image, pattern(QImage::Format_RGB32)))));
 }
 
-// Only the tRNS chunk that libpng takes from the whole picture reaches Qt's reader: the first of the
-// size its colour type needs, before the image data and, in a palette picture, after the palette,
-// with a sound checksum. Those it passes over, with a warning each, may come before it.
-void TestCoverTranscoder::qtReadsTheTransparencyLibpngTakes_data()
+// Qt's reader shows the colours stored under a tRNS chunk, as the transcoder does and as the JPEG
+// stored keeps them: it reads none. Its reader would otherwise read a 16-bit RGB picture's rows at
+// the wrong width, and blacken a grey level marked transparent. However many tRNS chunks a picture
+// holds, and wherever, none is a line on the console.
+void TestCoverTranscoder::qtReadsTheColoursUnderTransparency_data()
 {
     QTest::addColumn<QByteArray>("picture");
-    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<QImage>("colours");
+    for (const TransparentCover &cover : transparentCovers())
+        QTest::addRow("%s", cover.name) << cover.png(true) << cover.colours();
+
     using AudioFixtures::pngChunk;
     using AudioFixtures::withPngChunks;
     const QImage grey = pattern(QImage::Format_Grayscale8), colours = pattern(QImage::Format_RGB888),
@@ -733,45 +918,56 @@ void TestCoverTranscoder::qtReadsTheTransparencyLibpngTakes_data()
     const auto repeated = [](const QByteArray &chunk) { return chunk.repeated(1000); };
     QByteArray badChecksum = greyClear;
     badChecksum.back() = char(badChecksum.back() ^ 1);
-
-    QTest::addRow("grey, alone") << withPngChunks(greyPng, greyClear, true) << true;
     QTest::addRow("grey, after ones of the wrong size")
-        << withPngChunks(greyPng, repeated(pngChunk("tRNS", QByteArray(3, '\0'))) + greyClear, true) << true;
+        << withPngChunks(greyPng, repeated(pngChunk("tRNS", QByteArray(3, '\0'))) + greyClear, true) << grey;
     QTest::addRow("grey, after ones with a bad checksum")
-        << withPngChunks(greyPng, repeated(badChecksum) + greyClear, true) << true;
-    const QByteArray greyOpaque = transparency(grey, Transparent::nothing);
-    QTest::addRow("grey, before others") << withPngChunks(greyPng, greyClear + repeated(greyOpaque), true) << true;
-    QTest::addRow("grey, after an opaque one")
-        << withPngChunks(greyPng, greyOpaque + repeated(greyClear), true) << false;
-    QTest::addRow("grey, only after the pixels") << withPngChunks(greyPng, repeated(greyClear), false) << false;
+        << withPngChunks(greyPng, repeated(badChecksum) + greyClear, true) << grey;
+    QTest::addRow("grey, before others")
+        << withPngChunks(greyPng, greyClear + repeated(transparency(grey, Transparent::nothing)), true) << grey;
+    QTest::addRow("grey, only after the pixels") << withPngChunks(greyPng, repeated(greyClear), false) << grey;
     QTest::addRow("RGB, after ones of a grey's size")
-        << withPngChunks(colourPng, repeated(pngChunk("tRNS", QByteArray(2, '\0'))) + colourClear, true) << true;
+        << withPngChunks(colourPng, repeated(pngChunk("tRNS", QByteArray(2, '\0'))) + colourClear, true) << colours;
     QTest::addRow("palette, after ones before the palette")
         << withPngChunks(AudioFixtures::withPngChunksBefore(palettePng, "PLTE", repeated(paletteClear)), paletteClear,
                          true)
-        << true;
+        << palette;
     QTest::addRow("palette, after ones of more entries than the palette has")
-        << withPngChunks(palettePng, repeated(pngChunk("tRNS", QByteArray(5, '\x40'))) + paletteClear, true) << true;
+        << withPngChunks(palettePng, repeated(pngChunk("tRNS", QByteArray(5, '\x40'))) + paletteClear, true)
+        << palette;
 }
 
-void TestCoverTranscoder::qtReadsTheTransparencyLibpngTakes()
+void TestCoverTranscoder::qtReadsTheColoursUnderTransparency()
 {
     QFETCH(QByteArray, picture);
-    QFETCH(bool, transparent);
+    QFETCH(QImage, colours);
     QVERIFY(!picture.isEmpty());
-    QImage whole;
-    {
-        // Read with every chunk, libpng warns of each tRNS it passes over.
-        QtMessageCount warnings;
-        whole = QImage::fromData(picture, "png");
-    }
-    QVERIFY(!whole.isNull());
+    QVERIFY(CoverTranscoder::toJpeg(picture, 80).outcome == Outcome::unhandled);
     QtMessageCount messages;
     const CoverFallbackDecoder::Result result = CoverFallbackDecoder::decode(picture);
-    QVERIFY2(messages.messages() <= 2, qPrintable(QString::number(messages.messages())));
+    QCOMPARE(messages.messages(), 0);
     QCOMPARE(result.outcome, FallbackOutcome::decoded);
-    QCOMPARE(result.image.convertToFormat(QImage::Format_ARGB32), whole.convertToFormat(QImage::Format_ARGB32));
-    QCOMPARE(qAlpha(result.image.pixel(0, 0)) < 255, transparent);
+    // Sixteen bits a sample round to eight within one.
+    const int difference = maxDifference(result.image, colours);
+    QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
+}
+
+// The transcoder reads the same pictures, without interlacing, in the same colours: what the scan
+// stores of an interlaced one is compared with what it stores of these.
+void TestCoverTranscoder::theTranscoderReadsTheColoursUnderTransparency_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QImage>("colours");
+    for (const TransparentCover &cover : transparentCovers())
+        QTest::addRow("%s", cover.name) << cover.png(false) << cover.colours();
+}
+
+void TestCoverTranscoder::theTranscoderReadsTheColoursUnderTransparency()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(QImage, colours);
+    const QImage stored = transcoded(picture);
+    QCOMPARE(stored.size(), colours.size());
+    QVERIFY2(meanDifference(stored, colours) < 4.0, qPrintable(QString::number(meanDifference(stored, colours))));
 }
 
 void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder()
