@@ -45,11 +45,20 @@ ApplicationWindow {
             }
         }
         Menu {
+            objectName: "appMenu"
             title: "Quavermill"
             Action {
                 objectName: "appAboutAction"
                 text: commands.aboutTitle
                 onTriggered: commands.requestAbout()
+            }
+            MenuSeparator {}
+            Action {
+                id: quitAction
+                objectName: "quitAction"
+                text: commands.quitTitle
+                shortcut: StandardKey.Quit
+                onTriggered: commands.requestQuit()
             }
         }
         Menu {
