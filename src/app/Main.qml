@@ -99,6 +99,16 @@ ApplicationWindow {
         }
     }
 
+    // A menu item's key acts only while the main window has the focus: this one carries the Quit
+    // key to the app's other windows (about, song information). In the main window both hold the
+    // key, and Qt hands each press to one of them, this one as an ambiguous activation.
+    Shortcut {
+        sequence: quitAction.shortcut
+        context: Qt.ApplicationShortcut
+        onActivated: quitAction.trigger()
+        onActivatedAmbiguously: quitAction.trigger()
+    }
+
     MusicMainView {
         id: mainView
         objectName: "mainView"

@@ -136,11 +136,23 @@ private slots:
         QCOMPARE(languageMenu->property("title").toString(), QStringLiteral("Language"));
         QCOMPARE(quit->property("text").toString(), QStringLiteral("Quit Quavermill"));
 
-        // The shortcuts reach the same actions.
+        // The shortcuts reach the same actions, in the window that has the focus.
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
         QTRY_COMPARE(LocalizationManager::shared().currentLanguage(), QStringLiteral("zh-Hans"));
         QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
         QTRY_COMPARE(LocalizationManager::shared().currentLanguage(), QStringLiteral("en"));
+        // Where the platform binds Ctrl+Q to Quit, each press triggers the Quit item once, whichever of
+        // the key's holders Qt hands it to: they take turns. Outside the event loop its quit does nothing.
+        if (!QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()) {
+            QSignalSpy quits(quit, SIGNAL(triggered(QObject *)));
+            for (int press = 1; press <= 3; ++press) {
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+                QCOMPARE(quits.count(), press);
+            }
+            QVERIFY(window->isVisible());
+        }
 
         // Each about item asks for the about window again.
         QWindow *about = window->findChild<QWindow *>(QStringLiteral("aboutWindow"));
@@ -160,8 +172,8 @@ private slots:
     }
 
     // Each way out quits through the normal path: the event loop ends and aboutToQuit runs once,
-    // with a song-information window open, which goes too. The Quit key acts where the platform binds
-    // Ctrl+Q to Quit, as on a display; offscreen binds no key to it.
+    // with a song-information window open, which goes too. The Quit key acts from each of the app's
+    // windows where the platform binds Ctrl+Q to Quit, as on a display; offscreen binds no key to it.
     // The statistics close with the first quit, which checks that the running session's time is kept.
     void quittingEndsTheEventLoop_data()
     {
@@ -170,6 +182,8 @@ private slots:
         QTest::addColumn<bool>("listening");
         QTest::addRow("the Quit item") << Way::quitItem << Focus::main << true;
         QTest::addRow("Ctrl+Q in the main window") << Way::quitKey << Focus::main << false;
+        QTest::addRow("Ctrl+Q in the about window") << Way::quitKey << Focus::about << false;
+        QTest::addRow("Ctrl+Q in a song-information window") << Way::quitKey << Focus::songInfo << false;
         QTest::addRow("closing the main window") << Way::closeButton << Focus::main << false;
     }
     void quittingEndsTheEventLoop()
