@@ -45,11 +45,20 @@ ApplicationWindow {
             }
         }
         Menu {
+            objectName: "appMenu"
             title: "Quavermill"
             Action {
                 objectName: "appAboutAction"
                 text: commands.aboutTitle
                 onTriggered: commands.requestAbout()
+            }
+            MenuSeparator {}
+            Action {
+                id: quitAction
+                objectName: "quitAction"
+                text: commands.quitTitle
+                shortcut: StandardKey.Quit
+                onTriggered: commands.requestQuit()
             }
         }
         Menu {
@@ -88,6 +97,16 @@ ApplicationWindow {
                 onTriggered: mainView.controller.showLaboratory = true
             }
         }
+    }
+
+    // A menu item's key acts only while the main window has the focus: this one carries the Quit
+    // key to the app's other windows (about, song information). In the main window both hold the
+    // key, and Qt hands each press to one of them, this one as an ambiguous activation.
+    Shortcut {
+        sequence: quitAction.shortcut
+        context: Qt.ApplicationShortcut
+        onActivated: quitAction.trigger()
+        onActivatedAmbiguously: quitAction.trigger()
     }
 
     MusicMainView {

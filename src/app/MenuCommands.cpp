@@ -3,6 +3,7 @@
 #include "LanguageFollower.h"
 #include "LaunchTexts.h"
 #include "LocalizationManager.h"
+#include "QuavermillApp.h"
 #include "UiServices.h"
 
 #include <QQmlEngine>
@@ -28,6 +29,8 @@ QString MenuCommands::lookup(const QString &key) const
 }
 
 QString MenuCommands::aboutTitle() const { return lookup(QStringLiteral("about_app")); }
+
+QString MenuCommands::quitTitle() const { return lookup(QStringLiteral("quit_app")); }
 
 QString MenuCommands::languageTitle() const { return lookup(QStringLiteral("language")); }
 
@@ -64,3 +67,5 @@ void MenuCommands::requestAbout()
     ++m_aboutRequests;
     emit aboutRequested();
 }
+
+void MenuCommands::requestQuit() { QuavermillApp::quitSoon(); }

@@ -9,15 +9,16 @@
 #include "LaunchTexts.h"
 #include "LocalizationManager.h"
 
-// The menu bar's commands: the about item (in the application menu and in the help menu), and
-// the language menu. Titles looked up by key follow a language change at once; the two language
-// entries are literals translated at launch.
+// The menu bar's commands: the about item (in the application menu and in the help menu), the
+// application menu's Quit item and the language menu. Titles looked up by key follow a language
+// change at once; the two language entries are literals translated at launch.
 class MenuCommands : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString aboutTitle READ aboutTitle NOTIFY titlesChanged)
+    Q_PROPERTY(QString quitTitle READ quitTitle NOTIFY titlesChanged)
     Q_PROPERTY(QString languageTitle READ languageTitle NOTIFY titlesChanged)
     Q_PROPERTY(QString helpTitle READ helpTitle NOTIFY titlesChanged)
     // The help menu's ways to the laboratory screen and the playback-log viewer.
@@ -34,6 +35,7 @@ public:
     void start(LocalizationManager *localization, LaunchTexts *launchTexts);
 
     QString aboutTitle() const;
+    QString quitTitle() const;
     QString languageTitle() const;
     QString helpTitle() const;
     QString laboratoryTitle() const;
@@ -46,6 +48,8 @@ public:
     Q_INVOKABLE void chooseLanguage(const QString &code);
     // Both about items: asks for the about window (again, each time).
     Q_INVOKABLE void requestAbout();
+    // The Quit item and its key: the app quits as it does when the main window is closed.
+    Q_INVOKABLE void requestQuit();
 
     void classBegin() override {}
     void componentComplete() override;

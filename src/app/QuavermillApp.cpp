@@ -95,11 +95,16 @@ DataManager &QuavermillApp::dataManager()
 void QuavermillApp::quitWhenClosed(QWindow &mainWindow)
 {
     // Other windows (song information, about) would keep the app running without a way back to
-    // the main window. The quit is queued: it closes every window, this one included.
+    // the main window.
     connect(&mainWindow, &QWindow::visibleChanged, this, [](bool visible) {
         if (!visible)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            quitSoon();
     });
+}
+
+void QuavermillApp::quitSoon()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 bool QuavermillApp::buildScenes(QQmlEngine &engine)

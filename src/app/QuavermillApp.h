@@ -50,6 +50,11 @@ public:
     // aboutToQuit runs), whatever other windows are still open.
     bool buildScenes(QQmlEngine &engine);
 
+    // The quit of the app's own controls (closing the main window, the Quit item), as SIGTERM's:
+    // the event loop ends and aboutToQuit runs. Queued, because the quit closes every window,
+    // the one whose event asks for it included.
+    static void quitSoon();
+
     // Brings the main window forward, out of the taskbar where it was minimised: a second launch
     // asks for it.
     void showMainWindow();

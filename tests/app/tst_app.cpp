@@ -9,19 +9,30 @@
 #include "QuavermillApp.h"
 #include "Song.h"
 #include "SongInfoWindowManager.h"
+#include "StatisticsDatabase.h"
+#include "StatisticsManager.h"
 #include "TestEnvironment.h"
 #include "ThemeManager.h"
 #include "UserDefaults.h"
 
 #include <QQmlEngine>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quavermill_AppPlugin)
+
+// How the user quits, and which window has the focus meanwhile.
+enum class Way { quitItem, quitKey, closeButton };
+enum class Focus { main, about, songInfo };
+Q_DECLARE_METATYPE(Way)
+Q_DECLARE_METATYPE(Focus)
 
 class AppTest : public QObject
 {
@@ -92,6 +103,15 @@ private slots:
                  QStringLiteral("Ctrl+?"));
         QVERIFY(window->findChild<QObject *>(QStringLiteral("appAboutAction"))->property("shortcut").toString().isEmpty());
 
+        // The application menu ends with the platform's Quit item, after the about item and a separator.
+        QObject *quit = window->findChild<QObject *>(QStringLiteral("quitAction"));
+        QVERIFY(quit);
+        QCOMPARE(quit->property("shortcut").toInt(), int(QKeySequence::Quit));
+        QCOMPARE(quit->property("text").toString(), QStringLiteral("Quit Quavermill"));
+        QCOMPARE(menuItems(window->findChild<QObject *>(QStringLiteral("appMenu"))),
+                 (QStringList{QStringLiteral("About Quavermill"), QStringLiteral("separator"),
+                              QStringLiteral("Quit Quavermill")}));
+
         // The language actions switch the language, rewrite the stored choice and retitle the menus.
         {
             ConsoleCapture console;
@@ -102,6 +122,7 @@ private slots:
                      QStringList{QStringLiteral("zh-Hans")});
             QCOMPARE(languageMenu->property("title").toString(), QStringLiteral("语言"));
             QCOMPARE(commands->aboutTitle(), QStringLiteral("关于 Quavermill"));
+            QCOMPARE(quit->property("text").toString(), QStringLiteral("退出 Quavermill"));
             // The literals keep the language of the launch.
             QCOMPARE(chinese->property("text").toString(), QStringLiteral("简体中文"));
             // Choosing the current language again still rewrites it and prints the line.
@@ -113,12 +134,25 @@ private slots:
         QMetaObject::invokeMethod(english, "trigger");
         QCOMPARE(LocalizationManager::shared().currentLanguage(), QStringLiteral("en"));
         QCOMPARE(languageMenu->property("title").toString(), QStringLiteral("Language"));
+        QCOMPARE(quit->property("text").toString(), QStringLiteral("Quit Quavermill"));
 
-        // The shortcuts reach the same actions.
+        // The shortcuts reach the same actions, in the window that has the focus.
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
         QTRY_COMPARE(LocalizationManager::shared().currentLanguage(), QStringLiteral("zh-Hans"));
         QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
         QTRY_COMPARE(LocalizationManager::shared().currentLanguage(), QStringLiteral("en"));
+        // Where the platform binds Ctrl+Q to Quit, each press triggers the Quit item once, whichever of
+        // the key's holders Qt hands it to: they take turns. Outside the event loop its quit does nothing.
+        if (!QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()) {
+            QSignalSpy quits(quit, SIGNAL(triggered(QObject *)));
+            for (int press = 1; press <= 3; ++press) {
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+                QCOMPARE(quits.count(), press);
+            }
+            QVERIFY(window->isVisible());
+        }
 
         // Each about item asks for the about window again.
         QWindow *about = window->findChild<QWindow *>(QStringLiteral("aboutWindow"));
@@ -137,21 +171,66 @@ private slots:
         QCOMPARE(window->property("color").value<QColor>(), QColor(0x1E, 0x1E, 0x1E));
     }
 
-    // With a song-information window open, closing the main window still quits through the
-    // normal path (the event loop ends, aboutToQuit runs) and the information window goes too.
-    void closingTheMainWindowQuits()
+    // Each way out quits through the normal path: the event loop ends and aboutToQuit runs once,
+    // with a song-information window open, which goes too. The Quit key acts from each of the app's
+    // windows where the platform binds Ctrl+Q to Quit, as on a display; offscreen binds no key to it.
+    // The statistics close with the first quit, which checks that the running session's time is kept.
+    void quittingEndsTheEventLoop_data()
     {
+        QTest::addColumn<Way>("way");
+        QTest::addColumn<Focus>("focus");
+        QTest::addColumn<bool>("listening");
+        QTest::addRow("the Quit item") << Way::quitItem << Focus::main << true;
+        QTest::addRow("Ctrl+Q in the main window") << Way::quitKey << Focus::main << false;
+        QTest::addRow("Ctrl+Q in the about window") << Way::quitKey << Focus::about << false;
+        QTest::addRow("Ctrl+Q in a song-information window") << Way::quitKey << Focus::songInfo << false;
+        QTest::addRow("closing the main window") << Way::closeButton << Focus::main << false;
+    }
+    void quittingEndsTheEventLoop()
+    {
+        QFETCH(Way, way);
+        QFETCH(Focus, focus);
+        QFETCH(bool, listening);
+        if (way == Way::quitKey && QKeySequence::keyBindings(QKeySequence::Quit).isEmpty())
+            QSKIP("The platform binds no key to Quit.");
+        // The last row's quit closed the main window, which asked for a quit of its own: it comes
+        // here, outside the event loop, where it does nothing.
+        QCoreApplication::sendPostedEvents();
         QQuickWindow *window = qobject_cast<QQuickWindow *>(m_engine->findChild<QWindow *>(QStringLiteral("mainWindow")));
         QVERIFY(window);
-        QVERIFY(window->isVisible());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         const Song song(QStringLiteral("Neon Rain"), QStringLiteral("Ada"), QStringLiteral("Night"), 1, 2024, {}, 200.0,
                         QStringLiteral("/nowhere/song.mp3"), QStringLiteral("default_album"));
         QPointer<QQuickWindow> info = SongInfoWindowManager::shared().openWindow(*m_engine, song);
         QVERIFY(info);
         QVERIFY(QTest::qWaitForWindowExposed(info));
+        QWindow *target = focus == Focus::main ? window
+            : focus == Focus::about           ? window->findChild<QWindow *>(QStringLiteral("aboutWindow"))
+                                              : info.data();
+        target->show();
+        target->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(target));
+        if (listening) {
+            StatisticsManager::shared().startPlayingSession(song);
+            QTest::qWait(1000); // a whole second of listening
+        }
 
         QSignalSpy aboutToQuit(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
-        QTimer::singleShot(0, window, &QWindow::close);
+        // Inside the event loop: a quit outside it does nothing.
+        QTimer::singleShot(0, window, [way, window, target] {
+            switch (way) {
+            case Way::quitItem:
+                QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("quitAction")), "trigger");
+                break;
+            case Way::quitKey:
+                QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+                break;
+            case Way::closeButton:
+                window->close();
+                break;
+            }
+        });
         // An app that does not quit is stopped from here, and the test fails.
         QTimer notQuitting;
         notQuitting.setSingleShot(true);
@@ -161,6 +240,15 @@ private slots:
         QCOMPARE(aboutToQuit.count(), 1);
         QVERIFY(SongInfoWindowManager::shared().windows().isEmpty());
         QVERIFY(!info);
+        QVERIFY(!window->isVisible());
+        if (listening) {
+            QVERIFY(StatisticsDatabase::shared().isClosed());
+            SQLite::Database database(StatisticsDatabase::defaultFilePath().toStdString(), SQLite::OPEN_READONLY);
+            const int kept =
+                database.execAndGet("SELECT accumulatedDuration FROM playingSessions ORDER BY id DESC LIMIT 1").getInt();
+            QVERIFY2(kept >= 1, qPrintable(QString::number(kept)));
+            QCOMPARE(database.execAndGet("SELECT totalDuration FROM appStatistics WHERE id = 1").getInt(), kept);
+        }
     }
 
     void cleanupTestCase()
@@ -170,6 +258,18 @@ private slots:
     }
 
 private:
+    // The menu's entries: each item's text, "separator" for a separator.
+    static QStringList menuItems(QObject *menu)
+    {
+        QStringList entries;
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            entries << (item->inherits("QQuickMenuSeparator") ? QStringLiteral("separator") : item->property("text").toString());
+        }
+        return entries;
+    }
+
     std::unique_ptr<TestEnvironment> m_environment;
     std::unique_ptr<QuavermillApp> m_app;
     std::unique_ptr<QQmlEngine> m_engine;
