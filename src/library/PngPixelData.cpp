@@ -75,24 +75,11 @@ std::optional<qint64> rowBytes(const Header &header)
     constexpr qint64 maxSide = 1'000'000;
     if (header.width > maxSide || header.height > maxSide)
         return std::nullopt;
-    int channels = 0;
-    switch (header.colourType) {
-    case 0: // grey
-    case 3: // palette
-        channels = 1;
-        break;
-    case 4: // grey and alpha
-        channels = 2;
-        break;
-    case 2: // RGB
-        channels = 3;
-        break;
-    case 6: // RGB and alpha
-        channels = 4;
-        break;
-    default:
+    // Channels by colour type: grey, none, RGB, palette, grey and alpha, none, RGB and alpha.
+    static constexpr std::array<int, 7> channelsOf{1, 0, 3, 1, 2, 0, 4};
+    const int channels = header.colourType < int(channelsOf.size()) ? channelsOf[size_t(header.colourType)] : 0;
+    if (channels == 0)
         return std::nullopt;
-    }
     const qint64 bitsPerPixel = qint64(channels) * header.bitDepth;
     const auto rows = [bitsPerPixel](qint64 width, qint64 height) {
         return width > 0 && height > 0 ? height * (1 + (width * bitsPerPixel + 7) / 8) : 0;
@@ -109,23 +96,18 @@ std::optional<qint64> rowBytes(const Header &header)
     return total;
 }
 
-enum class Rest {
-    endsThere,  // the stream ends with the rows, or fails or is cut short after them
-    runsOn,     // it makes more bytes past them
-    failsBefore // it ends, fails or is cut short before the rows are whole
-};
-
 // Inflates the image data, the bodies of its chunks as one stream, as libpng does for Qt's reader
-// (with the largest window), handing `take` the first `rows` bytes, and tells what follows them:
-// at most one byte more is made.
-Rest inflateRows(const std::vector<QByteArrayView> &data, qint64 rows, const std::function<void(QByteArrayView)> &take)
+// (with the largest window), handing `take` the first `rows` bytes, and tells whether the stream
+// makes more past them: at most one byte more is made. A stream that ends, fails or is cut short,
+// before the rows are whole or after, does not.
+bool inflateRows(const std::vector<QByteArrayView> &data, qint64 rows, const std::function<void(QByteArrayView)> &take)
 {
     z_stream stream{};
     if (inflateInit2(&stream, MAX_WBITS) != Z_OK)
-        return Rest::failsBefore;
+        return false;
     size_t next = 0;
     qint64 made = 0;
-    Rest rest = Rest::failsBefore;
+    bool runsOn = false;
     for (;;) {
         while (stream.avail_in == 0 && next < data.size()) {
             stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data[next].data()));
@@ -139,19 +121,17 @@ Rest inflateRows(const std::vector<QByteArrayView> &data, qint64 rows, const std
         const int status = inflate(&stream, Z_NO_FLUSH);
         const qint64 got = wanted - stream.avail_out;
         if (made == rows && got > 0) {
-            rest = Rest::runsOn;
+            runsOn = true;
             break;
         }
         made += got;
         if (got > 0)
             take(QByteArrayView(piece, got));
-        if (status != Z_OK) {
-            rest = made == rows ? Rest::endsThere : Rest::failsBefore;
+        if (status != Z_OK)
             break;
-        }
     }
     inflateEnd(&stream);
-    return rest;
+    return runsOn;
 }
 
 // The rows compressed as one stream, in image data chunks.
@@ -235,7 +215,7 @@ std::optional<QByteArray> endedAtRows(const QByteArray &png)
         }
         at += chunk->whole.size();
     }
-    if (data.empty() || inflateRows(data, *rows, [](QByteArrayView) {}) != Rest::runsOn)
+    if (data.empty() || !inflateRows(data, *rows, [](QByteArrayView) {}))
         return std::nullopt;
     return png.first(dataStart) + compressedRows(data, *rows) + png.sliced(at);
 }
