@@ -1,5 +1,6 @@
 // The library's full scan against a plain loop that does the same work by hand: the same tag
-// reads and the same cover encodes (one JPEG per album name), then the song list written to disk.
+// reads and the same cover encodes (one JPEG per album name), then the song list written to disk;
+// and the scan of MP3s whose length is counted from their frames against MP3s whose is not.
 // Libraries of 200, 2,000 and 20,000 files: 2,000 files in the eight formats are generated (200
 // albums of ten songs, each album with its own cover); the 200 are hard links to the first 200
 // of them and the 20,000 ten hard-linked copies of all of them (same tags, so the same 200
@@ -317,18 +318,15 @@ void BM_PlainLoop(benchmark::State &state)
     state.SetLabel("page cache warm");
 }
 
-// The app's own path: the library manager's full scan of the chosen folder, from the start of
-// the scan to the songs published and the library cache on disk.
-void BM_FullScan(benchmark::State &state)
+// The library manager's full scan of the folder, from the start of the scan to the songs
+// published and the library cache on disk, once per iteration. Answers the songs it published.
+qint64 timeFullScans(benchmark::State &state, const QString &folder, double &seconds)
 {
-    const int size = int(state.range(0));
-    warmPageCache(filesOfSize[size]);
     DataManager manager(SecurityScopeManager::shared());
-    manager.setMusicFolder(QUrl::fromLocalFile(folders[size]));
-    while (manager.musicFolderPathText() != folders[size])
+    manager.setMusicFolder(QUrl::fromLocalFile(folder));
+    while (manager.musicFolderPathText() != folder)
         QCoreApplication::processEvents();
     qint64 songs = 0;
-    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         removeCovers();
@@ -342,16 +340,78 @@ void BM_FullScan(benchmark::State &state)
         seconds += timer.nsecsElapsed() / 1e9;
         songs = manager.loadedSongs().size();
     }
+    return songs;
+}
+
+// The app's own path over the generated library.
+void BM_FullScan(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    warmPageCache(filesOfSize[size]);
+    double seconds = 0;
+    const qint64 songs = timeFullScans(state, folders[size], seconds);
     scanNsPerFile[size] = seconds * 1e9 / double(state.iterations()) / double(qMax<qint64>(songs, 1));
     state.counters["files_opened"] = double(songs);
     state.counters["us_per_opened_file"] = scanNsPerFile[size] / 1000.0;
     state.SetLabel("page cache warm");
 }
 
+// MP3s of a minute of noise, all of one kind, by the length each gets: from its Xing frame, from
+// its first frame's rate where sampling finds the rate constant, or counted from its frames.
+enum Mp3Kind { xingFrame, constantRate, countedFrames };
+std::map<int, QString> mp3Folders; // by kind * 100,000 + size
+
+QString mp3Folder(int size, int kind)
+{
+    const QString folder = library->root.path() + QStringLiteral("/Mp3s-%1-%2").arg(kind).arg(size);
+    if (mp3Folders.count(kind * 100000 + size))
+        return folder;
+    const QString one = library->root.path() + QStringLiteral("/mp3-templates/%1.mp3").arg(kind);
+    AudioFixtures::NoiseMp3 noise{.seconds = 60.0, .varyingRate = kind != constantRate, .headerFrame = kind == xingFrame};
+    QString error;
+    if (!QFile::exists(one) && !AudioFixtures::makeNoiseMp3(one, noise, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return {};
+    }
+    QDir().mkpath(folder);
+    for (int i = 0; i < size; ++i) {
+        const QString link = folder + QStringLiteral("/Album %1/%2 Song.mp3").arg(i / songsPerAlbum).arg(i % songsPerAlbum);
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        if (::link(QFile::encodeName(one).constData(), QFile::encodeName(link).constData()) != 0)
+            return {};
+    }
+    mp3Folders[kind * 100000 + size] = folder;
+    return folder;
+}
+
+// What counting the frames of MP3s that need it costs the scan, against the same scan of MP3s whose
+// length costs nothing more than TagLib's. The files are hard links of one, so the page cache is warm.
+void BM_Mp3Lengths(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const int kind = int(state.range(1));
+    const QString folder = mp3Folder(size, kind);
+    if (folder.isEmpty()) {
+        state.SkipWithError("the MP3s could not be made");
+        return;
+    }
+    double seconds = 0;
+    const qint64 songs = timeFullScans(state, folder, seconds);
+    state.counters["files_opened"] = double(songs);
+    state.counters["us_per_opened_file"] = seconds * 1e6 / double(state.iterations()) / double(qMax<qint64>(songs, 1));
+    const char *labels[] = {"Xing frame", "constant rate, no header frame: sampled", "varying rate, no header frame: counted"};
+    state.SetLabel(labels[kind]);
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainLoop)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FullScan)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Mp3Lengths)
+    ->ArgsProduct({{200, 2000, 20000}, {xingFrame, constantRate, countedFrames}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {

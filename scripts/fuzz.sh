@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the library's FLAC, Ogg and raw ADTS readers, its cache reader, its
-# cover transcoder and the LRC lyric parser with clang and runs each for a short, bounded time on
-# seeds made from real files (flac, metaflac, oggenc, vorbiscomment, ffmpeg, cjpeg, jpegtran), small
-# cache documents and a lyric file.
+# Builds the libFuzzer targets of the library's FLAC, Ogg, raw ADTS and MPEG audio frame readers, its
+# cache reader, its cover transcoder and the LRC lyric parser with clang and runs each for a short,
+# bounded time on seeds made from real files (flac, metaflac, oggenc, vorbiscomment, ffmpeg, cjpeg,
+# jpegtran), small cache documents and a lyric file.
 # Fails on any crash, sanitizer report, leak, slow input or memory above the limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
-TARGETS=(picture_block comment_list ogg_pages tag_file library_cache lyrics adts_frames cover_transcoder)
+TARGETS=(picture_block comment_list ogg_pages tag_file library_cache lyrics adts_frames mpeg_frames cover_transcoder)
 
 cmake -S fuzz -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" --parallel
@@ -57,8 +57,14 @@ vorbiscomment -w "$seeds/tagged.ogg" -t TITLE=Seed -t ARTIST=Someone -t YEAR=199
 ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.1 -c:a aac -b:a 32k -f adts "$seeds/plain.aac"
 ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.1 -c:a aac -b:a 32k -metadata title=Seed \
   -write_id3v2 1 -f adts "$seeds/tagged.aac"
+# MP3s of a varying rate: with no Xing frame (MPEG-1, and MPEG-2.5 behind an ID3v2 tag), and with one.
+noise=(-loglevel error -f lavfi -i anoisesrc=c=pink:a=0.5:seed=7:d=0.4)
+ffmpeg "${noise[@]}" -c:a libmp3lame -q:a 4 -write_xing 0 -fflags +bitexact "$seeds/varying.mp3"
+ffmpeg "${noise[@]}" -ar 8000 -c:a libmp3lame -q:a 4 -write_xing 0 -metadata title=Seed -id3v2_version 3 \
+  "$seeds/varying-mpeg25.mp3"
+ffmpeg "${noise[@]}" -c:a libmp3lame -q:a 4 -fflags +bitexact "$seeds/xing.mp3"
 
-mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file,library_cache,lyrics,adts_frames}
+mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file,library_cache,lyrics,adts_frames,mpeg_frames}
 mkdir -p "$work/corpus-cover_transcoder"
 cp "$seeds/picture.bin" "$work/corpus-picture_block/"
 cp "$seeds/comments.bin" "$seeds/picture-comments.bin" "$work/corpus-comment_list/"
@@ -77,6 +83,7 @@ printf '[]' >"$work/corpus-library_cache/empty.json"
 printf '\x00\x00\x00\x00\x00\x00\xf8\x3f[ti:Seed]\n[ar:Someone]\n[00:01.00]First line\r\n[00:02.50][00:03.125] Twice \n\n[offset:+500]\n[01:00]Last\n' \
   >"$work/corpus-lyrics/song.lrc"
 cp "$seeds/plain.aac" "$seeds/tagged.aac" "$work/corpus-adts_frames/"
+cp "$seeds/varying.mp3" "$seeds/varying-mpeg25.mp3" "$seeds/xing.mp3" "$work/corpus-mpeg_frames/"
 # Cover pictures of the kinds tags carry: PNG in RGB and in a palette with a transparent entry,
 # baseline, progressive (one with a stray byte) and greyscale JPEG. At 320 x 240 their JPEG outgrows the first output buffer.
 covers="$work/corpus-cover_transcoder"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QtGlobal>
 
 #include <optional>
@@ -21,10 +20,6 @@ struct Stream
     // the stream describes its channels inside its frames instead.
     int channels = 0;
 };
-
-// The length of an ID3v2 tag at the start of the bytes (header, syncsafe body size, optional
-// footer), or 0 when they do not start with one. Needs the first 10 bytes.
-qint64 id3v2Length(QByteArrayView head);
 
 // Walks frames from the device's position: 12-bit sync, layer 0, a known sampling-frequency
 // index, a length that covers its header and fits in what is left of the stream, and the rate of

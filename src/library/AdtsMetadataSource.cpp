@@ -1,6 +1,7 @@
 #include "AdtsMetadataSource.h"
 
 #include "AdtsFrameWalker.h"
+#include "Id3v2Header.h"
 #include "TagLibMetadataSource.h"
 
 #include <QIODevice>
@@ -10,7 +11,7 @@ std::unique_ptr<AdtsMetadataSource> AdtsMetadataSource::open(const OpenedAudioFi
     if (!file.isOpen())
         return nullptr;
     QIODevice &device = file.fromStart();
-    const bool tagged = AdtsFrameWalker::id3v2Length(device.peek(10)) > 0;
+    const bool tagged = Id3v2Header::tagLength(device.peek(10)) > 0;
     // Frames are counted up to the first one that does not parse or does not fit: a cut-off or
     // damaged tail ends the stream where it stops being audio.
     const auto stream = AdtsFrameWalker::walkFile(device);

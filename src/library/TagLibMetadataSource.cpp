@@ -1,5 +1,7 @@
 #include "TagLibMetadataSource.h"
 
+#include "MpegFrameWalker.h"
+
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -224,11 +226,14 @@ std::unique_ptr<TagLibMetadataSource> TagLibMetadataSource::open(const OpenedAud
     TagLib::FileRef tagFile(stream.get(), true, TagLib::AudioProperties::Average);
     if (tagFile.isNull() || !tagFile.file()->isValid())
         return nullptr;
-    return std::unique_ptr<TagLibMetadataSource>(new TagLibMetadataSource(std::move(stream), std::move(tagFile)));
+    return std::unique_ptr<TagLibMetadataSource>(
+        new TagLibMetadataSource(file, std::move(stream), std::move(tagFile)));
 }
 
-TagLibMetadataSource::TagLibMetadataSource(std::unique_ptr<TagLibDescriptorStream> stream, TagLib::FileRef file)
-    : m_stream(std::move(stream))
+TagLibMetadataSource::TagLibMetadataSource(const OpenedAudioFile &audioFile,
+                                           std::unique_ptr<TagLibDescriptorStream> stream, TagLib::FileRef file)
+    : m_audioFile(audioFile)
+    , m_stream(std::move(stream))
     , m_file(std::move(file))
 {
 }
@@ -254,5 +259,17 @@ MetadataLoad<double> TagLibMetadataSource::loadDuration()
     const TagLib::AudioProperties *properties = m_file.audioProperties();
     if (!properties)
         return MetadataLoad<double>::failure(QStringLiteral("The audio stream could not be read"));
+    if (const auto counted = countedMpegLength())
+        return MetadataLoad<double>::success(*counted);
     return MetadataLoad<double>::success(properties->lengthInMilliseconds() / 1000.0);
+}
+
+std::optional<double> TagLibMetadataSource::countedMpegLength() const
+{
+    // Where a Xing, Info or VBRI frame gave TagLib the frame count, its length holds, and costs
+    // nothing more.
+    const auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(m_file.file());
+    if (!mpeg || !mpeg->audioProperties() || mpeg->audioProperties()->xingHeader())
+        return std::nullopt;
+    return MpegFrameWalker::countedLength(m_audioFile.fromStart());
 }

@@ -6,6 +6,7 @@
 #include <taglib/fileref.h>
 
 #include <memory>
+#include <optional>
 
 // Metadata of the files TagLib opens. ID3v2 frames (mp3, and the ID3 chunks of wav and aiff),
 // MP4 atoms and ASF attributes become items with the common keys and identifiers of the tag
@@ -23,7 +24,13 @@ public:
     static QList<MetadataItem> leadingId3v2Items(const OpenedAudioFile &file);
 
 private:
-    TagLibMetadataSource(std::unique_ptr<TagLibDescriptorStream> stream, TagLib::FileRef file);
+    TagLibMetadataSource(const OpenedAudioFile &audioFile, std::unique_ptr<TagLibDescriptorStream> stream,
+                         TagLib::FileRef file);
+
+    // An MP3's length counted from its frames where TagLib's would rest on its first frame's rate.
+    std::optional<double> countedMpegLength() const;
+
+    OpenedAudioFile m_audioFile;
 
     // The stream outlives the TagLib file that reads it (members go in reverse order).
     std::unique_ptr<TagLibDescriptorStream> m_stream;

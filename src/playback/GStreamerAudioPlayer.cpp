@@ -1,5 +1,10 @@
 #include "GStreamerAudioPlayer.h"
 
+#include "AudioFileOpener.h"
+#include "MpegFrameWalker.h"
+#include "RegularFile.h"
+
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QMutexLocker>
@@ -403,8 +408,17 @@ void GStreamerAudioPlayer::stop()
     setCurrentTime(0.0);
 }
 
+void GStreamerAudioPlayer::replaceEstimatedLength(QIODevice &bytes, bool inMemory)
+{
+    const auto start = MpegFrameWalker::needsCount(bytes);
+    if (start)
+        m_countedDuration = inMemory ? MpegFrameWalker::countedLength(bytes, *start).value_or(0.0) : 0.0;
+}
+
 double GStreamerAudioPlayer::duration() const
 {
+    if (m_countedDuration)
+        return *m_countedDuration;
     gint64 length = 0;
     if (!m_failed && gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &length) && length > 0)
         return double(length) / double(GST_SECOND);
@@ -476,14 +490,32 @@ bool GStreamerAudioPlayerFactory::initialize(QString *error)
     return initError.isEmpty();
 }
 
-std::unique_ptr<AudioPlayer> GStreamerAudioPlayerFactory::createFromData(const QByteArray &data, const QString &,
-                                                                         QString *error)
+std::unique_ptr<AudioPlayer> GStreamerAudioPlayerFactory::createFromData(const QByteArray &data,
+                                                                         const QString &typeHint, QString *error)
 {
-    // The type hint is not needed: GStreamer's typefinder recognises the format from the bytes.
-    return GStreamerAudioPlayer::openData(data, m_sinkDescription, error);
+    // GStreamer's typefinder recognises the format from the bytes; the hint tells only which
+    // songs are MP3s, whose length may need counting.
+    auto player = GStreamerAudioPlayer::openData(data, m_sinkDescription, error);
+    if (player && isMpegAudio(typeHint)) {
+        QBuffer bytes;
+        bytes.setData(data);
+        bytes.open(QIODevice::ReadOnly);
+        player->replaceEstimatedLength(bytes, true);
+    }
+    return player;
 }
 
 std::unique_ptr<AudioPlayer> GStreamerAudioPlayerFactory::createFromFile(const QString &filePath, QString *error)
 {
-    return GStreamerAudioPlayer::openFile(filePath, m_sinkDescription, error);
+    auto player = GStreamerAudioPlayer::openFile(filePath, m_sinkDescription, error);
+    QFile file;
+    if (player && isMpegAudio(AudioFileOpener::typeHintFor(filePath))
+        && RegularFile::open(filePath, file) == RegularFile::Status::ok)
+        player->replaceEstimatedLength(file, false);
+    return player;
+}
+
+bool GStreamerAudioPlayerFactory::isMpegAudio(const QString &typeHint)
+{
+    return typeHint.compare(AudioTypeHint::mpegLayer3, Qt::CaseInsensitive) == 0;
 }

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
+class QIODevice;
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 
@@ -44,6 +46,13 @@ public:
     int numberOfLoops() const override { return m_numberOfLoops; }
     void setNumberOfLoops(int loops) override;
 
+    // For an MP3: GStreamer estimates the length of one with no Xing, Info or VBRI frame from its
+    // first frames' rate. Where that rate varies, the length counted from the frame headers of the
+    // bytes in memory is the duration instead. A file streamed from disk, which can be as large as
+    // it likes, is not read whole on the way to playing it: its duration is left unknown (0), and
+    // the caller takes the song's, which the library counted.
+    void replaceEstimatedLength(QIODevice &bytes, bool inMemory);
+
 private:
     struct MemorySource;
 
@@ -67,6 +76,7 @@ private:
     bool m_prerolled = false;
     QString m_firstError;
     double m_knownDuration = 0.0;
+    std::optional<double> m_countedDuration; // in place of GStreamer's estimate; 0: unknown
     float m_volume = 1.0f;
     int m_numberOfLoops = 0;
     int m_loopsLeft = 0;
@@ -93,5 +103,8 @@ public:
     static bool initialize(QString *error);
 
 private:
+    // Songs whose type hint (their extension) names MPEG audio.
+    static bool isMpegAudio(const QString &typeHint);
+
     QString m_sinkDescription;
 };

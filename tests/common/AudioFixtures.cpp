@@ -225,7 +225,7 @@ bool makeOgg(const QString &path, const Tags &tags, double seconds, QString *err
 
 } // namespace
 
-bool run(const QString &program, const QStringList &arguments, QString *error)
+bool run(const QString &program, const QStringList &arguments, QString *error, QByteArray *output)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -247,6 +247,8 @@ bool run(const QString &program, const QStringList &arguments, QString *error)
             *error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll());
         return false;
     }
+    if (output)
+        *output = process.readAll();
     return true;
 }
 
@@ -704,6 +706,56 @@ bool makeBrokenAfter(const QString &path, double seconds, QString *error)
     qToLittleEndian<quint32>(0, second.data() + 22);
     qToLittleEndian<quint32>(oggChecksum(second.left(packet + bodySize)), second.data() + 22);
     return writeFile(path, goodFile.readAll() + second);
+}
+
+bool makeNoiseMp3(const QString &path, const NoiseMp3 &noise, QString *error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // A fixed seed, so that a file's frames are the same at every run.
+    const QString rate = QString::number(noise.sampleRate);
+    QString source = QStringLiteral("anoisesrc=c=pink:a=0.5:seed=7:r=%1:d=%2,aformat=channel_layouts=stereo")
+                         .arg(rate, QString::number(noise.seconds));
+    if (noise.quietSeconds > 0)
+        source = QStringLiteral("anullsrc=cl=stereo:r=%1:d=%2[quiet];%3[loud];[quiet][loud]concat=n=2:v=0:a=1")
+                     .arg(rate, QString::number(noise.quietSeconds), source);
+    const QStringList rateArguments = noise.varyingRate ? QStringList{QStringLiteral("-q:a"), QStringLiteral("4")}
+                                                        : QStringList{QStringLiteral("-b:a"), QStringLiteral("128k")};
+    return run(QStringLiteral("ffmpeg"),
+               QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                           QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           source, QStringLiteral("-fflags"), QStringLiteral("+bitexact"), QStringLiteral("-c:a"),
+                           QStringLiteral("libmp3lame")}
+                   << rateArguments
+                   << QStringList{QStringLiteral("-write_xing"), noise.headerFrame ? QStringLiteral("1") : QStringLiteral("0"),
+                                  QStringLiteral("-f"), QStringLiteral("mp3"), path},
+               error);
+}
+
+bool makeLamemp3encMp3(const QString &path, int buffers, QString *error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return run(QStringLiteral("gst-launch-1.0"),
+               {QStringLiteral("-q"), QStringLiteral("audiotestsrc"), QStringLiteral("wave=pink-noise"),
+                QStringLiteral("num-buffers=%1").arg(buffers), QStringLiteral("!"), QStringLiteral("audioconvert"),
+                QStringLiteral("!"), QStringLiteral("lamemp3enc"), QStringLiteral("!"), QStringLiteral("filesink"),
+                QStringLiteral("location=") + path},
+               error);
+}
+
+qint64 mp3AudioFrames(const QString &path, QString *error)
+{
+    QByteArray output;
+    if (!run(QStringLiteral("ffprobe"),
+             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+              QStringLiteral("-count_packets"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets"),
+              QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
+             error, &output))
+        return -1;
+    bool ok = false;
+    const qint64 frames = output.trimmed().toLongLong(&ok);
+    if (!ok && error)
+        *error = QStringLiteral("ffprobe said: ") + QString::fromUtf8(output);
+    return ok ? frames : -1;
 }
 
 QStringList formats()

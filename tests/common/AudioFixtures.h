@@ -25,8 +25,9 @@ struct Tags
 };
 
 // Runs a program to its end under a UTF-8 locale; false (with its output in *error) when it fails or
-// cannot start.
-bool run(const QString &program, const QStringList &arguments, QString *error = nullptr);
+// cannot start. Its output (standard output and error together) goes to *output when given.
+bool run(const QString &program, const QStringList &arguments, QString *error = nullptr,
+         QByteArray *output = nullptr);
 
 // A plain square picture.
 QByteArray pngImage(const QColor &color, int size = 16);
@@ -125,6 +126,26 @@ QString makeTone(const QString &folder, const QString &name, const QString &form
 // identification header names a Vorbis version no decoder knows (its page checksum is right, so
 // only the decoder notices). It opens and starts playing; the decoder fails on reaching it.
 bool makeBrokenAfter(const QString &path, double seconds, QString *error = nullptr);
+
+// An MP3 of pink noise, which LAME encodes at a rate that keeps changing where the rate may vary.
+struct NoiseMp3
+{
+    double seconds = 4.0;
+    int sampleRate = 44100; // 32,000 to 48,000 Hz make MPEG-1, 16,000 to 24,000 MPEG-2, less MPEG-2.5
+    double quietSeconds = 0.0; // digital silence in front of the noise
+    bool varyingRate = true;   // LAME's VBR at quality 4, else a constant 128 kbit/s
+    bool headerFrame = false;  // a Xing (or, at a constant rate, Info) frame in front of the audio
+};
+
+// Encodes it with LAME through ffmpeg, with no tags; false with the reason in *error.
+bool makeNoiseMp3(const QString &path, const NoiseMp3 &noise, QString *error = nullptr);
+
+// An MP3 made as GStreamer's lamemp3enc makes it at its defaults (a varying rate and no Xing
+// frame), of `buffers` buffers of 1,024 samples of pink noise at 44,100 Hz.
+bool makeLamemp3encMp3(const QString &path, int buffers, QString *error = nullptr);
+
+// The audio frames ffmpeg's reader finds in an MP3 (a Xing or Info frame is none), or -1.
+qint64 mp3AudioFrames(const QString &path, QString *error = nullptr);
 
 // Writes bytes to a file, making its folder.
 bool writeFile(const QString &path, const QByteArray &bytes);

@@ -16,6 +16,7 @@
 #include "StatisticsManager.h"
 #include "TestEnvironment.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -348,6 +349,52 @@ private slots:
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("loop-service"));
         QDBusConnection::disconnectFromBus(QStringLiteral("loop-client"));
+    }
+
+    // An MP3 whose rate varies, with no Xing frame, from a library read before such lengths were
+    // counted: its song still holds TagLib's estimate from the first frame's rate, a third of the
+    // length. The player bar, the seek range and MPRIS have the counted length all the same, and a
+    // position past the estimate is reached.
+    void aVaryingRateMp3PublishesItsCountedLength()
+    {
+        const QString path = m_env->root() + QStringLiteral("/music/Varying.mp3");
+        QString error;
+        QVERIFY2(AudioFixtures::makeNoiseMp3(path, {.seconds = 20.0}, &error), qPrintable(error));
+        const qint64 frames = AudioFixtures::mp3AudioFrames(path, &error);
+        QVERIFY2(frames > 0, qPrintable(error));
+        const double frameTime = 1152.0 / 44100.0;
+        const double length = double(frames) * frameTime;
+        const double estimate = 6.0;
+        const Song song(QStringLiteral("Varying"), QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2024,
+                        QStringLiteral("Test"), estimate, path, Song::defaultCover);
+        const Song next = tone(QStringLiteral("After varying"), QStringLiteral("wav"), 0.3);
+
+        PrivateSessionBus bus;
+        QVERIFY2(bus.start(&error), qPrintable(error));
+        QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("length-service"));
+        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("length-client"));
+        {
+            MprisService mpris(&m_nowPlaying, &m_commands);
+            QVERIFY(mpris.registerOn(service));
+            m_player->playSong(song, {song, next});
+            QVERIFY(m_player->isPlaying());
+            QVERIFY2(qAbs(m_player->duration() - length) <= frameTime, qPrintable(QString::number(m_player->duration())));
+            const QVariantMap metadata = qdbus_cast<QVariantMap>(playerProperty(client, QStringLiteral("Metadata")));
+            QVERIFY(qAbs(metadata.value(QStringLiteral("mpris:length")).toLongLong() - qlonglong(m_player->duration() * 1e6)) <= 1);
+
+            // playerctl position: two seconds before the end, far past the estimate.
+            const double target = length - 2.0;
+            const QDBusMessage set = busCall(client, MprisService::playerInterface, QStringLiteral("SetPosition"),
+                                             {QVariant::fromValue(metadata.value(QStringLiteral("mpris:trackid"))),
+                                              qlonglong(target * 1e6)});
+            QCOMPARE(set.type(), QDBusMessage::ReplyMessage);
+            m_player->updateProgress();
+            QVERIFY2(qAbs(m_player->currentTime() - target) < 0.2, qPrintable(QString::number(m_player->currentTime())));
+            QVERIFY(waitUntilCurrent(next)); // the song's own end, from there
+            m_player->stop();
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("length-service"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("length-client"));
     }
 
     void mediaKeysReachThePlayerOverMpris()

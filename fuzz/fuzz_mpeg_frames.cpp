@@ -1,0 +1,20 @@
+// The MPEG audio frame walker over arbitrary bytes, with and without a leading ID3v2 tag.
+#include "MpegFrameWalker.h"
+
+#include <QBuffer>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    if (const auto length = MpegFrameWalker::countedLength(device)) {
+        // Counted frames are whole frames of the bytes, and no rate is below 8 kbit/s: a byte holds
+        // at most a millisecond.
+        if (!(*length > 0) || *length > double(size) / 1000.0)
+            __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+class QIODevice;
+
+// Reads MPEG audio (layers I to III of MPEG-1, 2 and 2.5: mp3 and its kin) by its 4-byte frame
+// headers. Where no Xing, Info or VBRI frame leads the audio, TagLib, and GStreamer at first, take
+// the first frame's bit rate as the whole stream's; where the rate varies, that length can be off
+// several times, so it is counted here from the frames instead.
+namespace MpegFrameWalker {
+
+constexpr int headerSize = 4;
+
+struct FrameHeader
+{
+    int version = 0; // 10 for MPEG-1, 20 for MPEG-2, 25 for MPEG-2.5
+    int layer = 0;
+    int bitrate = 0; // kbit/s
+    int sampleRate = 0;
+    int samples = 0; // per channel, in one frame
+    int length = 0;  // in bytes, the header included
+
+    // Whether the frames can belong to one stream: a stream keeps its version, layer and sample
+    // rate (the fields TagLib compares too), while its bit rate, padding and stereo mode may change.
+    bool sameStream(const FrameHeader &other) const
+    {
+        return version == other.version && layer == other.layer && sampleRate == other.sampleRate;
+    }
+};
+
+// The header in the first 4 bytes, or none: no sync, a reserved version, layer or sample rate, or a
+// bit rate that gives no frame length (free format, or the forbidden index).
+std::optional<FrameHeader> parseHeader(const uchar *bytes);
+
+// The first audio frame of a stream, after any ID3v2 tag and header frame.
+struct AudioStart
+{
+    qint64 position = 0;
+    FrameHeader frame;
+};
+
+// Where the length of the MPEG audio stream on the device (from its first byte) must be counted
+// because its first frame's rate would not tell it: no Xing, Info or VBRI frame gives the frame
+// count, and the rate differs between the frames looked at (the first few dozen, and a few places
+// through the stream). None for every other stream, and for bytes that hold no MPEG audio. Costs a
+// few small reads.
+std::optional<AudioStart> needsCount(QIODevice &device);
+
+// The stream's length in seconds: frames times samples per frame over the sample rate, counted
+// from the start in one pass in bounded chunks. No header frame is counted; the count ends where the
+// frames do, before an ID3v1 or APE tag, trailing junk or a cut last frame, and goes on past damage
+// where two whole frames follow each other again. None when no whole frame follows the start.
+std::optional<double> countedLength(QIODevice &device, const AudioStart &start);
+
+// The counted length where the stream needs it, else none.
+std::optional<double> countedLength(QIODevice &device);
+
+} // namespace MpegFrameWalker

@@ -1,0 +1,288 @@
+// The length the scan gives an MP3, on files from real encoders: counted from the frames where the
+// rate varies and no Xing, Info or VBRI frame gives it, TagLib's otherwise; and what that decision
+// reads of a file.
+#include "AudioFixtures.h"
+#include "MpegFrameWalker.h"
+#include "TagLibMetadataSource.h"
+#include "TestEnvironment.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QtEndian>
+
+#include <memory>
+
+using AudioFixtures::NoiseMp3;
+
+namespace {
+
+// What is done to an encoder's file before it is read.
+enum class Change {
+    none,
+    id3v2InFront,     // a tag of 5,000 bytes before the first frame
+    id3v1After,       // "TAG" and its 125 bytes after the last frame
+    apeTagAfter,      // an APEv2 tag with one item after the last frame
+    junkAfter,        // 20,000 bytes that hold no frame
+    junkWithin,       // 3,000 such bytes put into the middle of a frame halfway through
+    lastFrameCut,     // the file ends 100 bytes early
+    headerFrameEmpty, // the Xing or Info frame names neither a frame count nor a size
+};
+
+QByteArray junk(int size)
+{
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes += "these bytes are not audio; ";
+    return bytes.left(size);
+}
+
+QByteArray apeTag()
+{
+    const QByteArray value("Noise");
+    QByteArray item(8, '\0');
+    qToLittleEndian<quint32>(quint32(value.size()), item.data());
+    item += QByteArray("Title\0", 6) + value;
+    QByteArray footer("APETAGEX");
+    footer += QByteArray(24, '\0');
+    qToLittleEndian<quint32>(2000, footer.data() + 8);
+    qToLittleEndian<quint32>(quint32(item.size() + 32), footer.data() + 12);
+    qToLittleEndian<quint32>(1, footer.data() + 16);
+    return item + footer;
+}
+
+QByteArray changed(QByteArray bytes, Change change)
+{
+    switch (change) {
+    case Change::none:
+        return bytes;
+    case Change::id3v2InFront: {
+        QByteArray tag("ID3\x03\x00\x00\x00\x00\x27\x06", 10); // a body of 4,990 bytes, syncsafe
+        return tag + QByteArray(4990, '\0') + bytes;
+    }
+    case Change::id3v1After:
+        return bytes + "TAG" + QByteArray("Noise").leftJustified(125, '\0');
+    case Change::apeTagAfter:
+        return bytes + apeTag();
+    case Change::junkAfter:
+        return bytes + junk(20000);
+    case Change::junkWithin:
+        return bytes.insert(bytes.size() / 2, junk(3000));
+    case Change::lastFrameCut:
+        bytes.chop(100);
+        return bytes;
+    case Change::headerFrameEmpty: {
+        qsizetype at = bytes.indexOf("Xing");
+        if (at < 0)
+            at = bytes.indexOf("Info");
+        if (at >= 0)
+            bytes[at + 7] = '\0';
+        return bytes;
+    }
+    }
+    return bytes;
+}
+
+// The first frame header in the bytes.
+std::optional<MpegFrameWalker::FrameHeader> firstFrame(const QByteArray &bytes)
+{
+    for (qsizetype at = 0; at + MpegFrameWalker::headerSize <= bytes.size(); ++at) {
+        if (const auto header = MpegFrameWalker::parseHeader(reinterpret_cast<const uchar *>(bytes.constData()) + at))
+            return header;
+    }
+    return std::nullopt;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A buffer that counts the bytes read from it.
+class CountingBuffer : public QBuffer
+{
+public:
+    explicit CountingBuffer(const QByteArray &bytes)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 got = QBuffer::readData(data, maxSize);
+        bytesRead += qMax<qint64>(got, 0);
+        return got;
+    }
+};
+
+} // namespace
+
+class TestMp3Length : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void lengthIsTheFramesTime_data();
+    void lengthIsTheFramesTime();
+    void decisionReadsLittleOfAFileThatNeedsNoCount_data();
+    void decisionReadsLittleOfAFileThatNeedsNoCount();
+    void noMpegAudioHasNoCount_data();
+    void noMpegAudioHasNoCount();
+
+private:
+    QString noise(const QString &name, const NoiseMp3 &spec);
+
+    std::unique_ptr<TestEnvironment> m_environment;
+};
+
+void TestMp3Length::initTestCase()
+{
+    m_environment = std::make_unique<TestEnvironment>();
+}
+
+QString TestMp3Length::noise(const QString &name, const NoiseMp3 &spec)
+{
+    const QString path = m_environment->root() + QStringLiteral("/made/") + name + QStringLiteral(".mp3");
+    QString error;
+    if (!QFile::exists(path) && !AudioFixtures::makeNoiseMp3(path, spec, &error))
+        qWarning().noquote() << error;
+    return path;
+}
+
+void TestMp3Length::lengthIsTheFramesTime_data()
+{
+    QTest::addColumn<QString>("encoded");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("counted"); // false: the length is TagLib's, and the frames are not walked
+
+    const QString loud = noise(QStringLiteral("loud"), {});
+    // The encoder's lowest rate for 2.5 s: the first 64 frames and more keep one rate.
+    const QString quiet = noise(QStringLiteral("quiet"), {.seconds = 3.0, .quietSeconds = 2.5});
+    QString lamemp3enc = m_environment->root() + QStringLiteral("/made/lamemp3enc.mp3");
+    QString error;
+    if (!AudioFixtures::makeLamemp3encMp3(lamemp3enc, 200, &error))
+        qWarning().noquote() << error;
+    const QString xing = noise(QStringLiteral("xing"), {.headerFrame = true});
+    const QString info = noise(QStringLiteral("info"), {.varyingRate = false, .headerFrame = true});
+    const auto row = [](const char *name, const QString &path, Change change, bool counted) {
+        QTest::newRow(name) << path << int(change) << counted;
+    };
+    row("varying rate, loud start", loud, Change::none, true);
+    row("varying rate, quiet start", quiet, Change::none, true);
+    row("varying rate, GStreamer's lamemp3enc", lamemp3enc, Change::none, true);
+    row("MPEG-2, 22,050 Hz", noise(QStringLiteral("mpeg2"), {.sampleRate = 22050}), Change::none, true);
+    row("MPEG-2, 16,000 Hz, quiet start", noise(QStringLiteral("mpeg2-quiet"), {.sampleRate = 16000, .quietSeconds = 2.0}),
+        Change::none, true);
+    row("MPEG-2.5, 11,025 Hz", noise(QStringLiteral("mpeg25"), {.sampleRate = 11025}), Change::none, true);
+    row("MPEG-2.5, 8,000 Hz", noise(QStringLiteral("mpeg25-8k"), {.sampleRate = 8000}), Change::none, true);
+    row("constant rate, no header frame", noise(QStringLiteral("cbr"), {.varyingRate = false}), Change::none, false);
+    row("varying rate, Xing frame", xing, Change::none, false);
+    row("constant rate, Info frame", info, Change::none, false);
+    row("varying rate, Xing frame naming no count", xing, Change::headerFrameEmpty, true);
+    row("constant rate, Info frame naming no count", info, Change::headerFrameEmpty, false);
+    row("varying rate, ID3v2 tag in front", loud, Change::id3v2InFront, true);
+    row("varying rate, ID3v1 tag after", loud, Change::id3v1After, true);
+    row("varying rate, APE tag after", loud, Change::apeTagAfter, true);
+    row("varying rate, junk after", loud, Change::junkAfter, true);
+    row("varying rate, junk within", loud, Change::junkWithin, true);
+    row("varying rate, last frame cut", loud, Change::lastFrameCut, true);
+    row("quiet start, last frame cut", quiet, Change::lastFrameCut, true);
+}
+
+void TestMp3Length::lengthIsTheFramesTime()
+{
+    QFETCH(QString, encoded);
+    QFETCH(int, change);
+    QFETCH(bool, counted);
+    QString error;
+    const qint64 frames = AudioFixtures::mp3AudioFrames(encoded, &error);
+    QVERIFY2(frames > 0, qPrintable(error));
+    const QByteArray bytes = changed(contents(encoded), Change(change));
+    const QString path = m_environment->root() + QStringLiteral("/changed/") + QFileInfo(encoded).completeBaseName()
+                         + QString::number(change) + QStringLiteral(".mp3");
+    QVERIFY(AudioFixtures::writeFile(path, bytes));
+
+    // The scan's reader of mp3 files.
+    const auto source = TagLibMetadataSource::open(OpenedAudioFile(path));
+    QVERIFY(source);
+    const MetadataLoad<double> length = source->loadDuration();
+    QVERIFY2(length.ok(), qPrintable(length.error));
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const auto first = firstFrame(bytes);
+    QVERIFY(first);
+    const double frameTime = double(first->samples) / first->sampleRate;
+    const double expected = double(frames) * frameTime;
+    // TagLib gives whole milliseconds.
+    QVERIFY2(qAbs(*length.value - expected) <= frameTime + 0.001,
+             qPrintable(QStringLiteral("%1 s for %2 frames of %3 s").arg(*length.value).arg(frames).arg(frameTime)));
+
+    // The player's count, from the bytes in memory, gives the same length, and only where it is needed.
+    const auto inMemory = MpegFrameWalker::countedLength(buffer);
+    QCOMPARE(inMemory.has_value(), counted);
+    if (counted)
+        QCOMPARE(*inMemory, *length.value);
+}
+
+void TestMp3Length::decisionReadsLittleOfAFileThatNeedsNoCount_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("counted");
+    QTest::addColumn<qint64>("mostRead"); // beyond one read of the file, for a count
+
+    // A minute each: the decision looks at a few places, a count reads the frames once.
+    const NoiseMp3 minute{.seconds = 60.0};
+    QTest::newRow("constant rate, no header frame")
+        << noise(QStringLiteral("cbr-minute"), {.seconds = 60.0, .varyingRate = false}) << false << qint64(64 * 1024);
+    QTest::newRow("Xing frame") << noise(QStringLiteral("xing-minute"), {.seconds = 60.0, .headerFrame = true}) << false
+                                << qint64(32 * 1024);
+    QTest::newRow("varying rate, counted") << noise(QStringLiteral("vbr-minute"), minute) << true << qint64(64 * 1024);
+}
+
+void TestMp3Length::decisionReadsLittleOfAFileThatNeedsNoCount()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, counted);
+    QFETCH(qint64, mostRead);
+    const QByteArray bytes = contents(path);
+    QVERIFY(bytes.size() > 400 * 1024);
+    CountingBuffer buffer(bytes);
+    QCOMPARE(MpegFrameWalker::countedLength(buffer).has_value(), counted);
+    const qint64 allowed = (counted ? bytes.size() : 0) + mostRead;
+    QVERIFY2(buffer.bytesRead <= allowed,
+             qPrintable(QStringLiteral("%1 bytes read of %2").arg(buffer.bytesRead).arg(bytes.size())));
+}
+
+void TestMp3Length::noMpegAudioHasNoCount_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QString error;
+    const QString wav = AudioFixtures::makeTone(m_environment->root(), QStringLiteral("tone"), QStringLiteral("wav"), 2.0, &error);
+    QVERIFY2(!wav.isEmpty(), qPrintable(error));
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("an ID3v2 tag alone") << QByteArray("ID3\x03\x00\x00\x00\x00\x00\x10", 10) + QByteArray(16, '\0');
+    QTest::newRow("an ID3v2 tag claiming more than the file") << QByteArray("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10);
+    QTest::newRow("one frame header, then nothing") << QByteArray("\xFF\xFB\x90\x64", 4);
+    QTest::newRow("2 MB of junk") << junk(2 * 1024 * 1024);
+    QTest::newRow("a WAV file") << contents(wav);
+}
+
+void TestMp3Length::noMpegAudioHasNoCount()
+{
+    QFETCH(QByteArray, bytes);
+    CountingBuffer buffer(bytes);
+    QVERIFY(!MpegFrameWalker::countedLength(buffer));
+    // The first frame is looked for in the first mebibyte only.
+    QVERIFY2(buffer.bytesRead <= 1024 * 1024 + 64 * 1024, qPrintable(QString::number(buffer.bytesRead)));
+}
+
+QTEST_GUILESS_MAIN(TestMp3Length)
+#include "tst_mp3length.moc"
