@@ -136,7 +136,7 @@ private slots:
     void noMpegAudioHasNoCount();
 
 private:
-    QString noise(const QString &name, const NoiseMp3 &spec);
+    QString noise(const QString &name, const NoiseMp3 &made);
 
     std::unique_ptr<TestEnvironment> m_environment;
 };
@@ -146,11 +146,11 @@ void TestMp3Length::initTestCase()
     m_environment = std::make_unique<TestEnvironment>();
 }
 
-QString TestMp3Length::noise(const QString &name, const NoiseMp3 &spec)
+QString TestMp3Length::noise(const QString &name, const NoiseMp3 &made)
 {
     const QString path = m_environment->root() + QStringLiteral("/made/") + name + QStringLiteral(".mp3");
     QString error;
-    if (!QFile::exists(path) && !AudioFixtures::makeNoiseMp3(path, spec, &error))
+    if (!QFile::exists(path) && !AudioFixtures::makeNoiseMp3(path, made, &error))
         qWarning().noquote() << error;
     return path;
 }
