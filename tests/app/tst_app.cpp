@@ -15,6 +15,8 @@
 #include "ThemeManager.h"
 #include "UserDefaults.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QPointer>
 #include <QQuickItem>
@@ -170,6 +172,55 @@ private slots:
         QVERIFY(m_app->themeManager().currentTheme().isDark());
         QTRY_COMPARE(about->property("color").value<QColor>(), QColor(0x1E, 0x1E, 0x1E));
         QCOMPARE(window->property("color").value<QColor>(), QColor(0x1E, 0x1E, 0x1E));
+    }
+
+    // The menu's keys act from each of the app's windows, whatever has the focus there: each press of
+    // a language key switches the language once, and the about key asks for the about window. A
+    // read-only text that has the focus keeps its own keys: select all and copy.
+    void menuKeysActFromEveryWindow_data()
+    {
+        QTest::addColumn<Focus>("focus");
+        QTest::addRow("in the main window") << Focus::main;
+        QTest::addRow("in the about window") << Focus::about;
+        QTest::addRow("in a song-information window") << Focus::songInfo;
+        QTest::addRow("with a song-information value focused") << Focus::songInfoValue;
+        QTest::addRow("with the playback log's text focused") << Focus::logText;
+    }
+    void menuKeysActFromEveryWindow()
+    {
+        QFETCH(Focus, focus);
+        QQuickWindow *window = qobject_cast<QQuickWindow *>(m_engine->findChild<QWindow *>(QStringLiteral("mainWindow")));
+        QVERIFY(window);
+        QPointer<QQuickWindow> info = SongInfoWindowManager::shared().openWindow(*m_engine, m_song);
+        QVERIFY(info);
+        QVERIFY(QTest::qWaitForWindowExposed(info));
+        QWindow *target = focusOn(focus, *window, *info);
+        QVERIFY(target);
+
+        const QStringList languageLines = ConsoleCapture::linesOf([target] {
+            QTest::keyClick(target, Qt::Key_1, Qt::ControlModifier);
+            QTest::keyClick(target, Qt::Key_2, Qt::ControlModifier);
+        });
+        QCOMPARE(languageLines, (QStringList{QStringLiteral("Language set to: zh-Hans"), QStringLiteral("Language set to: en")}));
+        QCOMPARE(LocalizationManager::shared().currentLanguage(), QStringLiteral("en"));
+
+        if (QQuickItem *text = readOnlyText(focus, *window, *info)) {
+            QVERIFY(text->hasActiveFocus());
+            QVERIFY(!text->property("text").toString().isEmpty());
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(text->property("selectedText").toString(), text->property("text").toString());
+            QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), text->property("text").toString());
+        }
+
+        auto *commands = window->findChild<MenuCommands *>(QStringLiteral("menuCommands"));
+        const int aboutRequests = commands->aboutRequestCount();
+        QTest::keyClick(target, Qt::Key_Question, Qt::ControlModifier);
+        QCOMPARE(commands->aboutRequestCount(), aboutRequests + 1);
+
+        info->close();
+        QTRY_VERIFY(!info);
     }
 
     // Each way out quits through the normal path: the event loop ends and aboutToQuit runs once,
