@@ -273,7 +273,7 @@ private slots:
                 QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("quitAction")), "trigger");
                 break;
             case Way::quitKey:
-                QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+                typeQuitKey(target);
                 break;
             case Way::closeButton:
                 window->close();
@@ -341,6 +341,28 @@ private:
         const QPointF inside = text->mapToScene(QPointF(text->width() / 2, qMin(text->height() / 2, 20.0)));
         QTest::mouseClick(target, Qt::LeftButton, {}, inside.toPoint());
         return QTest::qWaitFor([text] { return text->hasActiveFocus(); }) ? target : nullptr;
+    }
+
+    // Ctrl+Q, event by event as QTest clicks it, but each event only to a window that is still there:
+    // the quit closes a song-information window, which may be deleted before the last of them (QTest's
+    // click would send the release of Ctrl to it all the same).
+    static void typeQuitKey(QWindow *window)
+    {
+        struct KeyEvent
+        {
+            bool press;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        const QPointer<QWindow> target = window;
+        for (const KeyEvent &event : {KeyEvent{true, Qt::Key_Control, {}}, KeyEvent{true, Qt::Key_Q, Qt::ControlModifier},
+                                      KeyEvent{false, Qt::Key_Q, Qt::ControlModifier},
+                                      KeyEvent{false, Qt::Key_Control, Qt::ControlModifier}}) {
+            if (!target)
+                return;
+            const QString text = event.key == Qt::Key_Q ? QStringLiteral("q") : QString();
+            QTest::simulateEvent(target, event.press, event.key, event.modifiers, text, false);
+        }
     }
 
     // The read-only text the focus goes to, once it is there.
