@@ -65,12 +65,14 @@ ApplicationWindow {
             objectName: "languageMenu"
             title: commands.languageTitle
             Action {
+                id: chineseAction
                 objectName: "chineseAction"
                 text: commands.simplifiedChineseTitle
                 shortcut: "Ctrl+1"
                 onTriggered: commands.chooseLanguage("zh-Hans")
             }
             Action {
+                id: englishAction
                 objectName: "englishAction"
                 text: commands.englishTitle
                 shortcut: "Ctrl+2"
@@ -80,6 +82,7 @@ ApplicationWindow {
         Menu {
             title: commands.helpTitle
             Action {
+                id: helpAboutAction
                 objectName: "helpAboutAction"
                 text: commands.aboutTitle
                 shortcut: "Ctrl+?"
@@ -99,15 +102,11 @@ ApplicationWindow {
         }
     }
 
-    // A menu item's key acts only while the main window has the focus: this one carries the Quit
-    // key to the app's other windows (about, song information). In the main window both hold the
-    // key, and Qt hands each press to one of them, this one as an ambiguous activation.
-    Shortcut {
-        sequence: quitAction.shortcut
-        context: Qt.ApplicationShortcut
-        onActivated: quitAction.trigger()
-        onActivatedAmbiguously: quitAction.trigger()
-    }
+    // Every key of the menus acts from each of the app's windows.
+    AppWideShortcut { action: quitAction }
+    AppWideShortcut { action: chineseAction }
+    AppWideShortcut { action: englishAction }
+    AppWideShortcut { action: helpAboutAction }
 
     MusicMainView {
         id: mainView

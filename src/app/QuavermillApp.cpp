@@ -12,6 +12,7 @@
 #include "NowPlayingCenter.h"
 #include "PlaybackLogger.h"
 #include "PlaylistStateManager.h"
+#include "ReadOnlyTextKeys.h"
 #include "RemoteCommandCenter.h"
 #include "RendererChoice.h"
 #include "SecurityScopeManager.h"
@@ -126,6 +127,8 @@ bool QuavermillApp::buildScenes(QQmlEngine &engine)
     m_services->logger = &PlaybackLogger::shared();
     m_services->dataManager = &dataManager();
     UiServices::install(engine, m_services);
+    // The app's keys act in every window, over a read-only text that has the focus too.
+    QCoreApplication::instance()->installEventFilter(new ReadOnlyTextKeys(this));
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quavermill/App/Main.qml")));
     QObject *window = component.create();

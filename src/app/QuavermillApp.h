@@ -45,7 +45,8 @@ public:
 
     // The renderer is chosen first (see RendererChoice), before any window of the process. The
     // menus need the language first; the main window then takes the objects in order:
-    // language, player, theme, library. Then loads the window. Answers whether it loaded.
+    // language, player, theme, library. Then loads the window, its read-only texts leaving the
+    // app's keys to the shortcuts (see ReadOnlyTextKeys). Answers whether it loaded.
     // Closing the main window quits the app through the normal path (the event loop ends and
     // aboutToQuit runs), whatever other windows are still open.
     bool buildScenes(QQmlEngine &engine);

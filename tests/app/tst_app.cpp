@@ -15,6 +15,8 @@
 #include "ThemeManager.h"
 #include "UserDefaults.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QPointer>
 #include <QQuickItem>
@@ -28,9 +30,10 @@
 Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quavermill_AppPlugin)
 
-// How the user quits, and which window has the focus meanwhile.
+// How the user quits, and what has the focus meanwhile: a window, or a read-only text in one that
+// the user clicked (the title's value of a song-information window, the playback log's text).
 enum class Way { quitItem, quitKey, closeButton };
-enum class Focus { main, about, songInfo };
+enum class Focus { main, about, songInfo, songInfoValue, logText };
 Q_DECLARE_METATYPE(Way)
 Q_DECLARE_METATYPE(Focus)
 
@@ -171,9 +174,59 @@ private slots:
         QCOMPARE(window->property("color").value<QColor>(), QColor(0x1E, 0x1E, 0x1E));
     }
 
+    // The menu's keys act from each of the app's windows, whatever has the focus there: each press of
+    // a language key switches the language once, and the about key asks for the about window. A
+    // read-only text that has the focus keeps its own keys: select all and copy.
+    void menuKeysActFromEveryWindow_data()
+    {
+        QTest::addColumn<Focus>("focus");
+        QTest::addRow("in the main window") << Focus::main;
+        QTest::addRow("in the about window") << Focus::about;
+        QTest::addRow("in a song-information window") << Focus::songInfo;
+        QTest::addRow("with a song-information value focused") << Focus::songInfoValue;
+        QTest::addRow("with the playback log's text focused") << Focus::logText;
+    }
+    void menuKeysActFromEveryWindow()
+    {
+        QFETCH(Focus, focus);
+        QQuickWindow *window = qobject_cast<QQuickWindow *>(m_engine->findChild<QWindow *>(QStringLiteral("mainWindow")));
+        QVERIFY(window);
+        QPointer<QQuickWindow> info = SongInfoWindowManager::shared().openWindow(*m_engine, m_song);
+        QVERIFY(info);
+        QVERIFY(QTest::qWaitForWindowExposed(info));
+        QWindow *target = focusOn(focus, *window, *info);
+        QVERIFY(target);
+
+        const QStringList languageLines = ConsoleCapture::linesOf([target] {
+            QTest::keyClick(target, Qt::Key_1, Qt::ControlModifier);
+            QTest::keyClick(target, Qt::Key_2, Qt::ControlModifier);
+        });
+        QCOMPARE(languageLines, (QStringList{QStringLiteral("Language set to: zh-Hans"), QStringLiteral("Language set to: en")}));
+        QCOMPARE(LocalizationManager::shared().currentLanguage(), QStringLiteral("en"));
+
+        if (QQuickItem *text = readOnlyText(focus, *window, *info)) {
+            QVERIFY(text->hasActiveFocus());
+            QVERIFY(!text->property("text").toString().isEmpty());
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(text->property("selectedText").toString(), text->property("text").toString());
+            QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), text->property("text").toString());
+        }
+
+        auto *commands = window->findChild<MenuCommands *>(QStringLiteral("menuCommands"));
+        const int aboutRequests = commands->aboutRequestCount();
+        QTest::keyClick(target, Qt::Key_Question, Qt::ControlModifier);
+        QCOMPARE(commands->aboutRequestCount(), aboutRequests + 1);
+
+        info->close();
+        QTRY_VERIFY(!info);
+    }
+
     // Each way out quits through the normal path: the event loop ends and aboutToQuit runs once,
     // with a song-information window open, which goes too. The Quit key acts from each of the app's
-    // windows where the platform binds Ctrl+Q to Quit, as on a display; offscreen binds no key to it.
+    // windows, a read-only text that has the focus there included, where the platform binds Ctrl+Q
+    // to Quit, as on a display; offscreen binds no key to it.
     // The statistics close with the first quit, which checks that the running session's time is kept.
     void quittingEndsTheEventLoop_data()
     {
@@ -184,6 +237,8 @@ private slots:
         QTest::addRow("Ctrl+Q in the main window") << Way::quitKey << Focus::main << false;
         QTest::addRow("Ctrl+Q in the about window") << Way::quitKey << Focus::about << false;
         QTest::addRow("Ctrl+Q in a song-information window") << Way::quitKey << Focus::songInfo << false;
+        QTest::addRow("Ctrl+Q with a song-information value focused") << Way::quitKey << Focus::songInfoValue << false;
+        QTest::addRow("Ctrl+Q with the playback log's text focused") << Way::quitKey << Focus::logText << false;
         QTest::addRow("closing the main window") << Way::closeButton << Focus::main << false;
     }
     void quittingEndsTheEventLoop()
@@ -200,19 +255,13 @@ private slots:
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        const Song song(QStringLiteral("Neon Rain"), QStringLiteral("Ada"), QStringLiteral("Night"), 1, 2024, {}, 200.0,
-                        QStringLiteral("/nowhere/song.mp3"), QStringLiteral("default_album"));
-        QPointer<QQuickWindow> info = SongInfoWindowManager::shared().openWindow(*m_engine, song);
+        QPointer<QQuickWindow> info = SongInfoWindowManager::shared().openWindow(*m_engine, m_song);
         QVERIFY(info);
         QVERIFY(QTest::qWaitForWindowExposed(info));
-        QWindow *target = focus == Focus::main ? window
-            : focus == Focus::about           ? window->findChild<QWindow *>(QStringLiteral("aboutWindow"))
-                                              : info.data();
-        target->show();
-        target->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(target));
+        QWindow *target = focusOn(focus, *window, *info);
+        QVERIFY(target);
         if (listening) {
-            StatisticsManager::shared().startPlayingSession(song);
+            StatisticsManager::shared().startPlayingSession(m_song);
             QTest::qWait(1000); // a whole second of listening
         }
 
@@ -224,7 +273,7 @@ private slots:
                 QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("quitAction")), "trigger");
                 break;
             case Way::quitKey:
-                QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+                typeQuitKey(target);
                 break;
             case Way::closeButton:
                 window->close();
@@ -251,6 +300,13 @@ private slots:
         }
     }
 
+    // A row that clicked into the playback log leaves its sheet closed for the next.
+    void cleanup()
+    {
+        if (m_engine)
+            mainViewController()->setProperty("showLogViewer", false);
+    }
+
     void cleanupTestCase()
     {
         m_engine.reset();
@@ -258,6 +314,67 @@ private slots:
     }
 
 private:
+    QObject *mainViewController() const
+    {
+        return m_engine->findChild<QObject *>(QStringLiteral("mainView"))->property("controller").value<QObject *>();
+    }
+
+    // Shows and activates the window the focus goes to; a read-only text in it is clicked, as a user
+    // does to select from it, and has the focus then. Answers the window, or null where the focus
+    // could not be given.
+    QWindow *focusOn(Focus focus, QQuickWindow &window, QQuickWindow &info)
+    {
+        QWindow *target = focus == Focus::about ? window.findChild<QWindow *>(QStringLiteral("aboutWindow"))
+            : focus == Focus::songInfo || focus == Focus::songInfoValue ? &info
+                                                                        : &window;
+        target->show();
+        target->requestActivate();
+        if (!QTest::qWaitForWindowActive(target))
+            return nullptr;
+        if (focus != Focus::songInfoValue && focus != Focus::logText)
+            return target;
+        if (focus == Focus::logText)
+            QMetaObject::invokeMethod(window.findChild<QObject *>(QStringLiteral("logViewerAction")), "trigger");
+        QQuickItem *text = nullptr;
+        if (!QTest::qWaitFor([&] { return (text = readOnlyText(focus, window, info)) && text->isVisible(); }))
+            return nullptr;
+        const QPointF inside = text->mapToScene(QPointF(text->width() / 2, qMin(text->height() / 2, 20.0)));
+        QTest::mouseClick(target, Qt::LeftButton, {}, inside.toPoint());
+        return QTest::qWaitFor([text] { return text->hasActiveFocus(); }) ? target : nullptr;
+    }
+
+    // Ctrl+Q, event by event as QTest clicks it, but each event only to a window that is still there:
+    // the quit closes a song-information window, which may be deleted before the last of them (QTest's
+    // click would send the release of Ctrl to it all the same).
+    static void typeQuitKey(QWindow *window)
+    {
+        struct KeyEvent
+        {
+            bool press;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        const QPointer<QWindow> target = window;
+        for (const KeyEvent &event : {KeyEvent{true, Qt::Key_Control, {}}, KeyEvent{true, Qt::Key_Q, Qt::ControlModifier},
+                                      KeyEvent{false, Qt::Key_Q, Qt::ControlModifier},
+                                      KeyEvent{false, Qt::Key_Control, Qt::ControlModifier}}) {
+            if (!target)
+                return;
+            const QString text = event.key == Qt::Key_Q ? QStringLiteral("q") : QString();
+            QTest::simulateEvent(target, event.press, event.key, event.modifiers, text, false);
+        }
+    }
+
+    // The read-only text the focus goes to, once it is there.
+    static QQuickItem *readOnlyText(Focus focus, QQuickWindow &window, QQuickWindow &info)
+    {
+        if (focus == Focus::songInfoValue)
+            return info.findChild<QQuickItem *>(QStringLiteral("titleRow"))->findChild<QQuickItem *>(QStringLiteral("value"));
+        if (focus == Focus::logText)
+            return window.findChild<QQuickItem *>(QStringLiteral("logContent"));
+        return nullptr;
+    }
+
     // The menu's entries: each item's text, "separator" for a separator.
     static QStringList menuItems(QObject *menu)
     {
@@ -273,6 +390,8 @@ private:
     std::unique_ptr<TestEnvironment> m_environment;
     std::unique_ptr<QuavermillApp> m_app;
     std::unique_ptr<QQmlEngine> m_engine;
+    const Song m_song{QStringLiteral("Neon Rain"), QStringLiteral("Ada"), QStringLiteral("Night"), 1, 2024, {}, 200.0,
+                      QStringLiteral("/nowhere/song.mp3"), QStringLiteral("default_album")};
 };
 
 QTEST_MAIN(AppTest)
