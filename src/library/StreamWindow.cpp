@@ -27,7 +27,8 @@ StreamWindow::StreamWindow(QIODevice &device, qint64 start, qint64 chunkSize)
     , m_chunkSize(chunkSize)
     , m_start(start)
 {
-    if (m_descriptor < 0 && !m_device.seek(start))
+    // A sequential device cannot seek, and need not when the window starts where it stands.
+    if (m_descriptor < 0 && m_device.pos() != start && !m_device.seek(start))
         m_ended = true;
 }
 

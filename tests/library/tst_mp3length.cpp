@@ -58,7 +58,7 @@ QByteArray changed(QByteArray bytes, Change change)
     case Change::none:
         return bytes;
     case Change::id3v2InFront: {
-        QByteArray tag("ID3\x03\x00\x00\x00\x00\x27\x06", 10); // a body of 4,990 bytes, syncsafe
+        QByteArray tag("ID3\x03\x00\x00\x00\x00\x26\x7e", 10); // a body of 4,990 bytes, syncsafe
         return tag + QByteArray(4990, '\0') + bytes;
     }
     case Change::id3v1After:
