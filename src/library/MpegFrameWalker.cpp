@@ -34,9 +34,12 @@ constexpr int firstFramesSampled = 32;
 constexpr int placesSampled = 8;
 constexpr int framesSampledAtPlace = 4;
 constexpr qint64 placeSearch = 8 * 1024;
-// The first frames up to 128 kbit/s come in the first read; a place's few frames in one or two.
+// Each read is a system call, which costs more than the bytes: the ID3v2 header and the first
+// frames up to 128 kbit/s come in the first read, and a place's few frames, at the first frame's
+// size, in one.
 constexpr qint64 firstChunk = 16 * 1024;
-constexpr qint64 placeChunk = 2 * 1024;
+constexpr qint64 placeFrames = framesSampledAtPlace + 3; // a pair to find, its frames, and the way to it
+constexpr qint64 leastPlaceChunk = 2 * 1024;
 constexpr qint64 unbounded = std::numeric_limits<qint64>::max();
 
 // What a Xing, Info or VBRI frame in front of the audio tells, looked for as TagLib does: its tag
@@ -121,7 +124,8 @@ bool keepsRate(StreamWindow &window, const FrameHeader &reference, int count)
 bool rateVariesFurtherOn(QIODevice &device, qint64 audioStart, qint64 size, const FrameHeader &first)
 {
     for (int place = 1; place <= placesSampled; ++place) {
-        StreamWindow window(device, audioStart + (size - audioStart) / (placesSampled + 1) * place, placeChunk);
+        StreamWindow window(device, audioStart + (size - audioStart) / (placesSampled + 1) * place,
+                            qMax(leastPlaceChunk, placeFrames * first.length));
         if (findFramePair(window, &first, placeSearch) && !keepsRate(window, first, framesSampledAtPlace))
             return true;
     }
@@ -186,14 +190,20 @@ std::optional<AudioStart> needsCount(QIODevice &device)
 {
     if (device.isSequential())
         return std::nullopt;
-    StreamWindow head(device, 0, Id3v2Header::headerSize);
+    StreamWindow head(device, 0, firstChunk);
     const qint64 tag = head.ensure(Id3v2Header::headerSize)
                            ? Id3v2Header::tagLength(QByteArrayView(head.data(), Id3v2Header::headerSize))
                            : 0;
     const qint64 size = device.size();
     if (tag >= size)
         return std::nullopt;
-    StreamWindow window(device, tag, firstChunk);
+    // A small tag ends within the first read already; past a large one (a cover) reading starts anew.
+    std::optional<StreamWindow> afterTag;
+    if (tag < head.available())
+        head.advance(tag);
+    else
+        afterTag.emplace(device, tag, firstChunk);
+    StreamWindow &window = afterTag ? *afterTag : head;
     const auto first = findFramePair(window, nullptr, firstFrameSearch);
     if (!first)
         return std::nullopt;

@@ -22,6 +22,7 @@ namespace {
 enum class Change {
     none,
     id3v2InFront,     // a tag of 5,000 bytes before the first frame
+    coverTagInFront,  // a tag of 100,000 bytes, as a cover makes it, before the first frame
     id3v1After,       // "TAG" and its 125 bytes after the last frame
     apeTagAfter,      // an APEv2 tag with one item after the last frame
     junkAfter,        // 20,000 bytes that hold no frame
@@ -52,15 +53,24 @@ QByteArray apeTag()
     return item + footer;
 }
 
+// An ID3v2.3 tag whose body is `size` bytes of padding.
+QByteArray id3v2Tag(int size)
+{
+    QByteArray header("ID3\x03\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7)
+        header += char((size >> shift) & 0x7f); // syncsafe
+    return header + QByteArray(size, '\0');
+}
+
 QByteArray changed(QByteArray bytes, Change change)
 {
     switch (change) {
     case Change::none:
         return bytes;
-    case Change::id3v2InFront: {
-        QByteArray tag("ID3\x03\x00\x00\x00\x00\x26\x7e", 10); // a body of 4,990 bytes, syncsafe
-        return tag + QByteArray(4990, '\0') + bytes;
-    }
+    case Change::id3v2InFront:
+        return id3v2Tag(4990) + bytes;
+    case Change::coverTagInFront:
+        return id3v2Tag(99990) + bytes;
     case Change::id3v1After:
         return bytes + "TAG" + QByteArray("Noise").leftJustified(125, '\0');
     case Change::apeTagAfter:
@@ -187,6 +197,10 @@ void TestMp3Length::lengthIsTheFramesTime_data()
     row("varying rate, Xing frame naming no count", xing, Change::headerFrameEmpty, true);
     row("constant rate, Info frame naming no count", info, Change::headerFrameEmpty, false);
     row("varying rate, ID3v2 tag in front", loud, Change::id3v2InFront, true);
+    row("varying rate, ID3v2 tag with a cover in front", loud, Change::coverTagInFront, true);
+    row("Xing frame, ID3v2 tag with a cover in front", xing, Change::coverTagInFront, false);
+    row("constant rate, ID3v2 tag with a cover in front", noise(QStringLiteral("cbr"), {.varyingRate = false}),
+        Change::coverTagInFront, false);
     row("varying rate, ID3v1 tag after", loud, Change::id3v1After, true);
     row("varying rate, APE tag after", loud, Change::apeTagAfter, true);
     row("varying rate, junk after", loud, Change::junkAfter, true);
