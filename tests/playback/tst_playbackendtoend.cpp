@@ -43,6 +43,42 @@ public slots:
     }
 };
 
+// A private session bus with two connections of this process, by names of their own: one for the
+// player's service, one for a client of it. Both are closed when it goes, after whatever registered
+// on them, which is declared later.
+class ServiceAndClientBus
+{
+public:
+    explicit ServiceAndClientBus(const QString &name)
+        : m_serviceName(name + QStringLiteral("-service"))
+        , m_clientName(name + QStringLiteral("-client"))
+    {
+    }
+    ~ServiceAndClientBus()
+    {
+        QDBusConnection::disconnectFromBus(m_serviceName);
+        QDBusConnection::disconnectFromBus(m_clientName);
+    }
+    ServiceAndClientBus(const ServiceAndClientBus &) = delete;
+    ServiceAndClientBus &operator=(const ServiceAndClientBus &) = delete;
+
+    bool start(QString *error)
+    {
+        if (!m_bus.start(error))
+            return false;
+        QDBusConnection::connectToBus(m_bus.address(), m_serviceName);
+        QDBusConnection::connectToBus(m_bus.address(), m_clientName);
+        return true;
+    }
+    QDBusConnection service() const { return QDBusConnection(m_serviceName); }
+    QDBusConnection client() const { return QDBusConnection(m_clientName); }
+
+private:
+    PrivateSessionBus m_bus;
+    const QString m_serviceName;
+    const QString m_clientName;
+};
+
 // Songs played through the real player (GStreamer with a synchronised fakesink), recorded by the
 // real statistics, and driven over MPRIS by a real bus client.
 class PlaybackEndToEndTest : public QObject
@@ -324,31 +360,27 @@ private slots:
     // the position went back to the start.
     void singleLoopReplayIsAnnouncedAsASeek()
     {
-        PrivateSessionBus bus;
+        ServiceAndClientBus bus(QStringLiteral("loop"));
         QString error;
         QVERIFY2(bus.start(&error), qPrintable(error));
-        QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("loop-service"));
-        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("loop-client"));
-        {
-            MprisService mpris(&m_nowPlaying, &m_commands);
-            QVERIFY(mpris.registerOn(service));
-            SeekRecorder recorder;
-            QVERIFY(client.connect(QString(), MprisService::objectPath, MprisService::playerInterface,
-                                   QStringLiteral("Seeked"), &recorder, SLOT(onSeeked(qlonglong))));
-            const Song song = tone(QStringLiteral("Loop"), QStringLiteral("flac"), 0.3);
-            setMode(PlayMode::singleLoop);
-            const AppStatistics before = totals();
-            m_player->playSong(song, {song, tone(QStringLiteral("Other"), QStringLiteral("wav"), 0.3)});
-            QSignalSpy seeked(&recorder, &SeekRecorder::seeked);
-            QVERIFY(seeked.wait(10000));
-            QCOMPARE(recorder.positions.first(), qlonglong(0));
-            QCOMPARE(m_player->currentSong()->id(), song.id());
-            QVERIFY(totals().totalCompletedCount >= before.totalCompletedCount + 1);
-            m_player->stop();
-            setMode(PlayMode::sequence);
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("loop-service"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("loop-client"));
+        QDBusConnection service = bus.service();
+        QDBusConnection client = bus.client();
+        MprisService mpris(&m_nowPlaying, &m_commands);
+        QVERIFY(mpris.registerOn(service));
+        SeekRecorder recorder;
+        QVERIFY(client.connect(QString(), MprisService::objectPath, MprisService::playerInterface,
+                               QStringLiteral("Seeked"), &recorder, SLOT(onSeeked(qlonglong))));
+        const Song song = tone(QStringLiteral("Loop"), QStringLiteral("flac"), 0.3);
+        setMode(PlayMode::singleLoop);
+        const AppStatistics before = totals();
+        m_player->playSong(song, {song, tone(QStringLiteral("Other"), QStringLiteral("wav"), 0.3)});
+        QSignalSpy seeked(&recorder, &SeekRecorder::seeked);
+        QVERIFY(seeked.wait(10000));
+        QCOMPARE(recorder.positions.first(), qlonglong(0));
+        QCOMPARE(m_player->currentSong()->id(), song.id());
+        QVERIFY(totals().totalCompletedCount >= before.totalCompletedCount + 1);
+        m_player->stop();
+        setMode(PlayMode::sequence);
     }
 
     // An MP3 whose rate varies, with no Xing frame, from a library read before such lengths were
@@ -366,101 +398,93 @@ private slots:
         const double length = double(frames) * frameTime;
         const double estimate = 6.0;
         const Song song(QStringLiteral("Varying"), QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2024,
-                        QStringLiteral("Test"), estimate, path, Song::defaultCover);
+                    QStringLiteral("Test"), estimate, path, Song::defaultCover);
         const Song next = tone(QStringLiteral("After varying"), QStringLiteral("wav"), 0.3);
 
-        PrivateSessionBus bus;
+        ServiceAndClientBus bus(QStringLiteral("length"));
         QVERIFY2(bus.start(&error), qPrintable(error));
-        QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("length-service"));
-        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("length-client"));
-        {
-            MprisService mpris(&m_nowPlaying, &m_commands);
-            QVERIFY(mpris.registerOn(service));
-            m_player->playSong(song, {song, next});
-            QVERIFY(m_player->isPlaying());
-            QVERIFY2(qAbs(m_player->duration() - length) <= frameTime, qPrintable(QString::number(m_player->duration())));
-            const QVariantMap metadata = qdbus_cast<QVariantMap>(playerProperty(client, QStringLiteral("Metadata")));
-            QVERIFY(qAbs(metadata.value(QStringLiteral("mpris:length")).toLongLong() - qlonglong(m_player->duration() * 1e6)) <= 1);
+        QDBusConnection service = bus.service();
+        QDBusConnection client = bus.client();
+        MprisService mpris(&m_nowPlaying, &m_commands);
+        QVERIFY(mpris.registerOn(service));
+        m_player->playSong(song, {song, next});
+        QVERIFY(m_player->isPlaying());
+        QVERIFY2(qAbs(m_player->duration() - length) <= frameTime, qPrintable(QString::number(m_player->duration())));
+        const QVariantMap metadata = qdbus_cast<QVariantMap>(playerProperty(client, QStringLiteral("Metadata")));
+        QVERIFY(qAbs(metadata.value(QStringLiteral("mpris:length")).toLongLong() - qlonglong(m_player->duration() * 1e6)) <= 1);
 
-            // playerctl position: two seconds before the end, far past the estimate.
-            const double target = length - 2.0;
-            const QDBusMessage set = busCall(client, MprisService::playerInterface, QStringLiteral("SetPosition"),
-                                             {QVariant::fromValue(metadata.value(QStringLiteral("mpris:trackid"))),
-                                              qlonglong(target * 1e6)});
-            QCOMPARE(set.type(), QDBusMessage::ReplyMessage);
-            m_player->updateProgress();
-            QVERIFY2(qAbs(m_player->currentTime() - target) < 0.2, qPrintable(QString::number(m_player->currentTime())));
-            QVERIFY(waitUntilCurrent(next)); // the song's own end, from there
-            m_player->stop();
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("length-service"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("length-client"));
+        // playerctl position: two seconds before the end, far past the estimate.
+        const double target = length - 2.0;
+        const QDBusMessage set = busCall(client, MprisService::playerInterface, QStringLiteral("SetPosition"),
+                                         {QVariant::fromValue(metadata.value(QStringLiteral("mpris:trackid"))),
+                                          qlonglong(target * 1e6)});
+        QCOMPARE(set.type(), QDBusMessage::ReplyMessage);
+        m_player->updateProgress();
+        QVERIFY2(qAbs(m_player->currentTime() - target) < 0.2, qPrintable(QString::number(m_player->currentTime())));
+        QVERIFY(waitUntilCurrent(next)); // the song's own end, from there
+        m_player->stop();
     }
 
     void mediaKeysReachThePlayerOverMpris()
     {
-        PrivateSessionBus bus;
+        ServiceAndClientBus bus(QStringLiteral("e2e"));
         QString error;
         QVERIFY2(bus.start(&error), qPrintable(error));
-        QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("e2e-service"));
-        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("e2e-client"));
-        {
-            MprisService mpris(&m_nowPlaying, &m_commands);
-            QVERIFY(mpris.registerOn(service));
+        QDBusConnection service = bus.service();
+        QDBusConnection client = bus.client();
+        MprisService mpris(&m_nowPlaying, &m_commands);
+        QVERIFY(mpris.registerOn(service));
 
-            const Song song = tone(QStringLiteral("Keys"), QStringLiteral("m4a"), 2.0);
-            m_player->playSong(song, {song});
-            QVERIFY(m_player->isPlaying());
+        const Song song = tone(QStringLiteral("Keys"), QStringLiteral("m4a"), 2.0);
+        m_player->playSong(song, {song});
+        QVERIFY(m_player->isPlaying());
 
-            const auto call = [&](const QString &method) {
-                QDBusMessage message = QDBusMessage::createMethodCall(MprisService::serviceName, MprisService::objectPath,
-                                                                      MprisService::playerInterface, method);
-                return PrivateSessionBus::call(client, message).type();
-            };
-            QCOMPARE(call(QStringLiteral("PlayPause")), QDBusMessage::ReplyMessage);
-            QVERIFY(!m_player->isPlaying());
-            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Paused"));
-            QCOMPARE(call(QStringLiteral("Play")), QDBusMessage::ReplyMessage);
-            QVERIFY(m_player->isPlaying());
-            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Playing"));
+        const auto call = [&](const QString &method) {
+            QDBusMessage message = QDBusMessage::createMethodCall(MprisService::serviceName, MprisService::objectPath,
+                                                                  MprisService::playerInterface, method);
+            return PrivateSessionBus::call(client, message).type();
+        };
+        QCOMPARE(call(QStringLiteral("PlayPause")), QDBusMessage::ReplyMessage);
+        QVERIFY(!m_player->isPlaying());
+        QCOMPARE(mpris.playbackStatus(), QStringLiteral("Paused"));
+        QCOMPARE(call(QStringLiteral("Play")), QDBusMessage::ReplyMessage);
+        QVERIFY(m_player->isPlaying());
+        QCOMPARE(mpris.playbackStatus(), QStringLiteral("Playing"));
 
-            // playerctl stop: stopped at the start of the song, so that play starts it over.
-            QTRY_VERIFY_WITH_TIMEOUT((m_player->updateProgress(), m_player->currentTime() >= 0.8), 10000);
-            QCOMPARE(call(QStringLiteral("Stop")), QDBusMessage::ReplyMessage);
-            QVERIFY(!m_player->isPlaying());
-            QVERIFY(m_player->hasAudioPlayer());
-            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Stopped"));
-            QCOMPARE(playerProperty(client, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
-            QCOMPARE(playerProperty(client, QStringLiteral("CanPlay")).toBool(), true);
-            QCOMPARE(call(QStringLiteral("Play")), QDBusMessage::ReplyMessage);
-            QVERIFY(m_player->isPlaying());
-            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Playing"));
-            m_player->updateProgress(); // the sound's own position, just after the start
-            QVERIFY2(m_player->currentTime() < 0.5, qPrintable(QString::number(m_player->currentTime())));
+        // playerctl stop: stopped at the start of the song, so that play starts it over.
+        QTRY_VERIFY_WITH_TIMEOUT((m_player->updateProgress(), m_player->currentTime() >= 0.8), 10000);
+        QCOMPARE(call(QStringLiteral("Stop")), QDBusMessage::ReplyMessage);
+        QVERIFY(!m_player->isPlaying());
+        QVERIFY(m_player->hasAudioPlayer());
+        QCOMPARE(mpris.playbackStatus(), QStringLiteral("Stopped"));
+        QCOMPARE(playerProperty(client, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+        QCOMPARE(playerProperty(client, QStringLiteral("CanPlay")).toBool(), true);
+        QCOMPARE(call(QStringLiteral("Play")), QDBusMessage::ReplyMessage);
+        QVERIFY(m_player->isPlaying());
+        QCOMPARE(mpris.playbackStatus(), QStringLiteral("Playing"));
+        m_player->updateProgress(); // the sound's own position, just after the start
+        QVERIFY2(m_player->currentTime() < 0.5, qPrintable(QString::number(m_player->currentTime())));
 
-            // playerctl volume: read, and set through the player, which keeps it within 0 to 1.
-            m_player->setVolume(0.7f);
-            QCOMPARE(playerProperty(client, QStringLiteral("Volume")).toDouble(), double(0.7f));
-            const QDBusMessage set =
-                busCall(client, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                        {MprisService::playerInterface, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(0.25))});
-            QCOMPARE(set.type(), QDBusMessage::ReplyMessage);
-            QCOMPARE(m_player->volume(), 0.25f);
-            QCOMPARE(m_settings->settings().volume, 0.25f);
-            QCOMPARE(playerProperty(client, QStringLiteral("Volume")).toDouble(), 0.25);
+        // playerctl volume: read, and set through the player, which keeps it within 0 to 1.
+        m_player->setVolume(0.7f);
+        QCOMPARE(playerProperty(client, QStringLiteral("Volume")).toDouble(), double(0.7f));
+        const QDBusMessage set =
+            busCall(client, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {MprisService::playerInterface, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(0.25))});
+        QCOMPARE(set.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(m_player->volume(), 0.25f);
+        QCOMPARE(m_settings->settings().volume, 0.25f);
+        QCOMPARE(playerProperty(client, QStringLiteral("Volume")).toDouble(), 0.25);
 
-            const QDBusMessage open = busCall(client, MprisService::playerInterface, QStringLiteral("OpenUri"),
-                                              {QUrl::fromLocalFile(song.filePath()).toString()});
-            QCOMPARE(open.type(), QDBusMessage::ErrorMessage);
-            QCOMPARE(open.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
+        const QDBusMessage open = busCall(client, MprisService::playerInterface, QStringLiteral("OpenUri"),
+                                          {QUrl::fromLocalFile(song.filePath()).toString()});
+        QCOMPARE(open.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(open.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
 
-            m_player->stop();
-            QCOMPARE(mpris.playbackStatus(), QStringLiteral("Stopped"));
-            QCOMPARE(playerProperty(client, QStringLiteral("CanPlay")).toBool(), false);
-            m_player->setVolume(0.7f);
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("e2e-service"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("e2e-client"));
+        m_player->stop();
+        QCOMPARE(mpris.playbackStatus(), QStringLiteral("Stopped"));
+        QCOMPARE(playerProperty(client, QStringLiteral("CanPlay")).toBool(), false);
+        m_player->setVolume(0.7f);
     }
 };
 
