@@ -357,8 +357,10 @@ void BM_FullScan(benchmark::State &state)
 }
 
 // MP3s of a minute of noise, all of one kind, by the length each gets: from its Xing frame, from
-// its first frame's rate where sampling finds the rate constant, or counted from its frames.
-enum Mp3Kind { xingFrame, constantRate, countedFrames };
+// its first frame's rate where sampling finds the rate constant, or counted from its frames, where
+// the rate varies with no header frame, or where two songs were joined behind the first one's Xing
+// frame.
+enum Mp3Kind { xingFrame, constantRate, countedFrames, joinedBehindXingFrame };
 std::map<int, QString> mp3Folders; // by kind * 100,000 + size
 
 QString mp3Folder(int size, int kind)
@@ -369,7 +371,10 @@ QString mp3Folder(int size, int kind)
     const QString one = library->root.path() + QStringLiteral("/mp3-templates/%1.mp3").arg(kind);
     AudioFixtures::NoiseMp3 noise{.seconds = 60.0, .varyingRate = kind != constantRate, .headerFrame = kind == xingFrame};
     QString error;
-    if (!QFile::exists(one) && !AudioFixtures::makeNoiseMp3(one, noise, &error)) {
+    const bool made = QFile::exists(one)
+                      || (kind == joinedBehindXingFrame ? AudioFixtures::makeJoinedMp3(one, 40.0, 20.0, &error)
+                                                        : AudioFixtures::makeNoiseMp3(one, noise, &error));
+    if (!made) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return {};
     }
@@ -399,7 +404,8 @@ void BM_Mp3Lengths(benchmark::State &state)
     const qint64 songs = timeFullScans(state, folder, seconds);
     state.counters["files_opened"] = double(songs);
     state.counters["us_per_opened_file"] = seconds * 1e6 / double(state.iterations()) / double(qMax<qint64>(songs, 1));
-    const char *labels[] = {"Xing frame", "constant rate, no header frame: sampled", "varying rate, no header frame: counted"};
+    const char *labels[] = {"Xing frame", "constant rate, no header frame: sampled", "varying rate, no header frame: counted",
+                            "two songs joined, stale Xing frame: counted"};
     state.SetLabel(labels[kind]);
 }
 
@@ -408,7 +414,7 @@ void BM_Mp3Lengths(benchmark::State &state)
 BENCHMARK(BM_PlainLoop)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FullScan)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Mp3Lengths)
-    ->ArgsProduct({{200, 2000, 20000}, {xingFrame, constantRate, countedFrames}})
+    ->ArgsProduct({{200, 2000, 20000}, {xingFrame, constantRate, countedFrames, joinedBehindXingFrame}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

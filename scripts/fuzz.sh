@@ -63,6 +63,12 @@ ffmpeg "${noise[@]}" -c:a libmp3lame -q:a 4 -write_xing 0 -fflags +bitexact "$se
 ffmpeg "${noise[@]}" -ar 8000 -c:a libmp3lame -q:a 4 -write_xing 0 -metadata title=Seed -id3v2_version 3 \
   "$seeds/varying-mpeg25.mp3"
 ffmpeg "${noise[@]}" -c:a libmp3lame -q:a 4 -fflags +bitexact "$seeds/xing.mp3"
+# Header frames whose counts no longer describe the file: two songs joined at different sample rates
+# (the second behind an ID3v2 tag), and a song cut short.
+ffmpeg "${noise[@]}" -ar 22050 -c:a libmp3lame -q:a 4 -metadata title=Seed -id3v2_version 3 -fflags +bitexact \
+  "$seeds/xing-22k.mp3"
+cat "$seeds/xing.mp3" "$seeds/xing-22k.mp3" >"$seeds/xing-joined.mp3"
+head -c 3000 "$seeds/xing.mp3" >"$seeds/xing-cut.mp3"
 
 mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file,library_cache,lyrics,adts_frames,mpeg_frames}
 mkdir -p "$work/corpus-cover_transcoder"
@@ -83,7 +89,8 @@ printf '[]' >"$work/corpus-library_cache/empty.json"
 printf '\x00\x00\x00\x00\x00\x00\xf8\x3f[ti:Seed]\n[ar:Someone]\n[00:01.00]First line\r\n[00:02.50][00:03.125] Twice \n\n[offset:+500]\n[01:00]Last\n' \
   >"$work/corpus-lyrics/song.lrc"
 cp "$seeds/plain.aac" "$seeds/tagged.aac" "$work/corpus-adts_frames/"
-cp "$seeds/varying.mp3" "$seeds/varying-mpeg25.mp3" "$seeds/xing.mp3" "$work/corpus-mpeg_frames/"
+cp "$seeds/varying.mp3" "$seeds/varying-mpeg25.mp3" "$seeds/xing.mp3" "$seeds/xing-joined.mp3" "$seeds/xing-cut.mp3" \
+  "$work/corpus-mpeg_frames/"
 # Cover pictures of the kinds tags carry: PNG in RGB and in a palette with a transparent entry,
 # baseline, progressive (one with a stray byte) and greyscale JPEG. At 320 x 240 their JPEG outgrows the first output buffer.
 covers="$work/corpus-cover_transcoder"

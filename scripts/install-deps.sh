@@ -25,7 +25,7 @@ PACKAGES=(
   # fonts and icons
   fonts-noto-cjk fonts-dejavu-core adwaita-icon-theme
   # tests: fixture encoders, benchmarks, fuzzing, the desktop-entry check
-  sox libsox-fmt-all flac vorbis-tools ffmpeg libjpeg-turbo-progs libbenchmark-dev clang-14 libclang-rt-14-dev
+  sox libsox-fmt-all flac vorbis-tools ffmpeg lame libjpeg-turbo-progs libbenchmark-dev clang-14 libclang-rt-14-dev
   desktop-file-utils
   # tests: holding a launch in a system call, to open the moment between its lock and its socket
   strace

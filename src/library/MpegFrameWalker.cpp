@@ -41,33 +41,51 @@ constexpr qint64 firstChunk = 16 * 1024;
 constexpr qint64 placeFrames = framesSampledAtPlace + 3; // a pair to find, its frames, and the way to it
 constexpr qint64 leastPlaceChunk = 2 * 1024;
 constexpr qint64 unbounded = std::numeric_limits<qint64>::max();
+// How far, in the header frame's average frames, the audio may end from where the header frame
+// says before it is taken not to describe the file.
+constexpr qint64 statedEndSlackFrames = 4;
+// MPEG-2.5 layer II at 160 kbit/s and 8,000 Hz, padded.
+constexpr qint64 largestFrameLength = 2881;
+constexpr qint64 id3v1Size = 128;
+// A song joined on may carry a tag of its own behind one that a tool put between the songs.
+constexpr int mostTagsBetweenSongs = 4;
 
 // What a Xing, Info or VBRI frame in front of the audio tells, looked for as TagLib does: its tag
 // anywhere in the first frame, and a Xing or Info frame, whether usable or not, ends the search.
-enum class HeaderFrame {
-    none,
-    givesLength, // the readers take the length from it
-    unusable,    // a header frame without a frame count and a size: no audio, and no length
+struct HeaderFrame
+{
+    enum Kind {
+        none,
+        givesLength, // the readers take the length from it
+        unusable,    // a header frame without a frame count and a size: no audio, and no length
+    };
+    Kind kind = none;
+    quint32 frames = 0;
+    quint32 bytes = 0; // from the header frame's first byte to the end of the audio
 };
 
 HeaderFrame headerFrameIn(QByteArrayView frame)
 {
     const auto word = [&frame](qsizetype at) { return qFromBigEndian<quint32>(frame.data() + at); };
+    const auto counts = [](quint32 frames, quint32 bytes) {
+        return frames > 0 && bytes > 0 ? HeaderFrame{HeaderFrame::givesLength, frames, bytes}
+                                       : HeaderFrame{HeaderFrame::unusable};
+    };
     qsizetype at = frame.indexOf("Xing");
     if (at < 0)
         at = frame.indexOf("Info");
     if (at >= 0) {
         // Flags, then the frame count and the byte count, when the flags' two low bits say so.
         if (frame.size() < at + 16 || (frame[at + 7] & 0x03) != 0x03)
-            return HeaderFrame::unusable;
-        return word(at + 8) > 0 && word(at + 12) > 0 ? HeaderFrame::givesLength : HeaderFrame::unusable;
+            return {HeaderFrame::unusable};
+        return counts(word(at + 8), word(at + 12));
     }
     at = frame.indexOf("VBRI");
     if (at < 0)
-        return HeaderFrame::none;
+        return {};
     if (frame.size() < at + 32)
-        return HeaderFrame::unusable;
-    return word(at + 10) > 0 && word(at + 14) > 0 ? HeaderFrame::givesLength : HeaderFrame::unusable;
+        return {HeaderFrame::unusable};
+    return counts(word(at + 14), word(at + 10));
 }
 
 // Whether the window's position holds a frame of the stream (of any stream when `reference` is
@@ -132,26 +150,85 @@ bool rateVariesFurtherOn(QIODevice &device, qint64 audioStart, qint64 size, cons
     return false;
 }
 
-// The frames of the stream from the window's position to the last whole one. Whatever is no frame
-// of it (damage, a tag between two songs joined, the tags and junk at the end) is passed over to
-// the next frame pair, if any.
-qint64 countFrames(StreamWindow &window, const FrameHeader &reference)
+// Whether MPEG frames follow at the window's position: a frame pair of any stream, straight on or
+// behind the tags of songs joined: the first one's ID3v1 tag, the ID3v2 tags in front of the next.
+bool framesFollow(QIODevice &device, StreamWindow &window)
 {
-    qint64 frames = 0;
+    if (window.ensure(id3v1Size) && std::memcmp(window.data(), "TAG", 3) == 0)
+        window.advance(id3v1Size);
+    std::optional<StreamWindow> afterTag;
+    StreamWindow *at = &window;
+    for (int tags = 0;; ++tags) {
+        if (!at->ensure(headerSize))
+            return false;
+        if (framePairAt(*at, nullptr))
+            return true;
+        const qint64 tag = at->ensure(Id3v2Header::headerSize)
+                               ? Id3v2Header::tagLength(QByteArrayView(at->data(), Id3v2Header::headerSize))
+                               : 0;
+        if (tag == 0 || tags == mostTagsBetweenSongs)
+            return false;
+        const qint64 next = at->position() + tag;
+        afterTag.emplace(device, next, leastPlaceChunk);
+        at = &*afterTag;
+    }
+}
+
+// Whether the audio that a header frame at `headerStart` leads ends, within a few frames, where its
+// byte count says: the file is not cut short, and no frames go on past that point, as where songs
+// were joined with the first one's header frame kept. An ID3v1, APE or Lyrics tag, padding or junk
+// after the audio is no frame. Costs one small read near the end.
+bool endsAsStated(QIODevice &device, qint64 headerStart, const HeaderFrame &stated, qint64 size)
+{
+    const qint64 end = headerStart + stated.bytes;
+    // The counts are outside input: an average no frame can have must not size the read.
+    const qint64 slack = statedEndSlackFrames * qBound<qint64>(1, stated.bytes / stated.frames, largestFrameLength);
+    if (size < end - slack)
+        return false;
+    StreamWindow window(device, qMax(headerStart, end - slack), 2 * slack + leastPlaceChunk);
+    const auto last = findFramePair(window, nullptr, slack);
+    if (!last)
+        return true;
+    while (window.position() <= end + slack && window.ensure(headerSize)) {
+        const auto frame = parseHeader(window.data());
+        if (!frame || !frame->sameStream(*last) || !window.ensure(frame->length))
+            break;
+        window.advance(frame->length);
+    }
+    return window.position() <= end + slack && !framesFollow(device, window);
+}
+
+// The time of the frames from the window's position to the last whole one, each of its own samples
+// over its own sample rate: a stream joined on may change the rate, version or layer. A new stream
+// starts only at a frame pair of its own; whatever is no frame (damage, a tag between two songs
+// joined, the tags and junk at the end) is passed over to the next frame pair, if any.
+std::optional<double> countTime(StreamWindow &window, FrameHeader stream)
+{
+    double seconds = 0;
+    qint64 samples = 0; // of the current stream, summed exactly
+    bool counted = false;
     while (window.ensure(headerSize)) {
         const auto frame = parseHeader(window.data());
-        if (frame && frame->sameStream(reference)) {
+        if (frame && frame->sameStream(stream)) {
             if (!window.ensure(frame->length))
                 break; // cut short
-            ++frames;
+            samples += frame->samples;
+            counted = true;
             window.advance(frame->length);
             continue;
         }
-        window.advance(1);
-        if (!findFramePair(window, &reference, unbounded))
-            break;
+        if (!frame || !framePairAt(window, nullptr)) {
+            window.advance(1);
+            if (!findFramePair(window, nullptr, unbounded))
+                break;
+        }
+        seconds += double(samples) / stream.sampleRate;
+        samples = 0;
+        stream = *parseHeader(window.data());
     }
-    return frames;
+    if (!counted)
+        return std::nullopt;
+    return seconds + double(samples) / stream.sampleRate;
 }
 
 } // namespace
@@ -186,6 +263,13 @@ std::optional<FrameHeader> parseHeader(const uchar *h)
     return header;
 }
 
+bool endsAsStated(QIODevice &device, qint64 headerStart, quint32 frames, quint32 bytes)
+{
+    if (device.isSequential() || frames == 0 || bytes == 0)
+        return true;
+    return endsAsStated(device, headerStart, HeaderFrame{HeaderFrame::givesLength, frames, bytes}, device.size());
+}
+
 std::optional<AudioStart> needsCount(QIODevice &device)
 {
     if (device.isSequential())
@@ -208,12 +292,17 @@ std::optional<AudioStart> needsCount(QIODevice &device)
     if (!first)
         return std::nullopt;
     const HeaderFrame header = headerFrameIn(QByteArrayView(window.data(), first->length));
-    if (header == HeaderFrame::givesLength)
+    // A header frame that no longer describes the file (cut short, or songs joined) has its audio
+    // counted whatever the rate does.
+    const bool stale = header.kind == HeaderFrame::givesLength && !endsAsStated(device, window.position(), header, size);
+    if (header.kind == HeaderFrame::givesLength && !stale)
         return std::nullopt;
     // The frame pair found holds the first audio frame either way.
-    if (header == HeaderFrame::unusable)
+    if (header.kind != HeaderFrame::none)
         window.advance(first->length);
     const AudioStart start{window.position(), *parseHeader(window.data())};
+    if (stale)
+        return start;
     if (keepsRate(window, start.frame, firstFramesSampled)
         && !rateVariesFurtherOn(device, start.position, size, start.frame))
         return std::nullopt;
@@ -223,10 +312,7 @@ std::optional<AudioStart> needsCount(QIODevice &device)
 std::optional<double> countedLength(QIODevice &device, const AudioStart &start)
 {
     StreamWindow walk(device, start.position, StreamWindow::defaultChunkSize);
-    const qint64 frames = countFrames(walk, start.frame);
-    if (frames == 0)
-        return std::nullopt; // a header frame followed by a cut one
-    return double(frames) * start.frame.samples / start.frame.sampleRate;
+    return countTime(walk, start.frame); // none for a header frame followed by a cut one
 }
 
 std::optional<double> countedLength(QIODevice &device)

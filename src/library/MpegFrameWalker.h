@@ -9,7 +9,9 @@ class QIODevice;
 // Reads MPEG audio (layers I to III of MPEG-1, 2 and 2.5: mp3 and its kin) by its 4-byte frame
 // headers. Where no Xing, Info or VBRI frame leads the audio, TagLib, and GStreamer at first, take
 // the first frame's bit rate as the whole stream's; where the rate varies, that length can be off
-// several times, so it is counted here from the frames instead.
+// several times. Where such a header frame no longer describes the file (a download cut short,
+// songs joined with the first one's header frame kept), its length is as wrong. Both are counted
+// here from the frames instead.
 namespace MpegFrameWalker {
 
 constexpr int headerSize = 4;
@@ -43,16 +45,24 @@ struct AudioStart
 };
 
 // Where the length of the MPEG audio stream on the device (from its first byte) must be counted
-// because its first frame's rate would not tell it: no Xing, Info or VBRI frame gives the frame
-// count, and the rate differs between the frames looked at (the first few dozen, and a few places
-// through the stream). None for every other stream, and for bytes that hold no MPEG audio. Costs a
-// few small reads.
+// because neither a header frame nor the first frame's rate would tell it: a Xing, Info or VBRI
+// frame gives the frame count but the audio does not end, within a few frames, where its byte count
+// says; or no such frame gives it, and the rate differs between the frames looked at (the first
+// few dozen, and a few places through the stream). None for every other stream, and for bytes that
+// hold no MPEG audio. Costs a few small reads.
 std::optional<AudioStart> needsCount(QIODevice &device);
 
-// The stream's length in seconds: frames times samples per frame over the sample rate, counted
-// from the start in one pass in bounded chunks. No header frame is counted; the count ends where the
-// frames do, before an ID3v1 or APE tag, trailing junk or a cut last frame, and goes on past damage
-// where two whole frames follow each other again. None when no whole frame follows the start.
+// Whether the audio that a Xing, Info or VBRI frame at `headerStart` leads, stating `frames` frames
+// in `bytes` bytes from its own first byte, ends there within a few frames: the file is not cut
+// short, and no frames of a song joined on go on past it. Costs one small read near the end.
+bool endsAsStated(QIODevice &device, qint64 headerStart, quint32 frames, quint32 bytes);
+
+// The stream's length in seconds: each frame's samples over its own sample rate, counted from the
+// start in one pass in bounded chunks, so that songs of different rates joined together each count
+// at their own. The header frame in front of the start is not counted, as decoders drop it; those of
+// songs joined on are, as decoders play them. The count ends where the frames do, before an ID3v1
+// or APE tag, trailing junk or a cut last frame, and goes on past damage where two whole frames
+// follow each other again. None when no whole frame follows the start.
 std::optional<double> countedLength(QIODevice &device, const AudioStart &start);
 
 // The counted length where the stream needs it, else none.

@@ -8,12 +8,14 @@
 #include <taglib/flacfile.h>
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
+#include <taglib/xingheader.h>
 
 namespace {
 
@@ -266,10 +268,17 @@ MetadataLoad<double> TagLibMetadataSource::loadDuration()
 
 std::optional<double> TagLibMetadataSource::countedMpegLength() const
 {
-    // Where a Xing, Info or VBRI frame gave TagLib the frame count, its length holds, and costs
-    // nothing more.
-    const auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(m_file.file());
-    if (!mpeg || !mpeg->audioProperties() || mpeg->audioProperties()->xingHeader())
+    auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(m_file.file());
+    if (!mpeg || !mpeg->audioProperties())
         return std::nullopt;
-    return MpegFrameWalker::countedLength(m_audioFile.fromStart());
+    QIODevice &device = m_audioFile.fromStart();
+    // Where a Xing, Info or VBRI frame gave TagLib the frame count, its length holds if the audio
+    // ends where that frame says, which one small read tells. The frame is looked for where TagLib
+    // looks first, right after the ID3v2 tag; should it lie further on, the walker finds it itself.
+    if (const TagLib::MPEG::XingHeader *header = mpeg->audioProperties()->xingHeader()) {
+        const qint64 headerStart = mpeg->hasID3v2Tag() ? mpeg->ID3v2Tag()->header()->completeTagSize() : 0;
+        if (MpegFrameWalker::endsAsStated(device, headerStart, header->totalFrames(), header->totalSize()))
+            return std::nullopt;
+    }
+    return MpegFrameWalker::countedLength(device);
 }

@@ -27,7 +27,8 @@ private:
     TagLibMetadataSource(const OpenedAudioFile &audioFile, std::unique_ptr<TagLibDescriptorStream> stream,
                          TagLib::FileRef file);
 
-    // An MP3's length counted from its frames where TagLib's would rest on its first frame's rate.
+    // An MP3's length counted from its frames where TagLib's would rest on its first frame's rate,
+    // or on a header frame that no longer describes the file.
     std::optional<double> countedMpegLength() const;
 
     OpenedAudioFile m_audioFile;

@@ -47,8 +47,11 @@ public:
     void setNumberOfLoops(int loops) override;
 
     // For an MP3: GStreamer estimates the length of one with no Xing, Info or VBRI frame from its
-    // first frames' rate. Where that rate varies, the length counted from the frame headers of the
-    // bytes in memory is the duration instead. A file streamed from disk, which can be as large as
+    // first frames' rate, and takes the frame count of one that has it even where it no longer
+    // describes the file (songs joined, a download cut short). Where that rate varies, or the header
+    // frame is stale, the length counted from the frame headers of the bytes in memory is the
+    // duration instead. Seeking needs no help: past a stale header frame's end, GStreamer's
+    // accurate seek parses on from there and lands by the frames' own times. A file streamed from disk, which can be as large as
     // it likes, is not read whole on the way to playing it: its duration is left unknown (0), and
     // the caller takes the song's, which the library counted.
     void replaceEstimatedLength(QIODevice &bytes, bool inMemory);

@@ -742,13 +742,74 @@ bool makeLamemp3encMp3(const QString &path, int buffers, QString *error)
                error);
 }
 
+bool makeJoinedMp3(const QString &path, double firstSeconds, double secondSeconds, QString *error)
+{
+    const QString first = path + QStringLiteral(".first.mp3");
+    const QString second = path + QStringLiteral(".second.mp3");
+    const auto contents = [](const QString &file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const bool made = makeNoiseMp3(first, {.seconds = firstSeconds, .headerFrame = true}, error)
+                      && makeNoiseMp3(second, {.seconds = secondSeconds, .headerFrame = true}, error)
+                      && writeFile(path, contents(first) + contents(second));
+    QFile::remove(first);
+    QFile::remove(second);
+    return made;
+}
+
+bool makeLameMp3(const QString &path, double seconds, bool cover, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    const QString wav = path + QStringLiteral(".wav");
+    const QString jpeg = path + QStringLiteral(".jpg");
+    QStringList arguments{QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("4")};
+    if (cover)
+        arguments << QStringLiteral("--ti") << jpeg << QStringLiteral("--tt") << QStringLiteral("Noise");
+    const bool made =
+        run(QStringLiteral("sox"),
+            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"),
+             QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"), QString::number(seconds),
+             QStringLiteral("pinknoise"), QStringLiteral("vol"), QStringLiteral("0.5")},
+            error)
+        && (!cover
+            || run(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                    QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("mandelbrot=s=500x500"),
+                    QStringLiteral("-frames:v"), QStringLiteral("1"), jpeg},
+                   error))
+        && run(QStringLiteral("lame"), arguments << wav << path, error);
+    QFile::remove(wav);
+    QFile::remove(jpeg);
+    return made;
+}
+
+double mp3DecodedSeconds(const QString &path, QString *error)
+{
+    // Decoded to one channel of 16-bit samples at one rate, so that the size tells the time; every
+    // frame's samples, with none of the encoder's delay and padding left out.
+    constexpr int rate = 8000;
+    const QString raw = path + QStringLiteral(".raw");
+    const bool decoded = run(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-y"), QStringLiteral("-flags2"),
+                              QStringLiteral("+skip_manual"), QStringLiteral("-i"),
+                              path, QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                              QString::number(rate), QStringLiteral("-f"), QStringLiteral("s16le"), raw},
+                             error);
+    const qint64 size = QFileInfo(raw).size();
+    QFile::remove(raw);
+    return decoded ? double(size) / 2 / rate : -1;
+}
+
 qint64 mp3AudioFrames(const QString &path, QString *error)
 {
     QByteArray output;
     if (!run(QStringLiteral("ffprobe"),
              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
               QStringLiteral("-count_packets"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets"),
-              QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
+              // The bare value: csv puts a comma after it where the file holds a cover too.
+              QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), path},
              error, &output))
         return -1;
     bool ok = false;

@@ -144,6 +144,19 @@ bool makeNoiseMp3(const QString &path, const NoiseMp3 &noise, QString *error = n
 // frame), of `buffers` buffers of 1,024 samples of pink noise at 44,100 Hz.
 bool makeLamemp3encMp3(const QString &path, int buffers, QString *error = nullptr);
 
+// Two songs of a varying rate, each made by makeNoiseMp3 with its Xing frame, joined as `cat`
+// joins them: the first one's Xing frame still tells only its own length.
+bool makeJoinedMp3(const QString &path, double firstSeconds, double secondSeconds, QString *error = nullptr);
+
+// An MP3 made by the lame command line at a varying rate, of pink noise at 44,100 Hz, with a
+// Xing frame and its LAME tag; with `cover`, an ID3v2 tag holding a 500 x 500 JPEG cover in front
+// and an ID3v1 tag after, as lame writes them.
+bool makeLameMp3(const QString &path, double seconds, bool cover, QString *error = nullptr);
+
+// The seconds of audio ffmpeg decodes from an MP3's frames, whatever rates they change to, the
+// encoder's delay and padding included, or -1.
+double mp3DecodedSeconds(const QString &path, QString *error = nullptr);
+
 // The audio frames ffmpeg's reader finds in an MP3 (a Xing or Info frame is none), or -1.
 qint64 mp3AudioFrames(const QString &path, QString *error = nullptr);
 

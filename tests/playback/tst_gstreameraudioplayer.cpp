@@ -116,43 +116,53 @@ private slots:
     // GStreamer estimates a third of its length: the player's length is the one counted from its
     // frames in memory, and unknown when it is streamed (the song's own is taken then); a seek far
     // past the estimate plays the song's true rest.
-    void aVaryingRateMp3HasItsCountedLength_data()
+    // A varying rate with no header frame, or two songs joined behind the first one's Xing frame:
+    // GStreamer's own length would be the first frames' estimate, or the first song's.
+    void anMp3OfUntoldLengthHasItsCountedLength_data()
     {
+        QTest::addColumn<bool>("joined");
         QTest::addColumn<bool>("inMemory");
         QTest::addColumn<bool>("lengthKnown");
-        QTest::newRow("in memory") << true << true;
-        QTest::newRow("streamed") << false << false;
+        QTest::newRow("varying rate, in memory") << false << true << true;
+        QTest::newRow("varying rate, streamed") << false << false << false;
+        QTest::newRow("two songs joined, in memory") << true << true << true;
+        QTest::newRow("two songs joined, streamed") << true << false << false;
     }
-    void aVaryingRateMp3HasItsCountedLength()
+    void anMp3OfUntoldLengthHasItsCountedLength()
     {
+        QFETCH(bool, joined);
         QFETCH(bool, inMemory);
         QFETCH(bool, lengthKnown);
-        const QString path = m_env->root() + QStringLiteral("/varying.mp3");
+        const QString path = m_env->root() + (joined ? QStringLiteral("/joined.mp3") : QStringLiteral("/varying.mp3"));
         QString error;
-        if (!QFile::exists(path))
-            QVERIFY2(AudioFixtures::makeNoiseMp3(path, {.seconds = 20.0}, &error), qPrintable(error));
-        const qint64 frames = AudioFixtures::mp3AudioFrames(path, &error);
-        QVERIFY2(frames > 0, qPrintable(error));
+        if (!QFile::exists(path)) {
+            QVERIFY2(joined ? AudioFixtures::makeJoinedMp3(path, 12.0, 8.0, &error)
+                            : AudioFixtures::makeNoiseMp3(path, {.seconds = 20.0}, &error),
+                     qPrintable(error));
+        }
         const double frameTime = 1152.0 / 44100.0;
-        const double length = double(frames) * frameTime;
+        const double length = AudioFixtures::mp3DecodedSeconds(path, &error);
+        QVERIFY2(length > 0, qPrintable(error));
+        const double tolerance = (joined ? 2 : 1) * frameTime; // a frame a song
 
         const auto player = inMemory ? m_factory.createFromData(contents(path), QStringLiteral("MP3"), &error)
                                      : m_factory.createFromFile(path, &error);
         QVERIFY2(player, qPrintable(error));
-        QVERIFY2(qAbs(player->duration() - (lengthKnown ? length : 0.0)) <= frameTime,
+        QVERIFY2(qAbs(player->duration() - (lengthKnown ? length : 0.0)) <= tolerance,
                  qPrintable(QStringLiteral("%1 s for %2 s").arg(player->duration()).arg(length)));
 
         const double rest = 2.0;
         player->setCurrentTime(length - rest);
         QVERIFY2(qAbs(player->currentTime() - (length - rest)) < 0.1, qPrintable(QString::number(player->currentTime())));
-        // The output keeps time: a seek that landed short of the end plays on longer than the rest, one
-        // that landed at the end (a byte offset taken from the estimate) ends at once.
+        // The output keeps time: a seek that landed short of the end (the first song's end, taken
+        // from its Xing frame) plays on far longer than the rest, one that landed at the end (a byte
+        // offset taken from the estimate) ends at once.
         QSignalSpy finished(player.get(), &AudioPlayer::finishedPlaying);
         QElapsedTimer played;
         played.start();
         player->play();
         QVERIFY(finished.wait(20000));
-        QVERIFY2(played.elapsed() > 1500 && played.elapsed() < 12000, qPrintable(QString::number(played.elapsed())));
+        QVERIFY2(played.elapsed() > 1500 && played.elapsed() < 5500, qPrintable(QString::number(played.elapsed())));
     }
 
     void seeksWhilePaused_data() { addFormatRows(); }

@@ -20,10 +20,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QUrl>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -383,23 +384,33 @@ private slots:
         setMode(PlayMode::sequence);
     }
 
-    // An MP3 whose rate varies, with no Xing frame, from a library read before such lengths were
-    // counted: its song still holds TagLib's estimate from the first frame's rate, a third of the
-    // length. The player bar, the seek range and MPRIS have the counted length all the same, and a
-    // position past the estimate is reached.
-    void aVaryingRateMp3PublishesItsCountedLength()
+    // An MP3 from a library read before such lengths were counted: its song still holds the length
+    // from the first frame's rate (a varying rate with no Xing frame), a third of the real one, or
+    // the first song's (two songs joined behind its Xing frame). The player bar, the seek range and
+    // MPRIS have the counted length all the same, and a position past the cached length is reached.
+    void anMp3OfUntoldLengthPublishesItsCountedLength_data()
     {
-        const QString path = m_env->root() + QStringLiteral("/music/Varying.mp3");
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<double>("cachedLength");
+        QTest::newRow("varying rate") << false << 6.0;
+        QTest::newRow("two songs joined") << true << 12.0;
+    }
+    void anMp3OfUntoldLengthPublishesItsCountedLength()
+    {
+        QFETCH(bool, joined);
+        QFETCH(double, cachedLength);
+        const QString title = joined ? QStringLiteral("Joined") : QStringLiteral("Varying");
+        const QString path = m_env->root() + QStringLiteral("/music/") + title + QStringLiteral(".mp3");
         QString error;
-        QVERIFY2(AudioFixtures::makeNoiseMp3(path, {.seconds = 20.0}, &error), qPrintable(error));
-        const qint64 frames = AudioFixtures::mp3AudioFrames(path, &error);
-        QVERIFY2(frames > 0, qPrintable(error));
-        const double frameTime = 1152.0 / 44100.0;
-        const double length = double(frames) * frameTime;
-        const double estimate = 6.0;
-        const Song song(QStringLiteral("Varying"), QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2024,
-                    QStringLiteral("Test"), estimate, path, Song::defaultCover);
-        const Song next = tone(QStringLiteral("After varying"), QStringLiteral("wav"), 0.3);
+        QVERIFY2(joined ? AudioFixtures::makeJoinedMp3(path, 12.0, 8.0, &error)
+                        : AudioFixtures::makeNoiseMp3(path, {.seconds = 20.0}, &error),
+                 qPrintable(error));
+        const double length = AudioFixtures::mp3DecodedSeconds(path, &error);
+        QVERIFY2(length > 0, qPrintable(error));
+        const double tolerance = (joined ? 2 : 1) * 1152.0 / 44100.0; // a frame a song
+        const Song song(title, QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2024, QStringLiteral("Test"),
+                        cachedLength, path, Song::defaultCover);
+        const Song next = tone(QStringLiteral("After ") + title, QStringLiteral("wav"), 0.3);
 
         ServiceAndClientBus bus(QStringLiteral("length"));
         QVERIFY2(bus.start(&error), qPrintable(error));
@@ -409,19 +420,22 @@ private slots:
         QVERIFY(mpris.registerOn(service));
         m_player->playSong(song, {song, next});
         QVERIFY(m_player->isPlaying());
-        QVERIFY2(qAbs(m_player->duration() - length) <= frameTime, qPrintable(QString::number(m_player->duration())));
+        QVERIFY2(qAbs(m_player->duration() - length) <= tolerance, qPrintable(QString::number(m_player->duration())));
         const QVariantMap metadata = qdbus_cast<QVariantMap>(playerProperty(client, QStringLiteral("Metadata")));
         QVERIFY(qAbs(metadata.value(QStringLiteral("mpris:length")).toLongLong() - qlonglong(m_player->duration() * 1e6)) <= 1);
 
-        // playerctl position: two seconds before the end, far past the estimate.
+        // playerctl position: two seconds before the end, far past the cached length.
         const double target = length - 2.0;
         const QDBusMessage set = busCall(client, MprisService::playerInterface, QStringLiteral("SetPosition"),
                                          {QVariant::fromValue(metadata.value(QStringLiteral("mpris:trackid"))),
                                           qlonglong(target * 1e6)});
         QCOMPARE(set.type(), QDBusMessage::ReplyMessage);
+        QElapsedTimer played;
+        played.start();
         m_player->updateProgress();
         QVERIFY2(qAbs(m_player->currentTime() - target) < 0.2, qPrintable(QString::number(m_player->currentTime())));
-        QVERIFY(waitUntilCurrent(next)); // the song's own end, from there
+        QVERIFY(waitUntilCurrent(next)); // the song's own end, from there, not from the cached length's
+        QVERIFY2(played.elapsed() > 1500 && played.elapsed() < 5500, qPrintable(QString::number(played.elapsed())));
         m_player->stop();
     }
 
