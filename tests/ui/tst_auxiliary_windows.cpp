@@ -18,10 +18,12 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QTest>
@@ -99,6 +101,23 @@ Song songOnFile(MainWindowFixture &app, const QString &folder, const QString &ti
     return Song(title, QStringLiteral("Ada"), QStringLiteral("Night"), 1, 2024, {}, 200.0, path, QStringLiteral("default_album"));
 }
 
+// The About window's content on a window of its own, in the fixture's engine (load it first),
+// once it is on screen.
+std::unique_ptr<QQuickWindow> showAboutWindow(MainWindowFixture &app)
+{
+    QQmlComponent component(qmlEngine(app.find(QStringLiteral("mainView"))));
+    component.setData("import QtQuick\nimport Quavermill.Ui\nWindow { width: 350; height: 480; visible: true\n"
+                      "  AboutView { objectName: \"aboutView\"; theme: Services.themeManager.currentTheme } }",
+                      QUrl(QStringLiteral("qrc:/test/About.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+    if (!window || !QTest::qWaitForWindowExposed(window.get())) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return {};
+    }
+    QTest::qWait(300);
+    return window;
+}
+
 } // namespace
 
 class AuxiliaryWindowsTest : public QObject
@@ -129,6 +148,8 @@ private slots:
     void logViewerFitsTheSmallestWindow();
 
     void aboutRowsVersionAndLinks();
+    void aboutIconDrawsOnTheSoftwareRenderer_data();
+    void aboutIconDrawsOnTheSoftwareRenderer();
     void auxiliaryScreensRender();
 
 private:
@@ -786,6 +807,85 @@ void AuxiliaryWindowsTest::aboutRowsVersionAndLinks()
     QVERIFY(!about.openLink(4));
 }
 
+void AuxiliaryWindowsTest::aboutIconDrawsOnTheSoftwareRenderer_data()
+{
+    QTest::addColumn<QUrl>("icon");
+    QTest::addColumn<bool>("loads");
+    QTest::addRow("the app's icon") << QUrl(QStringLiteral("qrc:/Quavermill/App/desktop/quavermill.svg")) << true;
+    const QUrl missing = QUrl::fromLocalFile(m_environment->root() + QStringLiteral("/gone.svg"));
+    QTest::addRow("an icon that cannot be read") << missing << false;
+    QTest::addRow("no icon") << QUrl() << false;
+}
+
+// The software renderer draws no shader effects: the icon, its shadow and, where the icon cannot
+// be read, the symbol in its place must draw without one. Read from the grabbed window, against
+// the icon as its own file draws it.
+void AuxiliaryWindowsTest::aboutIconDrawsOnTheSoftwareRenderer()
+{
+    QFETCH(QUrl, icon);
+    QFETCH(bool, loads);
+    const auto api = QQuickWindow::graphicsApi();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    AboutViewModel::setApplicationIconSource(icon);
+    const auto restore = qScopeGuard([api] {
+        QQuickWindow::setGraphicsApi(api);
+        AboutViewModel::setApplicationIconSource({});
+    });
+
+    MainWindowFixture app;
+    QVERIFY(app.load());
+    const std::unique_ptr<QQuickWindow> window = showAboutWindow(app);
+    QVERIFY(window);
+    QCOMPARE(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+    auto *iconItem = window->findChild<QQuickItem *>(QStringLiteral("appIcon"));
+    QVERIFY(iconItem);
+    QCOMPARE(iconItem->size(), QSizeF(80, 80));
+    QCOMPARE(window->findChild<QQuickItem *>(QStringLiteral("fallbackIcon"))->isVisible(), !loads);
+    const QImage frame = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(frame.size(), window->size());
+    frame.save(TestEnvironment::artifactsFolder()
+               + QStringLiteral("/about-icon-%1.png").arg(QString::fromUtf8(QTest::currentDataTag())));
+    const QPoint origin = iconItem->mapToScene(QPointF(0, 0)).toPoint();
+    const auto close = [](const QColor &a, const QColor &b, int tolerance) {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+               && std::abs(a.blue() - b.blue()) <= tolerance;
+    };
+
+    if (!loads) {
+        // The symbol, in the theme's accent colour, fills part of the square.
+        const QColor accent = app.themeManager.currentTheme().accentColor;
+        int accentPixels = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                accentPixels += close(frame.pixelColor(origin + QPoint(x, y)), accent, 16);
+        QVERIFY2(accentPixels > 400, qPrintable(QString::number(accentPixels)));
+        return;
+    }
+
+    // Where the icon is opaque the window shows its colours.
+    QImageReader reader(icon.toString().replace(QStringLiteral("qrc:"), QStringLiteral(":")));
+    reader.setScaledSize(QSize(80, 80));
+    const QImage reference = reader.read().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!reference.isNull(), qPrintable(reader.errorString()));
+    int opaque = 0, matching = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            const QColor expected = reference.pixelColor(x, y);
+            if (expected.alpha() < 255)
+                continue;
+            ++opaque;
+            matching += close(frame.pixelColor(origin + QPoint(x, y)), expected, 24);
+        }
+    }
+    QVERIFY(opaque > 3000);
+    QVERIFY2(matching > opaque * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(matching).arg(opaque)));
+
+    // The shadow darkens the window just under the icon's plate, and fades out before the name.
+    const auto lightness = [&](int y) { return frame.pixelColor(origin + QPoint(40, y)).lightness(); };
+    const int under = lightness(77), clear = lightness(92);
+    QVERIFY2(under < clear - 6, qPrintable(QStringLiteral("%1 under the plate, %2 clear of it").arg(under).arg(clear)));
+}
+
 void AuxiliaryWindowsTest::auxiliaryScreensRender()
 {
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
@@ -819,16 +919,9 @@ void AuxiliaryWindowsTest::auxiliaryScreensRender()
         QMetaObject::invokeMethod(lab, "cancelCleanData");
 
         // The About window's content on its own window.
-        QQmlEngine *engine = qmlEngine(app.find(QStringLiteral("mainView")));
-        QQmlComponent component(engine);
-        component.setData("import QtQuick\nimport Quavermill.Ui\nWindow { width: 350; height: 480; visible: true\n"
-                          "  AboutView { objectName: \"aboutView\"; theme: Services.themeManager.currentTheme } }",
-                          QUrl(QStringLiteral("qrc:/test/About.qml")));
-        std::unique_ptr<QObject> window(component.create());
-        QVERIFY2(window, qPrintable(component.errorString()));
-        auto *aboutWindow = qobject_cast<QQuickWindow *>(window.get());
-        QVERIFY(QTest::qWaitForWindowExposed(aboutWindow));
-        QTest::qWait(300);
+        const std::unique_ptr<QQuickWindow> window = showAboutWindow(app);
+        QVERIFY(window);
+        QQuickWindow *aboutWindow = window.get();
         aboutWindow->grabWindow().save(TestEnvironment::artifactsFolder() + QStringLiteral("/about-%1.png").arg(language));
         QCOMPARE(aboutWindow->findChild<QObject *>(QStringLiteral("versionLine"))->property("text").toString(),
                  app.localization.localizedString(QStringLiteral("version")) + QStringLiteral(" 1.0.0"));

@@ -16,6 +16,7 @@
 #include "UiServices.h"
 #include "UserDefaults.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -58,6 +59,8 @@ private slots:
     void chooserDeliversFolder();
     void figuresFollowLastScanTime();
     void languageMenuMarksAndSwitches();
+    void languageMenuClosesOnChoice_data();
+    void languageMenuClosesOnChoice();
     void doneAndReturnDismiss();
     void rendersInBothLanguages();
 
@@ -408,13 +411,18 @@ void SettingsScreenTest::figuresFollowLastScanTime()
 void SettingsScreenTest::languageMenuMarksAndSwitches()
 {
     m_localization->setLanguage(QStringLiteral("en"));
-    const auto checkedCodes = [this] {
+    LanguageListModel *languages = m_model->languages();
+    QAbstractItemModelTester tester(languages, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(languages->rowCount(), 2);
+    QCOMPARE(languages->index(1).data(LanguageListModel::NameRole).toString(), QStringLiteral("简体中文"));
+    const auto checkedCodes = [languages] {
         QStringList codes;
-        for (const QVariant &item : m_model->languages())
-            if (item.toMap().value(QStringLiteral("checked")).toBool())
-                codes.append(item.toMap().value(QStringLiteral("code")).toString());
+        for (int row = 0; row < languages->rowCount(); ++row)
+            if (languages->index(row).data(LanguageListModel::InUseRole).toBool())
+                codes.append(languages->index(row).data(LanguageListModel::CodeRole).toString());
         return codes;
     };
+    QSignalSpy marksMoved(languages, &QAbstractItemModel::dataChanged);
     QCOMPARE(text("currentLanguageName"), QStringLiteral("English"));
     QCOMPARE(checkedCodes(), QStringList{QStringLiteral("en")});
     QCOMPARE(text("settingsTitle"), QStringLiteral("Settings"));
@@ -445,9 +453,21 @@ void SettingsScreenTest::languageMenuMarksAndSwitches()
     QCOMPARE(text("refreshLabel"), localized(QStringLiteral("refresh_library")));
     QVERIFY(text("refreshLabel") != QStringLiteral("Refresh Library"));
     QCOMPARE(m_model->lastScanText(), QStringLiteral("5分钟前"));
-    // The menu's items are made again for the new marks.
-    QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, chinese), Q_ARG(int, 1)));
+    // The menu keeps its items; the mark moves from the old row to the new one, as the menu shows
+    // once opened again.
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    QQuickItem *after = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, after), Q_ARG(int, 1)));
+    QCOMPARE(after, chinese);
+    QCOMPARE(marksMoved.count(), 2);
+    click(qobject_cast<QQuickItem *>(find("languageMenuButton")));
+    QTRY_VERIFY(menu->property("opened").toBool());
     QVERIFY(markShown(chinese));
+    QQuickItem *english = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, english), Q_ARG(int, 0)));
+    QVERIFY(!markShown(english));
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("visible").toBool());
 
     // Choosing the current language again still stores and prints it.
     ConsoleCapture console;
@@ -458,6 +478,57 @@ void SettingsScreenTest::languageMenuMarksAndSwitches()
     m_localization->setLanguage(QStringLiteral("fr"));
     QCOMPARE(text("currentLanguageName"), QStringLiteral("English"));
     QVERIFY(checkedCodes().isEmpty());
+    m_localization->setLanguage(QStringLiteral("en"));
+}
+
+void SettingsScreenTest::languageMenuClosesOnChoice_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::addColumn<int>("row"); // of the menu, which opens over English
+    QTest::addColumn<QString>("chosen");
+    QTest::addRow("mouse, another language") << false << 1 << QStringLiteral("zh-Hans");
+    QTest::addRow("mouse, the language in use") << false << 0 << QStringLiteral("en");
+    QTest::addRow("keyboard, another language") << true << 1 << QStringLiteral("zh-Hans");
+    QTest::addRow("keyboard, the language in use") << true << 0 << QStringLiteral("en");
+}
+
+// A choice closes the menu, by mouse or by Down and Return, and sets the language once, also when
+// it is the one in use; Return there chooses and does not dismiss the screen.
+void SettingsScreenTest::languageMenuClosesOnChoice()
+{
+    QFETCH(bool, byKeyboard);
+    QFETCH(int, row);
+    QFETCH(QString, chosen);
+    m_localization->setLanguage(QStringLiteral("en"));
+    auto *menu = find("languageMenu");
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    click(qobject_cast<QQuickItem *>(find("languageMenuButton")));
+    QTRY_VERIFY(menu->property("opened").toBool());
+
+    QSignalSpy languageSets(m_localization, &LocalizationManager::currentLanguageChanged);
+    QSignalSpy dismissals(m_screen, SIGNAL(dismissRequested()));
+    ConsoleCapture console;
+    if (byKeyboard) {
+        for (int step = 0; step <= row; ++step)
+            QTest::keyClick(m_window.get(), Qt::Key_Down);
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+    } else {
+        QQuickItem *item = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row)));
+        QVERIFY(item);
+        click(item);
+    }
+    const bool closed = QTest::qWaitFor([menu] { return !menu->property("visible").toBool(); });
+    settle();
+    const QStringList printed = console.finish(); // before any check, so that a failure shows
+
+    QVERIFY(closed);
+    QCOMPARE(languageSets.count(), 1);
+    QCOMPARE(printed, QStringList{QStringLiteral("Language set to: ") + chosen});
+    QCOMPARE(m_localization->currentLanguage(), chosen);
+    QCOMPARE(UserDefaults::value(QStringLiteral("AppLanguage")).toString(), chosen);
+    QCOMPARE(dismissals.count(), 0);
     m_localization->setLanguage(QStringLiteral("en"));
 }
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Quavermill.Ui
@@ -61,27 +60,33 @@ Item {
                 width: 80
                 height: 80
 
+                // The icon's shadow is that of its rounded plate, which fills the middle 224 of its
+                // 256 units with corners of 52; a prepared image, so every renderer draws it.
+                Item {
+                    objectName: "appIconShadow"
+                    anchors.fill: parent
+                    anchors.margins: 5
+                    visible: appIcon.visible
+                    SoftShadow {
+                        blurRadius: 5
+                        cornerRadius: 16
+                        offsetY: 2
+                        color: Qt.rgba(0, 0, 0, 0.2)
+                    }
+                }
                 Image {
                     id: appIcon
                     objectName: "appIcon"
                     anchors.fill: parent
-                    visible: String(about.appIconSource).length > 0
+                    visible: status === Image.Ready
                     source: about.appIconSource
                     sourceSize.width: 160
                     sourceSize.height: 160
-                    layer.enabled: visible
-                    layer.effect: DropShadow {
-                        color: Qt.rgba(0, 0, 0, 0.2)
-                        radius: 5
-                        samples: 11
-                        horizontalOffset: 0
-                        verticalOffset: 2
-                    }
                 }
                 SystemImage {
                     objectName: "fallbackIcon"
                     anchors.fill: parent
-                    visible: !appIcon.visible
+                    visible: appIcon.status !== Image.Ready
                     name: "music.note.list"
                     color: root.theme.accentColor
                 }

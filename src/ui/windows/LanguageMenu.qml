@@ -61,24 +61,26 @@ AbstractButton {
 
             MenuItem {
                 id: item
-                required property var modelData
-                objectName: "language_" + modelData.code
-                text: modelData.name
-                onTriggered: button.model.selectLanguage(modelData.code)
+                required property string languageCode
+                required property string languageName
+                required property bool inUse
+                objectName: "language_" + languageCode
+                text: languageName
+                onTriggered: button.model.selectLanguage(languageCode)
 
                 contentItem: Row {
                     spacing: 8
                     leftPadding: 4
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: item.modelData.name
+                        text: item.languageName
                         font.pixelSize: 13
                         color: item.palette.windowText
                     }
                     SystemImage {
                         objectName: "checkmark"
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: item.modelData.checked
+                        visible: item.inUse
                         name: "checkmark"
                         color: item.palette.windowText
                     }

@@ -6,8 +6,6 @@
 #include "LocalizationManager.h"
 #include "RelativeTimeText.h"
 
-#include <QVariantMap>
-
 SettingsViewModel::SettingsViewModel(QObject *parent) : QObject(parent)
 {
     // The screen's icons live beside the main window's, where the icon provider looks.
@@ -61,6 +59,7 @@ void SettingsViewModel::setLocalization(LocalizationManager *localization)
         return;
     disconnect(m_languageConnection);
     m_localization = localization;
+    m_languages.setLocalization(this->localization());
     // A language change redraws every text, the refresh label and the last-scan time included.
     m_languageConnection = connect(this->localization(), &LocalizationManager::currentLanguageChanged, this, [this] {
         emit textsChanged();
@@ -77,19 +76,6 @@ QString SettingsViewModel::currentLanguageName() const
 {
     const auto language = LocalizationManager::languageFromRawValue(localization()->currentLanguage());
     return LocalizationManager::displayName(language.value_or(LocalizationManager::Language::english));
-}
-
-QVariantList SettingsViewModel::languages() const
-{
-    const QString current = localization()->currentLanguage();
-    QVariantList items;
-    for (const auto language : LocalizationManager::allLanguages()) {
-        const QString code = LocalizationManager::rawValue(language);
-        items.append(QVariantMap{{QStringLiteral("code"), code},
-                                 {QStringLiteral("name"), LocalizationManager::displayName(language)},
-                                 {QStringLiteral("checked"), code == current}});
-    }
-    return items;
 }
 
 bool SettingsViewModel::hasFolder() const { return m_dataManager && m_dataManager->hasMusicFolder(); }

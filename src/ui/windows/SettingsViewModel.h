@@ -1,11 +1,11 @@
 #pragma once
 
+#include "LanguageListModel.h"
 #include "LibraryRefreshState.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 class DataManager;
@@ -41,8 +41,8 @@ class SettingsViewModel : public QObject
 
     // Language menu.
     Q_PROPERTY(QString currentLanguageName READ currentLanguageName NOTIFY textsChanged)
-    // [{code, name, checked}] in menu order.
-    Q_PROPERTY(QVariantList languages READ languages NOTIFY textsChanged)
+    // The languages in menu order, the one in use marked.
+    Q_PROPERTY(LanguageListModel *languages READ languages CONSTANT)
 
     // Music folder.
     Q_PROPERTY(bool hasFolder READ hasFolder NOTIFY libraryChanged)
@@ -86,7 +86,7 @@ public:
     static QString folderChooserPrompt() { return QStringLiteral("Select Music Folder"); }
 
     QString currentLanguageName() const;
-    QVariantList languages() const;
+    LanguageListModel *languages() { return &m_languages; }
 
     bool hasFolder() const;
     QString folderText() const;
@@ -127,6 +127,7 @@ private:
 
     QPointer<DataManager> m_dataManager;
     QPointer<LocalizationManager> m_localization;
+    LanguageListModel m_languages;
     QMetaObject::Connection m_languageConnection;
     bool m_redrawPending = false;
 };

@@ -27,6 +27,7 @@ set(QUAVERMILL_WINDOWS_SOURCES
   windows/LastScanTime.cpp windows/LastScanTime.h
   windows/LibraryRefreshState.cpp windows/LibraryRefreshState.h
   windows/RelativeTimeText.cpp windows/RelativeTimeText.h
+  windows/LanguageListModel.cpp windows/LanguageListModel.h
   windows/SettingsViewModel.cpp windows/SettingsViewModel.h
   windows/FileManagerReveal.cpp windows/FileManagerReveal.h
   windows/SongContextMenuModel.cpp windows/SongContextMenuModel.h
