@@ -88,6 +88,14 @@ HeaderFrame headerFrameIn(QByteArrayView frame)
     return counts(word(at + 14), word(at + 10));
 }
 
+// The length of the ID3v2 tag at the window's position, or 0 where none starts there.
+qint64 id3v2TagAt(StreamWindow &window)
+{
+    return window.ensure(Id3v2Header::headerSize)
+               ? Id3v2Header::tagLength(QByteArrayView(window.data(), Id3v2Header::headerSize))
+               : 0;
+}
+
 // Whether the window's position holds a frame of the stream (of any stream when `reference` is
 // null) whose length leads straight to the header of another. Two such headers in a row are rare
 // in bytes that are no MPEG audio.
@@ -163,9 +171,7 @@ bool framesFollow(QIODevice &device, StreamWindow &window)
             return false;
         if (framePairAt(*at, nullptr))
             return true;
-        const qint64 tag = at->ensure(Id3v2Header::headerSize)
-                               ? Id3v2Header::tagLength(QByteArrayView(at->data(), Id3v2Header::headerSize))
-                               : 0;
+        const qint64 tag = id3v2TagAt(*at);
         if (tag == 0 || tags == mostTagsBetweenSongs)
             return false;
         const qint64 next = at->position() + tag;
@@ -275,9 +281,7 @@ std::optional<AudioStart> needsCount(QIODevice &device)
     if (device.isSequential())
         return std::nullopt;
     StreamWindow head(device, 0, firstChunk);
-    const qint64 tag = head.ensure(Id3v2Header::headerSize)
-                           ? Id3v2Header::tagLength(QByteArrayView(head.data(), Id3v2Header::headerSize))
-                           : 0;
+    const qint64 tag = id3v2TagAt(head);
     const qint64 size = device.size();
     if (tag >= size)
         return std::nullopt;

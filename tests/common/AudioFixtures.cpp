@@ -288,8 +288,7 @@ QByteArray makePicture(const QString &path, const QString &source, const QString
             && !run(QStringLiteral("jpegtran"),
                     {QStringLiteral("-progressive"), QStringLiteral("-outfile"), path, made}, error)))
         return {};
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFile(path);
 }
 
 QByteArray withJpegFrameSize(QByteArray jpeg, quint16 width, quint16 height)
@@ -590,7 +589,12 @@ QByteArray gzipped(const QString &folder, const QByteArray &bytes, QString *erro
     QFile::remove(path + QStringLiteral(".gz"));
     if (!writeFile(path, bytes) || !run(QStringLiteral("gzip"), {QStringLiteral("-9"), path}, error))
         return {};
-    QFile file(path + QStringLiteral(".gz"));
+    return readFile(path + QStringLiteral(".gz"));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -746,13 +750,9 @@ bool makeJoinedMp3(const QString &path, double firstSeconds, double secondSecond
 {
     const QString first = path + QStringLiteral(".first.mp3");
     const QString second = path + QStringLiteral(".second.mp3");
-    const auto contents = [](const QString &file) {
-        QFile in(file);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    };
     const bool made = makeNoiseMp3(first, {.seconds = firstSeconds, .headerFrame = true}, error)
                       && makeNoiseMp3(second, {.seconds = secondSeconds, .headerFrame = true}, error)
-                      && writeFile(path, contents(first) + contents(second));
+                      && writeFile(path, readFile(first) + readFile(second));
     QFile::remove(first);
     QFile::remove(second);
     return made;

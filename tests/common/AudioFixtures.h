@@ -160,6 +160,9 @@ double mp3DecodedSeconds(const QString &path, QString *error = nullptr);
 // The audio frames ffmpeg's reader finds in an MP3 (a Xing or Info frame is none), or -1.
 qint64 mp3AudioFrames(const QString &path, QString *error = nullptr);
 
+// The whole of a file, or nothing where it cannot be read.
+QByteArray readFile(const QString &path);
+
 // Writes bytes to a file, making its folder.
 bool writeFile(const QString &path, const QByteArray &bytes);
 

@@ -85,6 +85,13 @@ QByteArray id3v2Tag(int size)
     return header + QByteArray(size, '\0');
 }
 
+// Where the tag of the Xing or Info frame lies in the bytes, or -1.
+qsizetype headerFrameTag(const QByteArray &bytes)
+{
+    const qsizetype xing = bytes.indexOf("Xing");
+    return xing >= 0 ? xing : bytes.indexOf("Info");
+}
+
 QByteArray changed(QByteArray bytes, Change change, const QByteArray &second)
 {
     switch (change) {
@@ -106,17 +113,13 @@ QByteArray changed(QByteArray bytes, Change change, const QByteArray &second)
         bytes.chop(100);
         return bytes;
     case Change::headerFrameEmpty: {
-        qsizetype at = bytes.indexOf("Xing");
-        if (at < 0)
-            at = bytes.indexOf("Info");
+        const qsizetype at = headerFrameTag(bytes);
         if (at >= 0)
             bytes[at + 7] = '\0';
         return bytes;
     }
     case Change::headerFrameAbsurd: {
-        qsizetype at = bytes.indexOf("Xing");
-        if (at < 0)
-            at = bytes.indexOf("Info");
+        const qsizetype at = headerFrameTag(bytes);
         if (at >= 0) {
             qToBigEndian<quint32>(1, bytes.data() + at + 8);
             qToBigEndian<quint32>(0xFFFFFFFF, bytes.data() + at + 12);
@@ -149,11 +152,7 @@ std::optional<MpegFrameWalker::FrameHeader> firstFrame(const QByteArray &bytes)
     return std::nullopt;
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using AudioFixtures::readFile;
 
 // A buffer that counts the bytes read from it.
 class CountingBuffer : public QBuffer
@@ -284,7 +283,7 @@ void TestMp3Length::lengthIsTheFramesTime()
     QFETCH(int, change);
     QFETCH(QString, second);
     QFETCH(bool, counted);
-    const QByteArray bytes = changed(contents(encoded), Change(change), second.isEmpty() ? QByteArray() : contents(second));
+    const QByteArray bytes = changed(readFile(encoded), Change(change), second.isEmpty() ? QByteArray() : readFile(second));
     const QString path = m_environment->root() + QStringLiteral("/changed/") + QFileInfo(encoded).completeBaseName()
                          + QString::number(change) + QStringLiteral(".mp3");
     QVERIFY(AudioFixtures::writeFile(path, bytes));
@@ -299,14 +298,14 @@ void TestMp3Length::lengthIsTheFramesTime()
     // joined, within a frame a song of what all its frames decode to (ffmpeg decodes the header
     // frame of a song joined on, or drops it).
     QString error;
-    const auto first = firstFrame(contents(encoded));
+    const auto first = firstFrame(readFile(encoded));
     QVERIFY(first);
     double frameTime = double(first->samples) / first->sampleRate;
     double expected = 0;
     int songs = 1;
     if (Change(change) == Change::cutTo60Percent || Change(change) == Change::cutToHalf || !second.isEmpty()) {
         if (!second.isEmpty()) {
-            const auto next = firstFrame(contents(second));
+            const auto next = firstFrame(readFile(second));
             QVERIFY(next);
             frameTime = qMax(frameTime, double(next->samples) / next->sampleRate);
             songs = 2;
@@ -348,10 +347,10 @@ void TestMp3Length::decisionReadsLittleOfAFileThatNeedsNoCount_data()
     // Where the audio ends is read, not the tag after it.
     const QString xingMinute = noise(QStringLiteral("xing-minute"), {.seconds = 60.0, .headerFrame = true});
     const QString withCover = m_environment->root() + QStringLiteral("/changed/xing-minute-ape-cover.mp3");
-    AudioFixtures::writeFile(withCover, changed(contents(xingMinute), Change::apeCoverAfter, {}));
+    AudioFixtures::writeFile(withCover, changed(readFile(xingMinute), Change::apeCoverAfter, {}));
     QTest::newRow("Xing frame, APE tag with a cover after") << withCover << false << qint64(32 * 1024);
     const QString joined = m_environment->root() + QStringLiteral("/changed/xing-minute-joined.mp3");
-    AudioFixtures::writeFile(joined, changed(contents(xingMinute), Change::joined, contents(xingMinute)));
+    AudioFixtures::writeFile(joined, changed(readFile(xingMinute), Change::joined, readFile(xingMinute)));
     QTest::newRow("Xing frames, two songs joined, counted") << joined << true << qint64(64 * 1024);
 }
 
@@ -360,7 +359,7 @@ void TestMp3Length::decisionReadsLittleOfAFileThatNeedsNoCount()
     QFETCH(QString, path);
     QFETCH(bool, counted);
     QFETCH(qint64, mostRead);
-    const QByteArray bytes = contents(path);
+    const QByteArray bytes = readFile(path);
     QVERIFY(bytes.size() > 400 * 1024);
     CountingBuffer buffer(bytes);
     QCOMPARE(MpegFrameWalker::countedLength(buffer).has_value(), counted);
@@ -369,7 +368,7 @@ void TestMp3Length::decisionReadsLittleOfAFileThatNeedsNoCount()
              qPrintable(QStringLiteral("%1 bytes read of %2").arg(buffer.bytesRead).arg(bytes.size())));
 
     // The scan, which has the header frame's counts from TagLib, checks them with one small read.
-    const qsizetype tag = bytes.indexOf("Xing") >= 0 ? bytes.indexOf("Xing") : bytes.indexOf("Info");
+    const qsizetype tag = headerFrameTag(bytes);
     if (tag < 0)
         return;
     const qint64 headerStart = tag - 36; // MPEG-1 in stereo: the frame header, then 32 bytes of side information
@@ -392,7 +391,7 @@ void TestMp3Length::noMpegAudioHasNoCount_data()
     QTest::newRow("an ID3v2 tag claiming more than the file") << QByteArray("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10);
     QTest::newRow("one frame header, then nothing") << QByteArray("\xFF\xFB\x90\x64", 4);
     QTest::newRow("2 MB of junk") << junk(2 * 1024 * 1024);
-    QTest::newRow("a WAV file") << contents(wav);
+    QTest::newRow("a WAV file") << readFile(wav);
 }
 
 void TestMp3Length::noMpegAudioHasNoCount()

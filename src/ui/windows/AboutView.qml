@@ -86,7 +86,7 @@ Item {
                 SystemImage {
                     objectName: "fallbackIcon"
                     anchors.fill: parent
-                    visible: appIcon.status !== Image.Ready
+                    visible: !appIcon.visible
                     name: "music.note.list"
                     color: root.theme.accentColor
                 }

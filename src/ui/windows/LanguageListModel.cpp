@@ -26,8 +26,10 @@ int LanguageListModel::rowInUse() const
 void LanguageListModel::languageChanged()
 {
     const int previous = std::exchange(m_markedRow, rowInUse());
+    if (previous == m_markedRow)
+        return;
     for (const int row : {previous, m_markedRow}) {
-        if (row >= 0 && previous != m_markedRow)
+        if (row >= 0)
             emit dataChanged(index(row), index(row), {InUseRole});
     }
 }
