@@ -28,6 +28,9 @@ struct CacheableSong
 
     static CacheableSong fromSong(const Song &song);
     Song toSong() const;
+
+    // Field by field, texts as stored: what the cache would write differs exactly when this does.
+    friend bool operator==(const CacheableSong &, const CacheableSong &) = default;
 };
 
 // The description of "library.json": the folder it was made from, when, how many songs.
@@ -102,11 +105,6 @@ public:
     // disk, their paths taken as stored. An empty list passes.
     static bool passesValidation(const QList<Song> &songs);
     static constexpr int validationSampleSize = 10;
-
-    // The cached songs with the given ones laid over them by file path: a given song replaces the
-    // cached song of the same path in its place, new paths follow in the given order, and cached
-    // songs whose files have gone stay.
-    static QList<Song> merge(const QList<Song> &cached, const QList<Song> &given);
 
     // Paths and folders compare as canonically equivalent text.
     static bool samePath(const QString &a, const QString &b);
