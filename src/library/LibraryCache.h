@@ -28,9 +28,6 @@ struct CacheableSong
 
     static CacheableSong fromSong(const Song &song);
     Song toSong() const;
-
-    // Field by field, texts as stored: what the cache would write differs exactly when this does.
-    friend bool operator==(const CacheableSong &, const CacheableSong &) = default;
 };
 
 // The description of "library.json": the folder it was made from, when, how many songs.

@@ -114,8 +114,7 @@ LibraryCacheLoader::RescanDifference LibraryCacheLoader::compare(const QList<Son
     for (qsizetype i = 0; same && i < scanned.size(); ++i) {
         const Song &song = scanned.at(i);
         const auto match = publishedByPath.find(song.filePath());
-        same = match != publishedByPath.end()
-            && CacheableSong::fromSong(published.at(*match)) == CacheableSong::fromSong(song);
+        same = match != publishedByPath.end() && published.at(*match).hasSameFields(song);
         if (same)
             publishedByPath.erase(match);
     }
