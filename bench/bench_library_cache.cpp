@@ -1,8 +1,10 @@
 // Loading a 20,000-song library cache into the published list, against a bare QJsonDocument parse
-// of the same file; and the time from a DataManager's construction to its first published list.
+// of the same file; the time from a DataManager's construction to its first published list; and
+// the comparison of a rescan's result with the published list.
 
 #include "DataManager.h"
 #include "LibraryCache.h"
+#include "LibraryCacheLoader.h"
 #include "SecurityScopeManager.h"
 
 #include "BenchSupport.h"
@@ -120,6 +122,31 @@ void BM_StartupToFirstPublishedList(benchmark::State &state)
 }
 BENCHMARK(BM_StartupToFirstPublishedList)->Unit(benchmark::kMillisecond);
 
+// What the rescan does on the main thread before it publishes anything: the scan result against
+// the published list, by path and stored record. Arg 0: the same songs (new ids, another order);
+// arg 1: the last one gone.
+void BM_CompareRescanWithPublished(benchmark::State &state)
+{
+    const auto read = LibraryCache().readSongs();
+    if (!read.ok()) {
+        state.SkipWithError("the cache could not be read");
+        return;
+    }
+    const QList<Song> &published = read.value;
+    QList<Song> scanned;
+    scanned.reserve(published.size());
+    for (auto it = published.crbegin(); it != published.crend(); ++it)
+        scanned.append(CacheableSong::fromSong(*it).toSong());
+    if (state.range(0) == 1)
+        scanned.removeFirst();
+    for (auto _ : state) {
+        const auto difference = LibraryCacheLoader::compare(published, scanned);
+        if (difference.differs != (state.range(0) == 1))
+            state.SkipWithError("the comparison is wrong");
+    }
+}
+BENCHMARK(BM_CompareRescanWithPublished)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Prints the runs and keeps their times for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -179,6 +206,9 @@ int main(int argc, char **argv)
     const double startup = reporter.millis("BM_StartupToFirstPublishedList");
     if (startup > 0)
         report << "start-up to the first published list: " << startup << " ms\n";
+    const double compared = reporter.millis("BM_CompareRescanWithPublished/0");
+    if (compared > 0)
+        report << "a rescan of " << songCount << " songs against the published list: " << compared << " ms\n";
     report.flush();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 // The library's full scan against a plain loop that does the same work by hand: the same tag
 // reads and the same cover encodes (one JPEG per album name), then the song list written to disk;
-// and the scan of MP3s whose length is counted from their frames against MP3s whose is not.
+// the scan of MP3s whose length is counted from their frames against MP3s whose is not; and a
+// launch from the library cache, whose rescan finds the folder as cached or one file gone.
 // Libraries of 200, 2,000 and 20,000 files: 2,000 files in the eight formats are generated (200
 // albums of ten songs, each album with its own cover); the 200 are hard links to the first 200
 // of them and the 20,000 ten hard-linked copies of all of them (same tags, so the same 200
@@ -10,6 +11,7 @@
 // does not open raw ADTS .aac files; the scan does).
 #include "AudioFixtures.h"
 #include "DataManager.h"
+#include "LibraryCache.h"
 #include "MusicFileScanner.h"
 #include "SecurityScopeManager.h"
 
@@ -44,6 +46,7 @@
 
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -356,6 +359,100 @@ void BM_FullScan(benchmark::State &state)
     state.SetLabel("page cache warm");
 }
 
+// A launch with a cache of the folder: construction to the end of the rescan that follows the
+// cache load. `gone` adds one entry for a file the folder no longer holds, so the rescan's result
+// differs from the published list; otherwise the cache is exactly what a full scan wrote.
+enum CachedLibrary { unchanged, oneFileGone };
+
+// Makes the folder the one a launch restores.
+void chooseFolder(const QString &folder)
+{
+    auto &keeper = SecurityScopeManager::shared();
+    keeper.setMusicFolder(QUrl::fromLocalFile(folder));
+    while (keeper.musicFolderURL().toLocalFile() != folder)
+        QCoreApplication::processEvents();
+}
+
+// The songs a full scan of the folder publishes; it leaves the cover cache filled.
+QList<Song> scannedLibrary(const QString &folder)
+{
+    static std::map<QString, QList<Song>> scanned;
+    if (!scanned.count(folder)) {
+        chooseFolder(folder);
+        DataManager manager(SecurityScopeManager::shared());
+        QCoreApplication::removePostedEvents(&manager, QEvent::MetaCall); // no automatic load here
+        bool done = false;
+        manager.performFullScan([&done](const std::optional<MusicScanError> &) { done = true; });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        scanned[folder] = manager.loadedSongs();
+    }
+    return scanned[folder];
+}
+
+// The file behind the path: a save puts a new one in place.
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+void BM_CachedStart(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const auto kind = CachedLibrary(state.range(1));
+    const QString folder = folders[size];
+    warmPageCache(filesOfSize[size]);
+    QList<Song> cached = scannedLibrary(folder);
+    chooseFolder(folder);
+    if (kind == oneFileGone)
+        cached.append(Song(QStringLiteral("Gone"), QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2015,
+                           QStringLiteral("Rock"), 0.3, folder + QStringLiteral("/gone.mp3"), Song::defaultCover));
+    const LibraryCache cache;
+    double seconds = 0;
+    double finishSeconds = 0;
+    qint64 publications = 0;
+    qint64 cacheWrites = 0;
+    qint64 published = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString error;
+        if (!cache.save(cached, folder, &error)) {
+            state.SkipWithError("the cache could not be written");
+            return;
+        }
+        const ino_t written = inodeOf(cache.libraryPath());
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        DataManager manager(SecurityScopeManager::shared());
+        // The main thread's share at the end: from the last progress text to the completed status.
+        qint64 lastProgressAt = -1;
+        QObject::connect(&manager, &DataManager::loadedSongsChanged, [&publications] { ++publications; });
+        QObject::connect(&manager, &DataManager::currentScanningFileChanged, [&] {
+            if (manager.currentScanningFile().endsWith(QStringLiteral("/%1)").arg(size)))
+                lastProgressAt = timer.nsecsElapsed();
+        });
+        const auto ended = [&manager] {
+            return manager.scanStatusKind() == ScanStatus::Completed || manager.scanStatusKind() == ScanStatus::Failed;
+        };
+        while (!ended())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const qint64 end = timer.nsecsElapsed();
+        seconds += end / 1e9;
+        if (lastProgressAt >= 0)
+            finishSeconds += (end - lastProgressAt) / 1e9;
+        cacheWrites += inodeOf(cache.libraryPath()) != written;
+        published = manager.loadedSongs().size();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["publications"] = double(publications) / iterations;
+    state.counters["cache_writes"] = double(cacheWrites) / iterations;
+    state.counters["songs_published"] = double(published);
+    state.counters["ms_from_last_file_to_end"] = finishSeconds * 1e3 / iterations;
+    state.SetLabel(kind == unchanged ? "nothing changed" : "one file gone");
+}
+
 // MP3s of a minute of noise, all of one kind, by the length each gets: from its Xing frame, from
 // its first frame's rate where sampling finds the rate constant, or counted from its frames, where
 // the rate varies with no header frame, or where two songs were joined behind the first one's Xing
@@ -413,6 +510,11 @@ void BM_Mp3Lengths(benchmark::State &state)
 
 BENCHMARK(BM_PlainLoop)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FullScan)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CachedStart)
+    ->ArgsProduct({{2000, 20000}, {unchanged, oneFileGone}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_Mp3Lengths)
     ->ArgsProduct({{200, 2000, 20000}, {xingFrame, constantRate, countedFrames, joinedBehindXingFrame}})
     ->Unit(benchmark::kMillisecond)

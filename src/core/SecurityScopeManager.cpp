@@ -92,10 +92,11 @@ void SecurityScopeManager::restoreAccess()
         clearStoredFolder();
         return;
     }
+    // A drive not yet mounted, a share that is down or a folder moved for a while: the choice is
+    // kept, and this run goes without a folder.
     if (!QFileInfo::exists(resolved->path)) {
         Console::printLine(QStringLiteral("[Security] Music folder path no longer exists: ") + resolved->path);
-        Console::printLine(QStringLiteral("[Security] Clearing bookmark - user will need to re-select folder"));
-        clearStoredFolder();
+        Console::printLine(QStringLiteral("[Security] Keeping bookmark - the folder will be tried again at the next launch"));
         return;
     }
     const QUrl folderUrl = QUrl::fromLocalFile(resolved->path);

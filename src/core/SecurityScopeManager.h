@@ -16,8 +16,10 @@ struct SecurityScopeError
 
 // Keeps the access to the music folder across launches. The folder is kept as a bookmark (our
 // own small JSON record of path, device and inode) in the user defaults, restored when the
-// manager is made, and published as musicFolderURL; "access" means a readable directory. It is
-// the only place that starts or stops folder access.
+// manager is made, and published as musicFolderURL; "access" means a readable directory. A
+// bookmark that cannot be read, names another folder now or is refused access is forgotten; one
+// whose folder is merely absent is kept for the next launch. It is the only place that starts or
+// stops folder access.
 class SecurityScopeManager : public QObject
 {
     Q_OBJECT

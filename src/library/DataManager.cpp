@@ -323,11 +323,6 @@ void DataManager::saveToCache(const QList<Song> &songs, const std::optional<QStr
     m_cache.save(songs, scannedFolder ? scannedFolder : m_musicFolderPath);
 }
 
-void DataManager::updateCacheIncrementally(const QList<Song> &songs, const std::optional<QString> &scannedFolder)
-{
-    m_cache.updateIncrementally(songs, scannedFolder ? scannedFolder : m_musicFolderPath);
-}
-
 // ---- automatic load and rescan ----
 
 void DataManager::autoScanWithCache(std::function<void()> done)
@@ -370,35 +365,34 @@ void DataManager::incrementalScan(std::function<void()> done)
     setScanStatus(ScanStatus::scanning());
     setCurrentScanningFile(QStringLiteral("检测新文件..."));
 
-    QSet<QString> knownPaths = LibraryCacheLoader::knownPaths(loadedSongs());
     const auto onProgress = [this](qint64 processed, qint64 total) {
         setCurrentScanningFile(QStringLiteral("检测新文件... (%1/%2)").arg(processed).arg(total));
     };
-    const auto onFinished = [this, folder, knownPaths = std::move(knownPaths), done](ScanOutcome outcome) {
+    const auto onFinished = [this, folder, done](ScanOutcome outcome) {
         // A result for a folder that is no longer chosen belongs neither in the list nor the cache.
         if (!outcome.superseded && outcome.error)
             failIncrementalScan(*outcome.error);
         else if (!outcome.superseded)
-            completeIncrementalScan(folder, outcome.songs, LibraryCacheLoader::countNewSongs(outcome.songs, knownPaths));
+            completeIncrementalScan(folder, outcome.songs);
         if (done)
             done();
     };
     runScanner(folder, onProgress, onFinished);
 }
 
-void DataManager::completeIncrementalScan(const QString &folderPath, const QList<Song> &songs,
-                                          qsizetype newSongCount)
+void DataManager::completeIncrementalScan(const QString &folderPath, const QList<Song> &songs)
 {
-    if (newSongCount == 0) {
-        // The published list, its ids and the cache stay exactly as they were.
-        setCurrentScanningFile(QStringLiteral("没有发现新文件"));
-    } else {
-        const QString found = QStringLiteral("发现 ") + QString::number(newSongCount) + QStringLiteral(" 首新歌曲");
+    const auto difference = LibraryCacheLoader::compare(loadedSongs(), songs);
+    const QString found = QStringLiteral("发现 ") + QString::number(difference.newSongs) + QStringLiteral(" 首新歌曲");
+    if (difference.newSongs > 0)
         Console::printLine(found);
-        updateCacheIncrementally(songs, folderPath);
+    // The whole result replaces both, so files that have gone leave the list and the cache. Where
+    // nothing differs, the list, its ids and the cache stay exactly as they were.
+    if (difference.differs) {
+        saveToCache(songs, folderPath);
         updateLibrary(songs);
-        setCurrentScanningFile(found);
     }
+    setCurrentScanningFile(difference.newSongs > 0 ? found : QStringLiteral("没有发现新文件"));
     setScanStatus(ScanStatus::completed());
     storeLastScanTime();
     scheduleStatusReset(rescanResetDelayMs);

@@ -89,14 +89,12 @@ public:
     void clearCache();
     // Writes both documents for songs scanned in `scannedFolder`, by default the chosen folder.
     void saveToCache(const QList<Song> &songs, const std::optional<QString> &scannedFolder = std::nullopt);
-    // Lays the songs over the cached list by file path and saves the result.
-    void updateCacheIncrementally(const QList<Song> &songs,
-                                  const std::optional<QString> &scannedFolder = std::nullopt);
     // Publishes the cache, then rescans the folder; without a usable cache a full scan.
     // `done` runs when it has ended.
     void autoScanWithCache(std::function<void()> done = {});
-    // Scans the folder again; only when it finds files the published list lacks does its result
-    // replace the list and go into the cache.
+    // Scans the folder again. Its complete result is the library: where it differs from the
+    // published list (a file added or gone, a song's tags, length or cover changed) it replaces
+    // the list and the cache; otherwise nothing is published or written.
     void incrementalScan(std::function<void()> done = {});
     // Throws the cache away and rebuilds the library with a full scan.
     Q_INVOKABLE void forceRefresh();
@@ -134,7 +132,7 @@ private:
     void setupAutoScan();
     void loadAutoScanSetting();
     void runScan(ScanKind kind, ScanCompletion done);
-    void completeIncrementalScan(const QString &folderPath, const QList<Song> &songs, qsizetype newSongCount);
+    void completeIncrementalScan(const QString &folderPath, const QList<Song> &songs);
     void failIncrementalScan(const MusicScanError &error);
     void finishScan(ScanKind kind, ScanOutcome outcome, const ScanCompletion &done);
     void applyScanProgress(qint64 processed, qint64 total);

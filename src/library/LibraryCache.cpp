@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <cerrno>
 #include <cstdio>
@@ -266,29 +265,6 @@ bool LibraryCache::passesValidation(const QList<Song> &songs)
             ++existing;
     }
     return double(existing) / double(sample) >= 0.5;
-}
-
-QList<Song> LibraryCache::merge(const QList<Song> &cached, const QList<Song> &given)
-{
-    QList<Song> merged;
-    merged.reserve(cached.size() + given.size());
-    QHash<QString, qsizetype> indexByPath;
-    indexByPath.reserve(cached.size() + given.size());
-    auto layOver = [&](const Song &song) {
-        const QString key = UnicodeText::canonicalForm(song.filePath());
-        const auto it = indexByPath.constFind(key);
-        if (it != indexByPath.constEnd()) {
-            merged[*it] = song;
-            return;
-        }
-        indexByPath.insert(key, merged.size());
-        merged.append(song);
-    };
-    for (const Song &song : cached)
-        layOver(song);
-    for (const Song &song : given)
-        layOver(song);
-    return merged;
 }
 
 bool LibraryCache::samePath(const QString &a, const QString &b) { return UnicodeText::equivalent(a, b); }

@@ -103,11 +103,6 @@ public:
     static bool passesValidation(const QList<Song> &songs);
     static constexpr int validationSampleSize = 10;
 
-    // The cached songs with the given ones laid over them by file path: a given song replaces the
-    // cached song of the same path in its place, new paths follow in the given order, and cached
-    // songs whose files have gone stay.
-    static QList<Song> merge(const QList<Song> &cached, const QList<Song> &given);
-
     // Paths and folders compare as canonically equivalent text.
     static bool samePath(const QString &a, const QString &b);
 

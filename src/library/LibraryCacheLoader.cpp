@@ -4,6 +4,9 @@
 #include "UnicodeText.h"
 #include "UserDefaults.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -97,30 +100,35 @@ bool LibraryCacheLoader::save(const QList<Song> &songs, const std::optional<QStr
     return true;
 }
 
-bool LibraryCacheLoader::updateIncrementally(const QList<Song> &songs, const std::optional<QString> &folder) const
+LibraryCacheLoader::RescanDifference LibraryCacheLoader::compare(const QList<Song> &published,
+                                                                const QList<Song> &scanned)
 {
-    const auto read = LibraryCache().readSongs();
-    if (read.status == LibraryCache::ReadStatus::Failed) {
-        Console::printLine(QStringLiteral("增量更新缓存失败: ") + read.error);
-        return save(songs, folder);
+    // Same when each scanned song takes a published song of its exact path (a player opens the
+    // path as stored) and stored record, and none is left over. A match is used up, so the pairing
+    // is one to one.
+    QHash<QString, qsizetype> publishedByPath;
+    publishedByPath.reserve(published.size());
+    for (qsizetype i = 0; i < published.size(); ++i)
+        publishedByPath.insert(published.at(i).filePath(), i);
+    bool same = published.size() == scanned.size();
+    for (qsizetype i = 0; same && i < scanned.size(); ++i) {
+        const Song &song = scanned.at(i);
+        const auto match = publishedByPath.find(song.filePath());
+        same = match != publishedByPath.end() && published.at(*match).hasSameFields(song);
+        if (same)
+            publishedByPath.erase(match);
     }
-    return save(LibraryCache::merge(read.value, songs), folder);
-}
+    if (same)
+        return {};
 
-QSet<QString> LibraryCacheLoader::knownPaths(const QList<Song> &songs)
-{
-    QSet<QString> paths;
-    paths.reserve(songs.size());
-    for (const Song &song : songs)
-        paths.insert(UnicodeText::canonicalForm(song.filePath()));
-    return paths;
-}
-
-qsizetype LibraryCacheLoader::countNewSongs(const QList<Song> &songs, const QSet<QString> &knownPaths)
-{
-    return std::count_if(songs.cbegin(), songs.cend(), [&knownPaths](const Song &song) {
+    QSet<QString> knownPaths;
+    knownPaths.reserve(published.size());
+    for (const Song &song : published)
+        knownPaths.insert(UnicodeText::canonicalForm(song.filePath()));
+    const qsizetype newSongs = std::count_if(scanned.cbegin(), scanned.cend(), [&knownPaths](const Song &song) {
         return !knownPaths.contains(UnicodeText::canonicalForm(song.filePath()));
     });
+    return {newSongs, true};
 }
 
 std::optional<double> LibraryCacheLoader::takeLastScanTime()

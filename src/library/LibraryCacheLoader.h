@@ -4,7 +4,6 @@
 #include "Song.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -28,13 +27,18 @@ public:
     bool clear() const;
     // Writes both documents for songs scanned in `folder`. True when they were written.
     bool save(const QList<Song> &songs, const std::optional<QString> &folder) const;
-    // Lays the songs over the cached list by file path and saves the result; entries of files
-    // that have gone stay.
-    bool updateIncrementally(const QList<Song> &songs, const std::optional<QString> &folder) const;
 
-    // The published paths, as canonically equivalent text, for counting what a rescan adds.
-    static QSet<QString> knownPaths(const QList<Song> &songs);
-    static qsizetype countNewSongs(const QList<Song> &songs, const QSet<QString> &knownPaths);
+    // How a rescan's complete result stands to the published list.
+    struct RescanDifference
+    {
+        // Scanned songs whose path the published list lacks (canonically equivalent paths match).
+        qsizetype newSongs = 0;
+        // A file added or gone, or a song whose stored record (tags, length, cover, path spelling)
+        // is not the published one: the result is the library to publish and cache.
+        bool differs = false;
+    };
+    // Linear in the songs; ids and order do not count.
+    static RescanDifference compare(const QList<Song> &published, const QList<Song> &scanned);
 
     // A forced refresh clears the last scan time; when it fails the time it cleared comes back.
     static std::optional<double> takeLastScanTime();

@@ -28,6 +28,13 @@ Song::Song(QString title, QString artist, QString album, qint64 trackNumber, qin
 {
 }
 
+bool Song::hasSameFields(const Song &other) const
+{
+    return m_filePath == other.m_filePath && m_duration == other.m_duration && m_trackNumber == other.m_trackNumber
+        && m_year == other.m_year && m_title == other.m_title && m_artist == other.m_artist && m_album == other.m_album
+        && m_genre == other.m_genre && m_coverImagePath == other.m_coverImagePath;
+}
+
 bool operator==(const Song &a, const Song &b)
 {
     return a.m_id == b.m_id && canonicallyEqual(a.m_title, b.m_title) && canonicallyEqual(a.m_artist, b.m_artist)

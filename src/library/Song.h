@@ -49,6 +49,10 @@ public:
     QString filePath() const { return m_filePath; }
     QString coverImagePath() const { return m_coverImagePath; }
 
+    // Whether the other song's nine fields are this one's as stored, texts code unit for code unit
+    // (a path must be the one on disk); ids aside.
+    bool hasSameFields(const Song &other) const;
+
     friend bool operator==(const Song &a, const Song &b);
     friend bool operator!=(const Song &a, const Song &b) { return !(a == b); }
 

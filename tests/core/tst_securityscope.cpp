@@ -84,35 +84,46 @@ private slots:
         QVERIFY(keysStored());
     }
 
-    void failedRestoreForgetsTheFolder_data()
+    void failedRestore_data()
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QStringList>("expected"); // "%1" stands for the folder's path
+        QTest::addColumn<bool>("keysKept");
 
+        const QString keeping = QStringLiteral("[Security] Keeping bookmark - the folder will be tried again at the next launch");
         QTest::newRow("unreadable bookmark") << "corrupt"
                                              << QStringList{QStringLiteral("[Security] Error resolving bookmark: "
-                                                                           "The bookmark data isn't in the correct format.")};
+                                                                           "The bookmark data isn't in the correct format.")}
+                                             << false;
         QTest::newRow("folder replaced") << "replaced"
-                                         << QStringList{QStringLiteral("[Security] Bookmark is stale, clearing settings")};
+                                         << QStringList{QStringLiteral("[Security] Bookmark is stale, clearing settings")}
+                                         << false;
+        // Absent at launch (a drive not mounted, a share down): the choice waits for the next launch.
         QTest::newRow("folder deleted")
-            << "deleted"
-            << QStringList{QStringLiteral("[Security] Music folder path no longer exists: %1"),
-                           QStringLiteral("[Security] Clearing bookmark - user will need to re-select folder")};
+            << "deleted" << QStringList{QStringLiteral("[Security] Music folder path no longer exists: %1"), keeping}
+            << true;
+        QTest::newRow("folder away, then back")
+            << "away" << QStringList{QStringLiteral("[Security] Music folder path no longer exists: %1"), keeping}
+            << true;
         QTest::newRow("no longer a folder")
             << "file"
             << QStringList{QStringLiteral("[Security] Failed to restore access to: %1"),
-                           QStringLiteral("[Security] Clearing bookmark - permission denied")};
+                           QStringLiteral("[Security] Clearing bookmark - permission denied")}
+            << false;
     }
-    void failedRestoreForgetsTheFolder()
+    void failedRestore()
     {
         QFETCH(QString, damage);
         QFETCH(QStringList, expected);
+        QFETCH(bool, keysKept);
         const QUrl music = makeFolder(QStringLiteral("Music"));
         const QString path = music.toLocalFile();
+        const QString away = folder(QStringLiteral("Music-away"));
         {
             SecurityScopeManager manager;
             choose(manager, music);
         }
+        const QVariant bookmark = UserDefaults::value(SecurityScopeManager::bookmarkKey);
         if (damage == QLatin1String("corrupt")) {
             UserDefaults::setValue(SecurityScopeManager::bookmarkKey, QByteArray("not a bookmark"));
         } else if (damage == QLatin1String("replaced")) {
@@ -121,6 +132,8 @@ private slots:
             QVERIFY(QDir().mkpath(path));
         } else if (damage == QLatin1String("deleted")) {
             QVERIFY(QDir(path).removeRecursively());
+        } else if (damage == QLatin1String("away")) {
+            QVERIFY(QDir().rename(path, away));
         } else if (damage == QLatin1String("file")) {
             // A file at the bookmarked location: it exists, but access cannot start.
             QVERIFY(QDir(path).removeRecursively());
@@ -138,7 +151,20 @@ private slots:
         QCOMPARE(lines, expected);
         QVERIFY(manager->musicFolderURL().isEmpty());
         QVERIFY(manager->accessedURLs().isEmpty());
-        QVERIFY(noKeysStored());
+        if (!keysKept) {
+            QVERIFY(noKeysStored());
+            return;
+        }
+        QCOMPARE(UserDefaults::value(SecurityScopeManager::bookmarkKey), bookmark);
+        QCOMPARE(UserDefaults::value(SecurityScopeManager::folderPathKey).toString(), path);
+        if (damage != QLatin1String("away"))
+            return;
+        // Back at the next launch: restored as if it had never been away.
+        QVERIFY(QDir().rename(away, path));
+        const auto next = makeStore<SecurityScopeManager>(&lines);
+        QCOMPARE(lines, QStringList{QStringLiteral("[Security] Restored access to: ") + path});
+        QCOMPARE(next->musicFolderURL(), music);
+        QVERIFY(keysStored());
     }
 
     void halfStoredFolderIsLeftAlone_data()

@@ -1,6 +1,7 @@
 // DataManager's library cache at work: the load with its validation, the automatic load at
-// construction (cache first, then a rescan; a full scan without a usable cache) and the forced
-// refresh, over real audio files in temporary folders.
+// construction (cache first, then a rescan; a full scan without a usable cache), the library over
+// successive launches of a folder tended by hand, and the forced refresh, over real audio files
+// in temporary folders.
 
 #include "AudioFixtures.h"
 #include "DataManager.h"
@@ -68,7 +69,9 @@ private slots:
     void rescanOfAFolderNoLongerChosenIsDropped();
     void secondLaunchShowsTheCacheAndThenFindsNewFiles();
     void rescanFindingNothingChangesNothing();
-    void rescanFindingANewFilePublishesAndMerges();
+    void rescanFindingANewFilePublishesAndSaves();
+    void libraryAcrossLaunches_data();
+    void libraryAcrossLaunches();
     void rescanFailureKeepsTheCachedList();
     void fullScanFallbackFailure();
     void forceRefreshRebuildsTheCache();
@@ -84,6 +87,22 @@ private:
     // The chosen folder turned into a plain file: still "readable", but it cannot be walked.
     void turnFolderIntoFile(const QString &folder);
     void waitForLoad(const DataManager &manager);
+    // A one-second-tenth song whose title tag is the given one, made once.
+    QString titledSong(const QString &title);
+
+    // What one launch showed: a new folder keeper (it restores the stored folder) and library
+    // manager, through the automatic load.
+    struct Launch
+    {
+        bool folderKnown = false;
+        QList<Song> firstPublished; // the cache load's list, where there was one
+        QList<Song> published;
+        qsizetype albumSongs = 0;
+        int publications = 0;
+        QString status;
+        QStringList console;
+    };
+    Launch launch();
 
     std::unique_ptr<TestEnvironment> m_env;
     std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
@@ -152,6 +171,46 @@ void AutoLoadTest::turnFolderIntoFile(const QString &folder)
 void AutoLoadTest::waitForLoad(const DataManager &manager)
 {
     QTRY_VERIFY_WITH_TIMEOUT(finished(manager), 30000);
+}
+
+QString AutoLoadTest::titledSong(const QString &title)
+{
+    const QString path = QFileInfo(m_templateSong).path() + QLatin1Char('/') + title + QStringLiteral(".mp3");
+    if (QFileInfo::exists(path))
+        return path;
+    AudioFixtures::Tags tags;
+    tags.title = title;
+    tags.artist = QStringLiteral("Ann");
+    tags.album = QStringLiteral("Hits");
+    QString error;
+    if (!AudioFixtures::makeAudio(path, tags, 0.1, &error))
+        qWarning() << "no song made:" << error;
+    return path;
+}
+
+AutoLoadTest::Launch AutoLoadTest::launch()
+{
+    Launch seen;
+    ConsoleCapture console;
+    SecurityScopeManager keeper;
+    DataManager manager(keeper);
+    connect(&manager, &DataManager::loadedSongsChanged, this, [&] {
+        if (++seen.publications == 1)
+            seen.firstPublished = manager.loadedSongs();
+    });
+    seen.folderKnown = manager.hasMusicFolder();
+    if (seen.folderKnown)
+        waitForLoad(manager);
+    else
+        QTest::qWait(200); // long enough for a load that should not start
+    seen.published = manager.loadedSongs();
+    for (const Album &album : manager.loadedAlbums())
+        seen.albumSongs += album.songs().size();
+    seen.status = manager.currentScanningFile();
+    if (manager.runningScanWorkers() != 0)
+        qWarning("a scan is still running");
+    seen.console = console.finish();
+    return seen;
 }
 
 void AutoLoadTest::forceRefreshWithoutFolder_data()
@@ -400,7 +459,7 @@ void AutoLoadTest::rescanFindingNothingChangesNothing()
     Q_UNUSED(folder);
 }
 
-void AutoLoadTest::rescanFindingANewFilePublishesAndMerges()
+void AutoLoadTest::rescanFindingANewFilePublishesAndSaves()
 {
     const QString folder = chooseMusicFolder({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
     const QString gone = folder + QStringLiteral("/gone.mp3");
@@ -425,19 +484,130 @@ void AutoLoadTest::rescanFindingANewFilePublishesAndMerges()
 
     QCOMPARE(manager.currentScanningFile(), QStringLiteral("发现 1 首新歌曲"));
     // The complete scan result, with new tags and new ids; the gone file has left the list...
-    QCOMPARE(pathsOf(manager.loadedSongs()),
-             (QStringList{folder + QStringLiteral("/a.mp3"), folder + QStringLiteral("/b.mp3"), added}));
+    const QStringList scanned{folder + QStringLiteral("/a.mp3"), folder + QStringLiteral("/b.mp3"), added};
+    QCOMPARE(pathsOf(manager.loadedSongs()), scanned);
     for (const Song &song : manager.loadedSongs()) {
         QVERIFY(!cachedIds.contains(song.id()));
         QCOMPARE(song.title(), QStringLiteral("Tone"));
     }
-    // ...but stays in the cache, where the scanned songs replace their cached entries.
+    // ...and the cache, which now holds the scan result alone.
     const QList<Song> cached = m_cache.readSongs().value;
-    QCOMPARE(pathsOf(cached), (QStringList{folder + QStringLiteral("/a.mp3"), folder + QStringLiteral("/b.mp3"),
-                                           added, gone}));
+    QCOMPARE(pathsOf(cached), scanned);
     for (const Song &song : cached)
-        QCOMPARE(song.title(), song.filePath() == gone ? QStringLiteral("cached") : QStringLiteral("Tone"));
-    QCOMPARE(m_cache.readInfo().value.songCount, 4);
+        QCOMPARE(song.title(), QStringLiteral("Tone"));
+    QCOMPARE(m_cache.readInfo().value.songCount, 3);
+}
+
+// A folder tended by hand between launches: the first launch scans it and writes the cache, the
+// change is made, the second launch shows the cache and rescans, and the third shows what the
+// second left in the cache. Songs are "file name=title".
+void AutoLoadTest::libraryAcrossLaunches_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("library"); // after the change, in the list and in the cache
+    QTest::addColumn<QString>("status");      // the second launch's final status text
+    QTest::addColumn<bool>("written");        // whether the second launch rewrote the cache
+
+    const QStringList four{QStringLiteral("s1.mp3=Song 1"), QStringLiteral("s2.mp3=Song 2"),
+                           QStringLiteral("s3.mp3=Song 3"), QStringLiteral("s4.mp3=Song 4")};
+    const QString noneNew = QStringLiteral("没有发现新文件");
+    const QString oneNew = QStringLiteral("发现 1 首新歌曲");
+    QTest::newRow("a file deleted") << "delete" << four.mid(0, 3) << noneNew << true;
+    QTest::newRow("a file renamed") << "rename" << (four.mid(0, 3) << QStringLiteral("r4.mp3=Song 4")) << oneNew << true;
+    QTest::newRow("a file retagged in place")
+        << "retag"
+        << QStringList{four.at(0), QStringLiteral("s2.mp3=New Title"), four.at(2), four.at(3)} << noneNew << true;
+    QTest::newRow("a file added") << "add" << (QStringList(four) << QStringLiteral("s5.mp3=Song 5")) << oneNew << true;
+    QTest::newRow("a deletion and an addition at once")
+        << "delete and add" << (four.mid(1) << QStringLiteral("s5.mp3=Song 5")) << oneNew << true;
+    QTest::newRow("nothing changed") << "none" << four << noneNew << false;
+    // The second launch goes without a folder: no scan, the cache as it was, the choice kept.
+    QTest::newRow("the folder away for one launch") << "away" << four << QString() << false;
+}
+
+void AutoLoadTest::libraryAcrossLaunches()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, library);
+    QFETCH(QString, status);
+    QFETCH(bool, written);
+    library.sort();
+
+    const QString folder = newFolder({});
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(QFile::copy(titledSong(QStringLiteral("Song %1").arg(i)), folder + QStringLiteral("/s%1.mp3").arg(i)));
+    QVERIFY(SecurityScopeManager::shared().setMusicFolder(QUrl::fromLocalFile(folder)));
+    const auto describe = [&folder](const QList<Song> &songs) {
+        QStringList described;
+        for (const Song &song : songs)
+            described << QFileInfo(song.filePath()).fileName() + QLatin1Char('=') + song.title();
+        described.sort();
+        for (const Song &song : songs) {
+            if (QFileInfo(song.filePath()).path() != folder)
+                described << QStringLiteral("outside the folder: ") + song.filePath();
+        }
+        return described;
+    };
+    const auto file = [&folder](const QString &name) { return folder + QLatin1Char('/') + name; };
+
+    const Launch first = launch();
+    QVERIFY(first.folderKnown);
+    QCOMPARE(first.published.size(), 4);
+    QCOMPARE(m_cache.readSongs().value.size(), 4);
+    const QByteArray libraryBytes = readFile(m_cache.libraryPath());
+    const QByteArray infoBytes = readFile(m_cache.infoPath());
+    const QDateTime libraryModified = QFileInfo(m_cache.libraryPath()).lastModified();
+    const QDateTime infoModified = QFileInfo(m_cache.infoPath()).lastModified();
+
+    if (change.contains(QLatin1String("delete")))
+        QVERIFY(QFile::remove(file(change == QLatin1String("delete") ? QStringLiteral("s4.mp3") : QStringLiteral("s1.mp3"))));
+    if (change.contains(QLatin1String("add")))
+        QVERIFY(QFile::copy(titledSong(QStringLiteral("Song 5")), file(QStringLiteral("s5.mp3"))));
+    if (change == QLatin1String("rename"))
+        QVERIFY(QFile::rename(file(QStringLiteral("s4.mp3")), file(QStringLiteral("r4.mp3"))));
+    if (change == QLatin1String("retag")) // the same file, its bytes rewritten with the new title
+        QVERIFY(AudioFixtures::writeFile(file(QStringLiteral("s2.mp3")), readFile(titledSong(QStringLiteral("New Title")))));
+    if (change == QLatin1String("away"))
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral("-away")));
+
+    const Launch second = launch();
+    QCOMPARE(second.folderKnown, change != QLatin1String("away"));
+    if (second.folderKnown) {
+        QCOMPARE(describe(second.firstPublished), describe(first.published)); // the cache, shown first
+        QCOMPARE(describe(second.published), library);
+        QCOMPARE(second.albumSongs, library.size());
+        QCOMPARE(second.publications, written ? 2 : 1);
+        QCOMPARE(second.status, status);
+        QCOMPARE(second.console.contains(QStringLiteral("发现 1 首新歌曲")), status == QStringLiteral("发现 1 首新歌曲"));
+    } else {
+        QCOMPARE(second.publications, 0);
+        QVERIFY2(second.console.contains(QStringLiteral("[Security] Keeping bookmark - the folder will be tried again at "
+                                                        "the next launch")),
+                 qPrintable(second.console.join(QLatin1Char('\n'))));
+        QCOMPARE(UserDefaults::value(SecurityScopeManager::folderPathKey).toString(), folder);
+        QVERIFY(UserDefaults::contains(SecurityScopeManager::bookmarkKey));
+        QVERIFY(QDir().rename(folder + QStringLiteral("-away"), folder));
+    }
+    QCOMPARE(describe(m_cache.readSongs().value), library);
+    QCOMPARE(m_cache.readInfo().value.songCount, library.size());
+    QCOMPARE(second.console.contains(QStringLiteral("已缓存 %1 首歌曲到本地").arg(library.size())), written);
+    if (!written) {
+        QCOMPARE(readFile(m_cache.libraryPath()), libraryBytes);
+        QCOMPARE(readFile(m_cache.infoPath()), infoBytes);
+        QCOMPARE(QFileInfo(m_cache.libraryPath()).lastModified(), libraryModified);
+        QCOMPARE(QFileInfo(m_cache.infoPath()).lastModified(), infoModified);
+    }
+
+    // The next launch reads the library from the cache, and its rescan finds nothing to change.
+    const QByteArray cachedBytes = readFile(m_cache.libraryPath());
+    const Launch third = launch();
+    QVERIFY(third.folderKnown);
+    QVERIFY2(third.console.contains(QStringLiteral("从缓存加载了 %1 首歌曲").arg(library.size())),
+             qPrintable(third.console.join(QLatin1Char('\n'))));
+    QCOMPARE(describe(third.firstPublished), library);
+    QCOMPARE(third.publications, 1);
+    QCOMPARE(third.status, QStringLiteral("没有发现新文件"));
+    QCOMPARE(readFile(m_cache.libraryPath()), cachedBytes);
 }
 
 void AutoLoadTest::rescanFailureKeepsTheCachedList()

@@ -113,20 +113,25 @@ int childMain(int argc, char **argv)
     QDir().mkpath(folder);
     if (mode == QLatin1String("pathOnly")) {
         UserDefaults::setValue(SecurityScopeManager::folderPathKey, folder);
-    } else if (mode == QLatin1String("bookmark")) {
+    } else if (mode == QLatin1String("bookmark") || mode == QLatin1String("away")) {
         QString error;
         UserDefaults::setValue(SecurityScopeManager::bookmarkKey, *FolderBookmark::create(folder, &error));
         UserDefaults::setValue(SecurityScopeManager::folderPathKey, folder);
+        // As a drive not mounted at this launch.
+        if (mode == QLatin1String("away"))
+            QDir().rename(folder, folder + QStringLiteral("-away"));
     }
     UserDefaults::setValue(QStringLiteral("AutoScanEnabled"), false);
     Console::printLine(QStringLiteral("<folder>") + folder);
     // The folder keeper restores its folder when it is made, before the manager reads it.
     const DataManager manager(SecurityScopeManager::shared());
-    Console::printLine(QStringLiteral("<state>path=%1 loading=%2 auto=%3 stored=%4")
+    Console::printLine(QStringLiteral("<state>path=%1 loading=%2 auto=%3 stored=%4 keys=%5")
                            .arg(manager.musicFolderPathText())
                            .arg(manager.isLoadingCache())
                            .arg(manager.isAutoScanEnabled())
-                           .arg(UserDefaults::value(QStringLiteral("AutoScanEnabled")).toBool()));
+                           .arg(UserDefaults::value(QStringLiteral("AutoScanEnabled")).toBool())
+                           .arg(UserDefaults::contains(SecurityScopeManager::bookmarkKey)
+                                + UserDefaults::contains(SecurityScopeManager::folderPathKey)));
     return 0;
 }
 
@@ -214,22 +219,32 @@ void TestDataManager::restoreAtConstruction_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("restored");
+    QTest::addColumn<int>("keysStored"); // of the bookmark and the path, after construction
     QTest::newRow("first launch") << QStringLiteral("nothing")
                                   << QStringList{QStringLiteral("[DataManager] Attempting to restore folder access..."),
                                                  QStringLiteral("[DataManager] ⚠️ SecurityScopeManager.musicFolderURL 为 nil"),
                                                  QStringLiteral("[DataManager] ℹ️ UserDefaults 中没有保存的文件夹路径")}
-                                  << false;
+                                  << false << 0;
+    const QString savedButNotRestored =
+        QStringLiteral("[DataManager] ⚠️ UserDefaults 中有保存的路径: <folder>，但 SecurityScopeManager 未能恢复");
     QTest::newRow("path without bookmark")
         << QStringLiteral("pathOnly")
         << QStringList{QStringLiteral("[DataManager] Attempting to restore folder access..."),
-                       QStringLiteral("[DataManager] ⚠️ SecurityScopeManager.musicFolderURL 为 nil"),
-                       QStringLiteral("[DataManager] ⚠️ UserDefaults 中有保存的路径: <folder>，但 SecurityScopeManager 未能恢复")}
-        << false;
+                       QStringLiteral("[DataManager] ⚠️ SecurityScopeManager.musicFolderURL 为 nil"), savedButNotRestored}
+        << false << 1;
     QTest::newRow("saved folder") << QStringLiteral("bookmark")
                                   << QStringList{QStringLiteral("[Security] Restored access to: <folder>"),
                                                  QStringLiteral("[DataManager] Attempting to restore folder access..."),
                                                  QStringLiteral("[DataManager] ✅ 已从 SecurityScopeManager 恢复文件夹路径: <folder>")}
-                                  << true;
+                                  << true << 2;
+    // No folder for this run, and no automatic load; the choice stays for the next launch.
+    QTest::newRow("saved folder away")
+        << QStringLiteral("away")
+        << QStringList{QStringLiteral("[Security] Music folder path no longer exists: <folder>"),
+                       QStringLiteral("[Security] Keeping bookmark - the folder will be tried again at the next launch"),
+                       QStringLiteral("[DataManager] Attempting to restore folder access..."),
+                       QStringLiteral("[DataManager] ⚠️ SecurityScopeManager.musicFolderURL 为 nil"), savedButNotRestored}
+        << false << 2;
 }
 
 void TestDataManager::restoreAtConstruction()
@@ -237,6 +252,7 @@ void TestDataManager::restoreAtConstruction()
     QFETCH(QString, mode);
     QFETCH(QStringList, lines);
     QFETCH(bool, restored);
+    QFETCH(int, keysStored);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(childModeVariable), mode);
@@ -251,9 +267,10 @@ void TestDataManager::restoreAtConstruction()
     lines.replaceInStrings(QStringLiteral("<folder>"), folder);
     QCOMPARE(output, lines);
     // The automatic-load switch is stored true at every construction, whatever was stored.
-    QCOMPARE(state, QStringLiteral("<state>path=%1 loading=%2 auto=1 stored=1")
+    QCOMPARE(state, QStringLiteral("<state>path=%1 loading=%2 auto=1 stored=1 keys=%3")
                         .arg(restored ? folder : QString())
-                        .arg(int(restored)));
+                        .arg(int(restored))
+                        .arg(keysStored));
 }
 
 void TestDataManager::albumGrouping_data()

@@ -1,9 +1,11 @@
 // The library cache documents on disk: their exact format, strict reading, the validation rule,
-// the merge by file path, clearing, and saves that fail without harming the previous pair.
+// how a rescan's result is told from the published list, clearing, and saves that fail without
+// harming the previous pair.
 
 #include "../core/CoreTestSupport.h"
 #include "FifoFixture.h"
 #include "LibraryCache.h"
+#include "LibraryCacheLoader.h"
 #include "TestEnvironment.h"
 #include "UnprivilegedScope.h"
 
@@ -16,6 +18,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <csignal>
 #include <limits>
 #include <memory>
@@ -41,6 +44,15 @@ void putFile(const QString &path, const QByteArray &bytes)
 QByteArray readFile(const QString &path)
 {
     return fileBytes(path);
+}
+
+// The song as a new scan reads it: its record, with the change where one is given, and a new id.
+Song rescanned(const Song &song, const std::function<void(CacheableSong &)> &change = {})
+{
+    CacheableSong record = CacheableSong::fromSong(song);
+    if (change)
+        change(record);
+    return record.toSong();
 }
 
 QList<Song> songList(int count, const QString &tag)
@@ -78,8 +90,9 @@ private slots:
     void description();
     void validation_data();
     void validation();
-    void mergeLaysGivenSongsOverCachedOnes();
-    void mergeTreatsCanonicallyEquivalentPathsAsOne();
+    void rescanDifference_data();
+    void rescanDifference();
+    void pathsCompareAsCanonicallyEquivalentText();
     void clearRemovesBothDocuments();
     void clearStopsAtTheFirstFailedRemoval();
     void whatCannotBeReadIsKeptAside_data();
@@ -350,33 +363,66 @@ void LibraryCacheTest::validation()
     QCOMPARE(LibraryCache::passesValidation(songs), passes);
 }
 
-void LibraryCacheTest::mergeLaysGivenSongsOverCachedOnes()
+void LibraryCacheTest::rescanDifference_data()
 {
-    const Song a = song(QStringLiteral("A"), QStringLiteral("/m/gone.mp3"));
+    QTest::addColumn<QList<Song>>("published");
+    QTest::addColumn<QList<Song>>("scanned");
+    QTest::addColumn<int>("newSongs");
+    QTest::addColumn<bool>("differs");
+
+    const Song a = song(QStringLiteral("A"), QStringLiteral("/m/a.mp3"));
     const Song b = song(QStringLiteral("B"), QStringLiteral("/m/b.mp3"));
-    const Song oldB = song(QStringLiteral("old B"), QStringLiteral("/m/b.mp3"));
-    const Song newB = song(QStringLiteral("B'"), QStringLiteral("/m/b.mp3"));
     const Song c = song(QStringLiteral("C"), QStringLiteral("/m/c.mp3"));
 
-    const QList<Song> merged = LibraryCache::merge({a, oldB, b}, {newB, c});
-    QCOMPARE(merged.size(), 3);
-    QCOMPARE(merged.at(0), a); // its file has gone, but it stays
-    QCOMPARE(merged.at(1), newB);
-    QCOMPARE(merged.at(2), c);
+    QTest::newRow("the same songs, new ids, another order")
+        << QList<Song>{a, b, c} << QList<Song>{rescanned(c), rescanned(a), rescanned(b)} << 0 << false;
+    QTest::newRow("both empty") << QList<Song>{} << QList<Song>{} << 0 << false;
+    QTest::newRow("a file added") << QList<Song>{a, b} << QList<Song>{a, b, c} << 1 << true;
+    QTest::newRow("a file gone") << QList<Song>{a, b, c} << QList<Song>{a, c} << 0 << true;
+    QTest::newRow("a file renamed")
+        << QList<Song>{a, b}
+        << QList<Song>{a, rescanned(b, [](CacheableSong &s) { s.filePath = QStringLiteral("/m/r.mp3"); })} << 1 << true;
+    QTest::newRow("one gone and one added") << QList<Song>{a, b} << QList<Song>{c, a} << 1 << true;
+    QTest::newRow("every file new") << QList<Song>{} << QList<Song>{a, b} << 2 << true;
+    QTest::newRow("every file gone") << QList<Song>{a, b} << QList<Song>{} << 0 << true;
+    // One to one: a path listed twice does not stand in for a song that has gone.
+    QTest::newRow("one path twice, one gone") << QList<Song>{a, b} << QList<Song>{a, rescanned(a)} << 0 << true;
 
-    QCOMPARE(LibraryCache::merge({}, {c, b}), (QList<Song>{c, b}));
-    QCOMPARE(LibraryCache::merge({a}, {}), QList<Song>{a});
+    const std::pair<const char *, std::function<void(CacheableSong &)>> changes[] = {
+        {"retagged: title", [](CacheableSong &s) { s.title = QStringLiteral("New Title"); }},
+        {"retagged: artist", [](CacheableSong &s) { s.artist = QStringLiteral("Bea"); }},
+        {"retagged: album", [](CacheableSong &s) { s.album = QStringLiteral("Misses"); }},
+        {"retagged: track", [](CacheableSong &s) { s.trackNumber = 4; }},
+        {"retagged: year", [](CacheableSong &s) { s.year = 2001; }},
+        {"retagged: genre", [](CacheableSong &s) { s.genre = QStringLiteral("Jazz"); }},
+        {"another length", [](CacheableSong &s) { s.duration += 0.001; }},
+        {"another cover", [](CacheableSong &s) { s.coverImagePath = Song::defaultCover; }},
+    };
+    for (const auto &[name, change] : changes)
+        QTest::newRow(name) << QList<Song>{a, b} << QList<Song>{a, rescanned(b, change)} << 0 << true;
+    // Not new, yet the stored path must be the one on disk now.
+    const Song composed = song(QStringLiteral("B"), QStringLiteral("/m/b\u00e9.mp3"));
+    QTest::newRow("path in another normal form")
+        << QList<Song>{a, composed}
+        << QList<Song>{a, rescanned(composed, [](CacheableSong &s) { s.filePath = QStringLiteral("/m/be\u0301.mp3"); })}
+        << 0 << true;
 }
 
-void LibraryCacheTest::mergeTreatsCanonicallyEquivalentPathsAsOne()
+void LibraryCacheTest::rescanDifference()
+{
+    QFETCH(QList<Song>, published);
+    QFETCH(QList<Song>, scanned);
+    QFETCH(int, newSongs);
+    QFETCH(bool, differs);
+    const auto difference = LibraryCacheLoader::compare(published, scanned);
+    QCOMPARE(difference.newSongs, qsizetype(newSongs));
+    QCOMPARE(difference.differs, differs);
+}
+
+void LibraryCacheTest::pathsCompareAsCanonicallyEquivalentText()
 {
     const QString composed = QStringLiteral("/m/Caf\u00e9.mp3");
     const QString decomposed = QStringLiteral("/m/Cafe\u0301.mp3");
-    const Song cached = song(QStringLiteral("old"), composed);
-    const Song given = song(QStringLiteral("new"), decomposed);
-    const QList<Song> merged = LibraryCache::merge({cached}, {given});
-    QCOMPARE(merged.size(), 1);
-    QCOMPARE(merged.first(), given);
     QVERIFY(LibraryCache::samePath(composed, decomposed));
     QVERIFY(!LibraryCache::samePath(composed, QStringLiteral("/m/cafe.mp3")));
 }
