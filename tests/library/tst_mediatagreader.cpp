@@ -543,18 +543,17 @@ void TestMediaTagReader::taggedByTools_data()
                      QStringLiteral("--picture=3|image/webp||28x28x24|%webp"), QStringLiteral("-o"),
                      QStringLiteral("%file"), QStringLiteral("%wav")}}
         << title << artist << album << 28;
+    const QStringList opusenc{QStringLiteral("opusenc"), QStringLiteral("--quiet"), QStringLiteral("--title"), title,
+                              QStringLiteral("--artist"), artist, QStringLiteral("--album"), album};
+    const QStringList opusInput{QStringLiteral("%wav"), QStringLiteral("%file")};
     QTest::addRow("Opus in Ogg: back, then front")
         << QStringLiteral("opus.ogg")
-        << Commands{{QStringLiteral("opusenc"), QStringLiteral("--quiet"), QStringLiteral("--title"), title,
-                     QStringLiteral("--artist"), artist, QStringLiteral("--album"), album, QStringLiteral("--picture"),
-                     QStringLiteral("4||||%back"), QStringLiteral("--picture"), QStringLiteral("%front"),
-                     QStringLiteral("%wav"), QStringLiteral("%file")}}
+        << Commands{opusenc + QStringList{QStringLiteral("--picture"), QStringLiteral("4||||%back"),
+                                          QStringLiteral("--picture"), QStringLiteral("%front")} + opusInput}
         << title << artist << album << 40;
     QTest::addRow("Opus in Ogg: a front cover")
         << QStringLiteral("opus.ogg")
-        << Commands{{QStringLiteral("opusenc"), QStringLiteral("--quiet"), QStringLiteral("--title"), title,
-                     QStringLiteral("--artist"), artist, QStringLiteral("--album"), album, QStringLiteral("--picture"),
-                     QStringLiteral("%front"), QStringLiteral("%wav"), QStringLiteral("%file")}}
+        << Commands{opusenc + QStringList{QStringLiteral("--picture"), QStringLiteral("%front")} + opusInput}
         << title << artist << album << 40;
     const QStringList oggFlac{QStringLiteral("flac"), QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--ogg"),
                               QStringLiteral("-T"), QStringLiteral("TITLE=") + title, QStringLiteral("-T"),
