@@ -89,8 +89,12 @@ void appendId3v2Items(const TagLib::ID3v2::Tag &tag, QList<MetadataItem> &items)
             items.append(commonItem(MetadataCommonKey::albumName, identifier, toQString(frame->toString())));
         else if (id == "TCON")
             items.append(identifierItem(identifier, genreText(*frame)));
-        else if (id == "TRCK" || id == "TYER" || id == "TDRC")
-            items.append(identifierItem(identifier, toQString(frame->toString())));
+        else if (id == "TRCK" || id == "TYER" || id == "TDRC") {
+            // An empty frame names no track or year: an APE or ID3v1 tag's stays.
+            const QString text = toQString(frame->toString());
+            if (!text.isEmpty())
+                items.append(identifierItem(identifier, text));
+        }
         else if (id == "APIC") {
             const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
             if (picture)
