@@ -1,5 +1,6 @@
-// Cover pictures from tags, re-encoded for the cover cache: any bytes give a whole JPEG, or are left
-// to the caller or refused with nothing written, within a cover's bounds of memory and time. What
+// Cover pictures from tags (JPEG, PNG, and GIF and WebP, whose first frame is decoded whole),
+// re-encoded for the cover cache: any bytes give a whole JPEG, or are left to the caller or refused
+// with nothing written, within a cover's bounds of memory and time. What
 // is left goes to Qt's readers as the scan hands it on, which decode only a bounded format, within
 // the pixel bound and the decoded bytes' bound (at least four bytes a pixel), or nothing, and print
 // a line or two at most, whatever the picture repeats.

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets of the library's FLAC, Ogg, raw ADTS and MPEG audio frame readers, its
 # cache reader, its cover transcoder and the LRC lyric parser with clang and runs each for a short,
 # bounded time on seeds made from real files (flac, metaflac, oggenc, vorbiscomment, ffmpeg, cjpeg,
-# jpegtran), small cache documents and a lyric file.
+# jpegtran, gifsicle, cwebp, img2webp), small cache documents and a lyric file.
 # Fails on any crash, sanitizer report, leak, slow input or memory above the limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -105,7 +105,8 @@ cjpeg -grayscale -quality 80 -outfile "$covers/grey.jpg" "$seeds/bars.pgm"
 ffmpeg -loglevel error -f lavfi -i "testsrc=size=16x12:duration=0.04,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':\
 b='b(X,Y)':a='if(lt(X,8),64,255)',split[a][b];[a]palettegen=max_colors=16:reserve_transparent=1[p];\
 [b][p]paletteuse=alpha_threshold=128" -frames:v 1 "$covers/palette-alpha.png" </dev/null
-# And what the transcoder leaves to Qt's readers: a BMP and a GIF, an SVG plain and compressed.
+# A GIF, which the transcoder reads itself, and what it leaves to Qt's readers: a BMP, an SVG plain and
+# compressed.
 ffmpeg "${bars[@]}" -s 32x24 "$covers/bars.bmp" </dev/null
 ffmpeg "${bars[@]}" -s 32x24 -pix_fmt pal8 "$covers/bars.gif" </dev/null
 printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"><rect width="64" height="48" '\
@@ -116,8 +117,10 @@ gzip -9 -c "$covers/squares.svg" >"$covers/squares.svgz"
 # image data, an interlaced palette one whose tRNS chunks libpng passes over but one, an interlaced
 # 16-bit RGB one with a tRNS chunk, and two, one interlaced, whose compressed image data runs on past
 # the rows with 40 MB of zeros: no encoder here writes them (16 x 12, under 2 KB each, but the last
-# two, 40 KB).
-cp fuzz/cover_transcoder_seeds/*.png "$covers/"
+# two, 40 KB). GIFs and WebPs of 16 x 12 made by ffmpeg, gifsicle, cwebp and img2webp: an animated
+# GIF and an interlaced one, lossy, lossless and translucent WebPs and an animated one, and three whose
+# headers claim huge sizes (a GIF's canvas, a GIF's frame, an animated WebP's canvas).
+cp fuzz/cover_transcoder_seeds/*.png fuzz/cover_transcoder_seeds/*.gif fuzz/cover_transcoder_seeds/*.webp "$covers/"
 
 # A small quarantine keeps the memory limit about the code, not about the sanitizer's bookkeeping.
 export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1

@@ -16,7 +16,7 @@ PACKAGES=(
   qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-wayland
   # tags, database, audio
-  libtag1-dev libsqlite3-dev libsqlitecpp-dev libsimdjson-dev libjpeg-dev libpng-dev zlib1g-dev
+  libtag1-dev libsqlite3-dev libsqlitecpp-dev libsimdjson-dev libjpeg-dev libpng-dev zlib1g-dev libwebp-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gstreamer1.0-alsa gstreamer1.0-pulseaudio
@@ -27,6 +27,8 @@ PACKAGES=(
   # tests: fixture encoders, benchmarks, fuzzing, the desktop-entry check
   sox libsox-fmt-all flac vorbis-tools ffmpeg lame libjpeg-turbo-progs libbenchmark-dev clang-14 libclang-rt-14-dev
   desktop-file-utils
+  # tests: files tagged as users' taggers tag them, and GIF and WebP covers (still and animated)
+  id3v2 mp3gain eyed3 python3-mutagen opus-tools kid3-cli atomicparsley webp gifsicle
   # tests: holding a launch in a system call, to open the moment between its lock and its socket
   strace
   # tests: a display with OpenGL, where Qt Quick's render loop choice shows

@@ -32,9 +32,10 @@ QString safeNamePart(const QString &text)
 }
 
 // The picture as the JPEG the cache stores, or nothing where it does not decode; *tooCostly tells
-// a picture refused for what decoding it would cost. JPEG and PNG pictures are re-encoded a row at
-// a time; the rest, and what the transcoder leaves, are decoded whole where that is bounded. A
-// picture the transcoder refuses is not handed to Qt either: its reader would pay the same.
+// a picture refused for what decoding it would cost. JPEG, PNG, GIF and WebP pictures are
+// re-encoded a row at a time; the rest, and what the transcoder leaves, are decoded whole where that
+// is bounded. A picture the transcoder refuses is not handed to Qt either: its reader would pay the
+// same.
 std::optional<QByteArray> cacheJpeg(const QByteArray &picture, bool *tooCostly)
 {
     CoverTranscoder::Result transcoded = CoverTranscoder::toJpeg(picture, 80);

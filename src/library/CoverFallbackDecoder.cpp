@@ -11,7 +11,8 @@
 namespace CoverFallbackDecoder {
 
 namespace {
-// Whether Qt's reader of the format (as QImageReader names it) may decode a cover.
+// Whether Qt's reader of the format (as QImageReader names it) may decode a cover. GIF and WebP
+// are the transcoder's own: what it leaves of them is damaged.
 bool isBounded(const QByteArray &format)
 {
     // JPEG reaches Qt's reader only after the transcoder checked its pixels, its coefficients and
@@ -73,8 +74,9 @@ Result decode(const QByteArray &picture)
     const QByteArray format = reader.format();
     if (format.isEmpty())
         return {Outcome::unreadable, {}};
+    // A format refused for what it is, not for its size, is no picture here.
     if (!isBounded(format))
-        return {Outcome::tooCostly, {}};
+        return {Outcome::unreadable, {}};
     const QSize size = reader.size();
     if (!size.isValid())
         return {Outcome::unreadable, {}};

@@ -1,5 +1,7 @@
 #include "CoverTranscoder.h"
 
+#include "FirstFrame.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -14,7 +16,7 @@
 
 namespace {
 
-enum class Kind { jpeg, png };
+enum class Kind { jpeg, png, frame };
 
 struct JpegErrors
 {
@@ -165,6 +167,7 @@ struct Transcode
     png_structp png;
     png_infop pngInfo;
     PngInput pngInput;
+    const FirstFrame::Frame *frame; // a GIF's or WebP's, decoded before the run
     JpegErrors writerErrors;
     jpeg_compress_struct writer;
     bool writerMade;
@@ -297,14 +300,22 @@ bool run(Transcode &t, const unsigned char *data, size_t size, int quality)
     // next marker, so anything Qt would decode as a JPEG is bounded here first.
     static const unsigned char jpegMagic[] = {0xFF, 0xD8};
     static const unsigned char pngMagic[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= sizeof jpegMagic && std::memcmp(data, jpegMagic, sizeof jpegMagic) == 0)
+    if (t.frame) {
+        t.kind = Kind::frame;
+        t.width = JDIMENSION(t.frame->canvasWidth);
+        t.height = JDIMENSION(t.frame->canvasHeight);
+        t.components = 3;
+    } else if (size >= sizeof jpegMagic && std::memcmp(data, jpegMagic, sizeof jpegMagic) == 0) {
         t.kind = Kind::jpeg;
-    else if (size >= sizeof pngMagic && std::memcmp(data, pngMagic, sizeof pngMagic) == 0)
+        if (!startJpegSource(t, data, size))
+            return false;
+    } else if (size >= sizeof pngMagic && std::memcmp(data, pngMagic, sizeof pngMagic) == 0) {
         t.kind = Kind::png;
-    else
+        if (!startPngSource(t, data, size))
+            return false;
+    } else {
         return false;
-    if (!(t.kind == Kind::jpeg ? startJpegSource(t, data, size) : startPngSource(t, data, size)))
-        return false;
+    }
     if (t.width == 0 || t.height == 0 || t.width > JPEG_MAX_DIMENSION || t.height > JPEG_MAX_DIMENSION)
         return false;
 
@@ -331,6 +342,8 @@ bool run(Transcode &t, const unsigned char *data, size_t size, int quality)
             // A picture cut short reads on as grey, as it does in Qt's reader.
             if (jpeg_read_scanlines(&t.source, t.row, 1) != 1)
                 return false;
+        } else if (t.kind == Kind::frame) {
+            t.frame->canvasRow(int(t.writer.next_scanline), t.row[0]);
         } else if (!readPngRow(t)) {
             return false;
         }
@@ -346,9 +359,19 @@ namespace CoverTranscoder {
 
 Result toJpeg(QByteArrayView picture, int quality)
 {
+    // A GIF's or WebP's first frame is decoded whole, within the bounds, before the writer starts.
+    FirstFrame::Result frame;
+    if (FirstFrame::isGifOrWebp(picture)) {
+        frame = FirstFrame::decode(picture);
+        if (frame.outcome == FirstFrame::Outcome::tooCostly)
+            return {Outcome::tooCostly, {}};
+        if (frame.outcome != FirstFrame::Outcome::decoded)
+            return {Outcome::unhandled, {}};
+    }
     // Outside the struct the jumps leave, and freed on every way out.
     QByteArray jpeg;
     Transcode t{};
+    t.frame = frame.outcome == FirstFrame::Outcome::decoded ? &frame.frame : nullptr;
     t.output.bytes = &jpeg;
     const bool transcoded = run(t, reinterpret_cast<const unsigned char *>(picture.data()), size_t(picture.size()),
                                 quality);

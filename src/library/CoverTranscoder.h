@@ -6,9 +6,10 @@
 // Turns a tag's cover picture into the JPEG the cover cache stores, of the picture's own size,
 // one row at a time: the picture is never held decoded, so a 6000 x 6000 cover costs a row of
 // pixels rather than the 144 MB that Qt's image allocation limit refuses. Reads baseline and
-// progressive JPEG (greyscale, YCbCr or RGB) and non-interlaced PNG. Anything else, or a picture
-// that does not decode, is left to the caller, which may decode it whole; a picture that would
-// cost more than the bounds below is refused, and must not be decoded whole either.
+// progressive JPEG (greyscale, YCbCr or RGB) and non-interlaced PNG, and the first frame of a GIF
+// or WebP (see FirstFrame), which is held decoded within the bounds below. Anything else, or a
+// picture that does not decode, is left to the caller, which may decode it whole; a picture that
+// would cost more than the bounds below is refused, and must not be decoded whole either.
 namespace CoverTranscoder {
 
 // Beyond this many pixels a picture is not re-encoded: it bounds the time one pass over a cover

@@ -1,9 +1,12 @@
 #include "GstDiscovererMetadataSource.h"
 
+#include "CoverChoice.h"
+
 #include <QUrl>
 
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
+#include <gst/tag/tag.h>
 
 #include <limits>
 #include <mutex>
@@ -56,21 +59,36 @@ std::optional<QString> yearText(const GstTagList *tags)
     return std::nullopt;
 }
 
+// Whether the image's caps mark it as the front cover.
+bool isFrontCover(GstSample *sample)
+{
+    const GstCaps *caps = gst_sample_get_caps(sample);
+    const GstStructure *structure = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    const GValue *type = structure ? gst_structure_get_value(structure, "image-type") : nullptr;
+    return type && G_VALUE_HOLDS_ENUM(type) && g_value_get_enum(type) == GST_TAG_IMAGE_TYPE_FRONT_COVER;
+}
+
+// The cover among the images the tags hold: the front cover, else the first image.
 std::optional<QByteArray> imageBytes(const GstTagList *tags)
 {
-    GstSample *sample = nullptr;
-    if (!gst_tag_list_get_sample(tags, GST_TAG_IMAGE, &sample))
-        return std::nullopt;
-    std::optional<QByteArray> bytes;
-    if (GstBuffer *buffer = gst_sample_get_buffer(sample)) {
-        GstMapInfo map;
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            bytes = QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
-            gst_buffer_unmap(buffer, &map);
+    CoverChoice<QByteArray> choice;
+    const guint count = gst_tag_list_get_tag_size(tags, GST_TAG_IMAGE);
+    for (guint i = 0; i < count && !choice.settled(); ++i) {
+        GstSample *sample = nullptr;
+        if (!gst_tag_list_get_sample_index(tags, GST_TAG_IMAGE, i, &sample))
+            continue;
+        if (GstBuffer *buffer = gst_sample_get_buffer(sample)) {
+            GstMapInfo map;
+            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                if (map.size > 0)
+                    choice.offer(QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size)),
+                                 isFrontCover(sample));
+                gst_buffer_unmap(buffer, &map);
+            }
         }
+        gst_sample_unref(sample);
     }
-    gst_sample_unref(sample);
-    return bytes;
+    return choice.chosen();
 }
 
 QList<MetadataItem> itemsOf(const GstTagList *tags)

@@ -1,17 +1,22 @@
 #include "TagLibMetadataSource.h"
 
+#include "CoverChoice.h"
 #include "MpegFrameWalker.h"
 
 #include <taglib/aifffile.h>
+#include <taglib/apetag.h>
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -39,6 +44,23 @@ MetadataItem identifierItem(const QString &identifier, MetadataValue value)
     return {std::nullopt, identifier, std::move(value), std::nullopt};
 }
 
+using PictureChoice = CoverChoice<TagLib::ByteVector>;
+
+void offerPicture(PictureChoice &choice, const TagLib::ByteVector &data, bool isFrontCover)
+{
+    if (!data.isEmpty())
+        choice.offer(data, isFrontCover);
+}
+
+// The chosen picture as the one picture item of the file: an artwork item, or one known by its
+// identifier alone, as the tag reader takes the tag's pictures.
+void appendChosenPicture(const PictureChoice &choice, std::optional<QString> commonKey, const QString &identifier,
+                         QList<MetadataItem> &items)
+{
+    if (choice.chosen())
+        items.append({std::move(commonKey), identifier, toBytes(*choice.chosen()), std::nullopt});
+}
+
 // TCON holds genre names, or ID3v1 genre numbers that stand for them.
 QString genreText(const TagLib::ID3v2::Frame &frame)
 {
@@ -55,6 +77,7 @@ QString genreText(const TagLib::ID3v2::Frame &frame)
 
 void appendId3v2Items(const TagLib::ID3v2::Tag &tag, QList<MetadataItem> &items)
 {
+    PictureChoice pictures;
     for (const TagLib::ID3v2::Frame *frame : tag.frameList()) {
         const QByteArray id(frame->frameID().data(), int(frame->frameID().size()));
         const QString identifier = QString::fromLatin1(id);
@@ -66,14 +89,20 @@ void appendId3v2Items(const TagLib::ID3v2::Tag &tag, QList<MetadataItem> &items)
             items.append(commonItem(MetadataCommonKey::albumName, identifier, toQString(frame->toString())));
         else if (id == "TCON")
             items.append(identifierItem(identifier, genreText(*frame)));
-        else if (id == "TRCK" || id == "TYER" || id == "TDRC")
-            items.append(identifierItem(identifier, toQString(frame->toString())));
+        else if (id == "TRCK" || id == "TYER" || id == "TDRC") {
+            // An empty frame names no track or year: an APE or ID3v1 tag's stays.
+            const QString text = toQString(frame->toString());
+            if (!text.isEmpty())
+                items.append(identifierItem(identifier, text));
+        }
         else if (id == "APIC") {
             const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
             if (picture)
-                items.append(identifierItem(identifier, toBytes(picture->picture())));
+                offerPicture(pictures, picture->picture(),
+                             picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover);
         }
     }
+    appendChosenPicture(pictures, std::nullopt, QStringLiteral("APIC"), items);
 }
 
 void appendMp4Items(const TagLib::MP4::Tag &tag, QList<MetadataItem> &items)
@@ -83,6 +112,7 @@ void appendMp4Items(const TagLib::MP4::Tag &tag, QList<MetadataItem> &items)
         const TagLib::StringList texts = item.toStringList();
         return texts.isEmpty() ? QString() : toQString(texts.front());
     };
+    PictureChoice pictures;
     const TagLib::MP4::ItemMap map = tag.itemMap();
     for (auto it = map.begin(); it != map.end(); ++it) {
         // Atom names are Latin-1: "\251nam" is "©nam".
@@ -99,10 +129,12 @@ void appendMp4Items(const TagLib::MP4::Tag &tag, QList<MetadataItem> &items)
         else if (name == QLatin1String("trkn"))
             items.append(identifierItem(name, qint64(item.toIntPair().first)));
         else if (name == QLatin1String("covr")) {
+            // The list names no picture types.
             for (const TagLib::MP4::CoverArt &art : item.toCoverArtList())
-                items.append(identifierItem(name, toBytes(art.data())));
+                offerPicture(pictures, art.data(), false);
         }
     }
+    appendChosenPicture(pictures, std::nullopt, QStringLiteral("covr"), items);
 }
 
 MetadataValue asfValue(const TagLib::ASF::Attribute &attribute)
@@ -128,6 +160,7 @@ void appendAsfItems(const TagLib::ASF::Tag &tag, QList<MetadataItem> &items)
         items.append(commonItem(MetadataCommonKey::title, QStringLiteral("Title"), toQString(tag.title())));
     if (!tag.artist().isEmpty())
         items.append(commonItem(MetadataCommonKey::artist, QStringLiteral("Author"), toQString(tag.artist())));
+    PictureChoice pictures;
     const TagLib::ASF::AttributeListMap &map = tag.attributeListMap();
     for (auto it = map.begin(); it != map.end(); ++it) {
         const QString name = toQString(it->first);
@@ -140,10 +173,13 @@ void appendAsfItems(const TagLib::ASF::Tag &tag, QList<MetadataItem> &items)
                 items.append(identifierItem(QStringLiteral("TRCK"), asfValue(attribute)));
             else if (name == QLatin1String("WM/Year"))
                 items.append(identifierItem(QStringLiteral("TYER"), asfValue(attribute)));
-            else if (name == QLatin1String("WM/Picture") && attribute.type() == TagLib::ASF::Attribute::BytesType)
-                items.append(identifierItem(QStringLiteral("APIC"), toBytes(attribute.toPicture().picture())));
+            else if (name == QLatin1String("WM/Picture") && attribute.type() == TagLib::ASF::Attribute::BytesType) {
+                const TagLib::ASF::Picture picture = attribute.toPicture();
+                offerPicture(pictures, picture.picture(), picture.type() == TagLib::ASF::Picture::FrontCover);
+            }
         }
     }
+    appendChosenPicture(pictures, std::nullopt, QStringLiteral("APIC"), items);
 }
 
 // Tags without frames of their own (RIFF INFO, Xiph comments, ID3v1, APE) through TagLib's
@@ -170,31 +206,50 @@ void appendPropertyItems(const TagLib::PropertyMap &properties, QList<MetadataIt
         items.append(identifierItem(QStringLiteral("TRCK"), *track));
 }
 
-// A file may hold several pictures (front, back, booklet): one artwork item, the front cover,
-// else the first picture, so that the back cover stored last does not become the album's cover.
-void appendXiphPictures(const TagLib::List<TagLib::FLAC::Picture *> &pictures, QList<MetadataItem> &items)
+void appendXiphPictures(const TagLib::List<TagLib::FLAC::Picture *> &list, QList<MetadataItem> &items)
 {
-    if (pictures.isEmpty())
-        return;
-    const TagLib::FLAC::Picture *chosen = pictures.front();
-    for (const TagLib::FLAC::Picture *picture : pictures) {
-        if (picture->type() == TagLib::FLAC::Picture::FrontCover) {
-            chosen = picture;
+    PictureChoice pictures;
+    for (const TagLib::FLAC::Picture *picture : list)
+        offerPicture(pictures, picture->data(), picture->type() == TagLib::FLAC::Picture::FrontCover);
+    appendChosenPicture(pictures, MetadataCommonKey::artwork, QStringLiteral("METADATA_BLOCK_PICTURE"), items);
+}
+
+// The PICTURE blocks of a FLAC stream in Ogg, which TagLib reads past: each metadata block after the
+// stream's first packet is a packet of its own, up to the one marked last.
+void appendOggFlacPictures(TagLib::Ogg::FLAC::File &file, QList<MetadataItem> &items)
+{
+    constexpr unsigned int blockHeaderSize = 4;
+    constexpr unsigned char pictureBlock = 6;
+    PictureChoice pictures;
+    for (unsigned int index = 1;; ++index) {
+        const TagLib::ByteVector packet = file.packet(index);
+        if (packet.size() < blockHeaderSize)
             break;
+        const auto header = static_cast<unsigned char>(packet[0]);
+        if ((header & 0x7F) == pictureBlock) {
+            TagLib::FLAC::Picture picture;
+            if (picture.parse(packet.mid(blockHeaderSize)))
+                offerPicture(pictures, picture.data(), picture.type() == TagLib::FLAC::Picture::FrontCover);
         }
+        if (header & 0x80)
+            break;
     }
-    items.append(commonItem(MetadataCommonKey::artwork, QStringLiteral("METADATA_BLOCK_PICTURE"),
-                            toBytes(chosen->data())));
+    appendChosenPicture(pictures, MetadataCommonKey::artwork, QStringLiteral("METADATA_BLOCK_PICTURE"), items);
 }
 
 QList<MetadataItem> itemsOf(TagLib::File *file)
 {
     QList<MetadataItem> items;
     if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file)) {
+        // Each text field from the first of ID3v2, APE and ID3v1 that has it, as TagLib's own union
+        // of the tags does; its properties() read the first tag present alone, and mp3gain's APE
+        // tag, which holds only gain items, hid an ID3v1 tag's texts. The last item wins.
+        if (mpeg->hasID3v1Tag())
+            appendPropertyItems(mpeg->ID3v1Tag()->properties(), items);
+        if (mpeg->hasAPETag())
+            appendPropertyItems(mpeg->APETag()->properties(), items);
         if (mpeg->hasID3v2Tag())
             appendId3v2Items(*mpeg->ID3v2Tag(), items);
-        else
-            appendPropertyItems(mpeg->properties(), items);
     } else if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file)) {
         // INFO first, so that the richer ID3 chunk wins where both name a field.
         if (wav->hasInfoTag())
@@ -216,6 +271,10 @@ QList<MetadataItem> itemsOf(TagLib::File *file)
             appendXiphPictures(flac->pictureList(), items);
         else if (auto *vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File *>(file); vorbis && vorbis->tag())
             appendXiphPictures(vorbis->tag()->pictureList(), items);
+        else if (auto *opus = dynamic_cast<TagLib::Ogg::Opus::File *>(file); opus && opus->tag())
+            appendXiphPictures(opus->tag()->pictureList(), items);
+        else if (auto *oggFlac = dynamic_cast<TagLib::Ogg::FLAC::File *>(file))
+            appendOggFlacPictures(*oggFlac, items);
     }
     return items;
 }

@@ -10,7 +10,8 @@
 
 // Metadata of the files TagLib opens. ID3v2 frames (mp3, and the ID3 chunks of wav and aiff),
 // MP4 atoms and ASF attributes become items with the common keys and identifiers of the tag
-// reader; other tags (RIFF INFO, Xiph comments) go through TagLib's property map.
+// reader; other tags (RIFF INFO, Xiph comments, an mp3's APE and ID3v1 tags) go through TagLib's
+// property map. Of a file's pictures one becomes its item: the front cover, else the first.
 class TagLibMetadataSource : public MetadataSource
 {
 public:

@@ -403,6 +403,80 @@ QByteArray withLastImageDataDamaged(QByteArray png)
 // shows in bench_covers.
 constexpr qint64 runOnZeros = qint64(256) << 20;
 
+// A file made by a tool from others in the folder (%1 in the arguments stands for the folder); empty
+// when the tool failed or is missing.
+QByteArray toolPicture(const QString &folder, const QString &name, const QString &program, QStringList arguments)
+{
+    for (QString &argument : arguments)
+        argument = argument.arg(folder);
+    QString error;
+    if (!AudioFixtures::run(program, arguments, &error)) {
+        qWarning("%s", qPrintable(error));
+        return {};
+    }
+    return AudioFixtures::readFile(folder + QLatin1Char('/') + name);
+}
+
+// One frame of an ffmpeg test source at 320 x 200 as a GIF of its own palette, without dithering,
+// whose dots JPEG would blur.
+QByteArray flatGif(const QString &folder, const QString &name, const QString &source)
+{
+    return toolPicture(folder, name, QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                        QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        source + QStringLiteral("=size=320x200:duration=0.04,split[a][b];[a]palettegen[p];"
+                                                "[b][p]paletteuse=dither=none"),
+                        QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("%1/") + name});
+}
+
+// The picture if it holds frames after its first (a GIF's second image, a WebP's frame chunks),
+// else nothing: a tool that folds equal frames into one makes no animation.
+QByteArray animation(const QByteArray &picture)
+{
+    const bool animated = picture.startsWith("GIF") ? picture.count('\x2C') > 1 && picture.contains("NETSCAPE2.0")
+                                                    : picture.contains("ANMF");
+    return animated ? picture : QByteArray();
+}
+
+// A GIF of two colours with the sizes of its canvas and of its one frame as the caller claims
+// them, and a few codes of data: all a reader sees before it must decide what decoding will cost.
+QByteArray claimingGif(quint16 canvasWidth, quint16 canvasHeight, quint16 frameWidth, quint16 frameHeight)
+{
+    QByteArray gif("GIF89a");
+    const auto append16 = [&gif](quint16 value) { gif.append(char(value & 0xFF)).append(char(value >> 8)); };
+    append16(canvasWidth);
+    append16(canvasHeight);
+    gif.append("\x80\x00\x00", 3);                      // a table of two colours, background 0
+    gif.append("\x00\x00\x00\xff\xff\xff", 6);
+    gif.append('\x2C');
+    append16(0);
+    append16(0);
+    append16(frameWidth);
+    append16(frameHeight);
+    gif.append('\0');
+    gif.append("\x02\x02\x4C\x01\x00\x3B", 6); // codes of size 2: clear, a pixel, end
+    return gif;
+}
+
+// The WebP with the sizes its first bitstream (lossy "VP8 " or lossless "VP8L") or its extended
+// header ("VP8X", the canvas of an animated one) claims changed.
+QByteArray withWebpSize(QByteArray webp, int width, int height)
+{
+    const QByteArray chunk = webp.mid(12, 4);
+    auto *bytes = reinterpret_cast<unsigned char *>(webp.data());
+    if (chunk == "VP8X") {
+        qToLittleEndian<quint32>(quint32(width - 1) | quint32((height - 1) & 0xFF) << 24, bytes + 24);
+        qToLittleEndian<quint16>(quint16((height - 1) >> 8), bytes + 28);
+    } else if (chunk == "VP8 ") {
+        qToLittleEndian<quint16>(quint16(width), bytes + 26);
+        qToLittleEndian<quint16>(quint16(height), bytes + 28);
+    } else if (chunk == "VP8L") {
+        const quint32 header = qFromLittleEndian<quint32>(bytes + 21) & 0xF0000000u;
+        qToLittleEndian<quint32>(header | quint32(width - 1) | quint32(height - 1) << 14, bytes + 21);
+    }
+    return webp;
+}
+
 } // namespace
 
 class TestCoverTranscoder : public QObject
@@ -416,6 +490,11 @@ private slots:
     void picturesBecomeJpegsOfTheirSize();
     void otherFormatsAreLeftToQt_data();
     void otherFormatsAreLeftToQt();
+    void gifAndWebpShowTheirFirstFrame_data();
+    void gifAndWebpShowTheirFirstFrame();
+    void gifFrameSmallerThanItsCanvas();
+    void gifAndWebpBounds_data();
+    void gifAndWebpBounds();
     void hugeEmbeddedCoversAreStored_data();
     void hugeEmbeddedCoversAreStored();
     void coversWithTextChunksShow_data();
@@ -426,6 +505,8 @@ private slots:
     void costlyPicturesAreRefused();
     void costlyEmbeddedCoverGetsThePlaceholder_data();
     void costlyEmbeddedCoverGetsThePlaceholder();
+    void refusedFormatGetsThePlaceholderSilently_data();
+    void refusedFormatGetsThePlaceholderSilently();
     void picturesOfManyScansAreRefused_data();
     void picturesOfManyScansAreRefused();
     void qtReadsOnlyFormatsItsBoundsCover_data();
@@ -438,6 +519,7 @@ private slots:
 private:
     QString coverFolder() const { return m_environment->documentsFolder() + QStringLiteral("/MusicCovers"); }
     QString songWithCover(const QString &name, const QString &artist, const QString &album, const QByteArray &picture);
+    void expectPlaceholder(const QByteArray &picture, const QStringList &lines);
 
     std::unique_ptr<TestEnvironment> m_environment;
     QTemporaryDir m_pictures;
@@ -511,8 +593,6 @@ void TestCoverTranscoder::picturesBecomeJpegsOfTheirSize()
 void TestCoverTranscoder::otherFormatsAreLeftToQt_data()
 {
     QTest::addColumn<QByteArray>("picture");
-    QTest::addRow("GIF") << ffmpegPicture(m_pictures.path(), QStringLiteral("bars.gif"),
-                                          QStringLiteral("smptebars=size=64x48"), QStringLiteral("pal8"));
     QTest::addRow("BMP") << written(pattern(QImage::Format_RGB32), "bmp");
     QByteArray truncated = written(pattern(QImage::Format_RGB32), "png");
     truncated.chop(truncated.size() / 2);
@@ -527,6 +607,183 @@ void TestCoverTranscoder::otherFormatsAreLeftToQt()
     const CoverTranscoder::Result result = CoverTranscoder::toJpeg(picture, 80);
     QCOMPARE(result.outcome, Outcome::unhandled);
     QVERIFY(result.jpeg.isEmpty());
+}
+
+// GIF and WebP covers, still and animated, come out as their first frame, in its colours (those
+// under an alpha channel too), whatever frames follow it.
+void TestCoverTranscoder::gifAndWebpShowTheirFirstFrame_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QImage>("firstFrame");
+    const QString folder = m_pictures.path();
+    const QByteArray gif = flatGif(folder, QStringLiteral("first.gif"), QStringLiteral("smptebars"));
+    flatGif(folder, QStringLiteral("second.gif"), QStringLiteral("testsrc"));
+    const QImage first = QImage::fromData(gif, "gif");
+    QTest::addRow("GIF") << gif << first;
+    QTest::addRow("GIF, interlaced")
+        << toolPicture(folder, QStringLiteral("interlaced.gif"), QStringLiteral("gifsicle"),
+                       {QStringLiteral("--interlace"), QStringLiteral("%1/first.gif"), QStringLiteral("-o"),
+                        QStringLiteral("%1/interlaced.gif")})
+        << first;
+    QTest::addRow("GIF, animated")
+        << animation(toolPicture(folder, QStringLiteral("animated.gif"), QStringLiteral("gifsicle"),
+                                 {QStringLiteral("--loopcount=forever"), QStringLiteral("%1/first.gif"),
+                                  QStringLiteral("%1/second.gif"), QStringLiteral("-o"),
+                                  QStringLiteral("%1/animated.gif")}))
+        << first;
+
+    const QImage colours = pattern(QImage::Format_RGB32), translucent = pattern(QImage::Format_ARGB32);
+    AudioFixtures::writeFile(m_pictures.filePath(QStringLiteral("colours.png")), written(colours, "png"));
+    AudioFixtures::writeFile(m_pictures.filePath(QStringLiteral("translucent.png")), written(translucent, "png"));
+    AudioFixtures::writeFile(m_pictures.filePath(QStringLiteral("blocks.png")), written(blocks(), "png"));
+    const auto cwebp = [&folder](const QString &name, const QString &source, QStringList options) {
+        return toolPicture(folder, name, QStringLiteral("cwebp"),
+                           options << QStringLiteral("-quiet") << QStringLiteral("%1/") + source
+                                   << QStringLiteral("-o") << QStringLiteral("%1/") + name);
+    };
+    QTest::addRow("WebP, lossless") << cwebp(QStringLiteral("lossless.webp"), QStringLiteral("colours.png"),
+                                             {QStringLiteral("-lossless")})
+                                    << colours;
+    // The colours under a transparent pixel stay as they are stored, as the JPEG keeps them.
+    QTest::addRow("WebP, lossless, translucent")
+        << cwebp(QStringLiteral("translucent.webp"), QStringLiteral("translucent.png"),
+                 {QStringLiteral("-lossless"), QStringLiteral("-exact")})
+        << translucent;
+    const QByteArray lossy = cwebp(QStringLiteral("lossy.webp"), QStringLiteral("colours.png"),
+                                   {QStringLiteral("-q"), QStringLiteral("90")});
+    toolPicture(folder, QStringLiteral("lossy.png"), QStringLiteral("dwebp"),
+                {QStringLiteral("-quiet"), QStringLiteral("%1/lossy.webp"), QStringLiteral("-o"),
+                 QStringLiteral("%1/lossy.png")});
+    QTest::addRow("WebP, lossy") << lossy << QImage(m_pictures.filePath(QStringLiteral("lossy.png")));
+    QTest::addRow("WebP, lossy, translucent")
+        << cwebp(QStringLiteral("lossy-translucent.webp"), QStringLiteral("translucent.png"),
+                 {QStringLiteral("-q"), QStringLiteral("100"), QStringLiteral("-exact"), QStringLiteral("-alpha_q"),
+                  QStringLiteral("100")})
+        << translucent;
+    QTest::addRow("WebP, animated")
+        << animation(toolPicture(folder, QStringLiteral("animated.webp"), QStringLiteral("img2webp"),
+                                 {QStringLiteral("-lossless"), QStringLiteral("%1/colours.png"),
+                                  QStringLiteral("%1/blocks.png"), QStringLiteral("-o"),
+                                  QStringLiteral("%1/animated.webp")}))
+        << colours;
+}
+
+void TestCoverTranscoder::gifAndWebpShowTheirFirstFrame()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(QImage, firstFrame);
+    QVERIFY(!picture.isEmpty());
+    QVERIFY(!firstFrame.isNull());
+    const CoverTranscoder::Result result = CoverTranscoder::toJpeg(picture, 80);
+    QCOMPARE(result.outcome, Outcome::transcoded);
+    const QImage stored = QImage::fromData(result.jpeg, "jpeg");
+    QCOMPARE(stored.size(), firstFrame.size());
+    const double difference = meanDifference(stored, firstFrame);
+    QVERIFY2(difference < 4.0, qPrintable(QString::number(difference)));
+}
+
+// A first frame on part of a larger canvas keeps its place; the rest shows the background colour.
+void TestCoverTranscoder::gifFrameSmallerThanItsCanvas()
+{
+    const QString folder = m_pictures.path();
+    const QByteArray frame = flatGif(folder, QStringLiteral("small.gif"), QStringLiteral("smptebars"));
+    QVERIFY(!frame.isEmpty());
+    const QByteArray placed = toolPicture(folder, QStringLiteral("placed.gif"), QStringLiteral("gifsicle"),
+                                          {QStringLiteral("--logical-screen=400x300"), QStringLiteral("--position=50,40"),
+                                           QStringLiteral("%1/small.gif"), QStringLiteral("-o"),
+                                           QStringLiteral("%1/placed.gif")});
+    QVERIFY(!placed.isEmpty());
+    const CoverTranscoder::Result result = CoverTranscoder::toJpeg(placed, 80);
+    QCOMPARE(result.outcome, Outcome::transcoded);
+    const QImage stored = QImage::fromData(result.jpeg, "jpeg");
+    QCOMPARE(stored.size(), QSize(400, 300));
+    const QImage shown = stored.copy(50, 40, 320, 200);
+    QVERIFY2(meanDifference(shown, QImage::fromData(frame, "gif")) < 4.0,
+             qPrintable(QString::number(meanDifference(shown, QImage::fromData(frame, "gif")))));
+    // The rest shows the colour of the background entry of the table.
+    QVERIFY(placed[10] & 0x80);
+    const auto *table = reinterpret_cast<const uchar *>(placed.constData()) + 13 + 3 * uchar(placed[11]);
+    const QRgb corner = stored.pixel(10, 10);
+    QVERIFY2(std::abs(qRed(corner) - table[0]) < 8 && std::abs(qGreen(corner) - table[1]) < 8
+                 && std::abs(qBlue(corner) - table[2]) < 8,
+             qPrintable(QString::number(corner, 16)));
+}
+
+// The sizes a GIF's or WebP's headers claim are checked before anything decodes: past the pixel
+// bound, or past what decoding would hold, the picture is refused, whatever its few bytes hold.
+// A GIF cut short shows the rows it has; a WebP cut short does not decode.
+void TestCoverTranscoder::gifAndWebpBounds_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QSize>("size");
+    const QString folder = m_pictures.path();
+    QTest::addRow("GIF, as claimed") << claimingGif(96, 64, 96, 64) << Outcome::transcoded << QSize(96, 64);
+    QTest::addRow("GIF, a canvas of 65535 x 65535") << claimingGif(65535, 65535, 96, 64) << Outcome::tooCostly << QSize();
+    QTest::addRow("GIF, a canvas of 10000 x 10001") << claimingGif(10000, 10001, 96, 64) << Outcome::tooCostly
+                                                    << QSize();
+    QTest::addRow("GIF, a canvas of 10000 x 10000") << claimingGif(10000, 10000, 1, 1) << Outcome::transcoded
+                                                    << QSize(10000, 10000);
+    // The frame's data may spell out every pixel the frame claims, wherever the canvas ends.
+    QTest::addRow("GIF, a frame of 65535 x 65535 on a small canvas") << claimingGif(96, 64, 65535, 65535)
+                                                                      << Outcome::tooCostly << QSize();
+    const QByteArray gif = ffmpegPicture(folder, QStringLiteral("bars.gif"), QStringLiteral("smptebars=size=600x400"),
+                                         QStringLiteral("pal8"));
+    QTest::addRow("GIF cut to 60 %%") << cut(gif, 0.6) << Outcome::transcoded << QSize(600, 400);
+    QTest::addRow("GIF cut in its colour table") << gif.first(40) << Outcome::unhandled << QSize();
+    const QByteArray claimed = claimingGif(96, 64, 96, 64);
+    QTest::addRow("GIF cut before its frame's data") << claimed.first(claimed.indexOf('\x2C') + 11)
+                                                      << Outcome::unhandled << QSize();
+
+    AudioFixtures::writeFile(m_pictures.filePath(QStringLiteral("bounds.png")), written(noise(600), "png"));
+    AudioFixtures::writeFile(m_pictures.filePath(QStringLiteral("bounds-second.png")),
+                             written(noise(600).mirrored(true, false), "png"));
+    const auto cwebp = [&folder](const QString &name, QStringList options) {
+        return toolPicture(folder, name, QStringLiteral("cwebp"),
+                           options << QStringLiteral("-quiet") << QStringLiteral("%1/bounds.png")
+                                   << QStringLiteral("-o") << QStringLiteral("%1/") + name);
+    };
+    const QByteArray lossy = cwebp(QStringLiteral("bounds.webp"), {QStringLiteral("-q"), QStringLiteral("80")});
+    const QByteArray lossless = cwebp(QStringLiteral("bounds-lossless.webp"), {QStringLiteral("-lossless"),
+                                                                               QStringLiteral("-z"), QStringLiteral("0")});
+    const QByteArray animated = animation(
+        toolPicture(folder, QStringLiteral("bounds-animated.webp"), QStringLiteral("img2webp"),
+                    {QStringLiteral("-lossy"), QStringLiteral("%1/bounds.png"), QStringLiteral("%1/bounds-second.png"),
+                     QStringLiteral("-o"), QStringLiteral("%1/bounds-animated.webp")}));
+    QTest::addRow("WebP, lossy") << lossy << Outcome::transcoded << QSize(600, 600);
+    QTest::addRow("WebP, lossless") << lossless << Outcome::transcoded << QSize(600, 600);
+    QTest::addRow("WebP, animated") << animated << Outcome::transcoded << QSize(600, 600);
+    QTest::addRow("WebP, lossy, claims 16383 x 16383") << withWebpSize(lossy, 16383, 16383).first(20000)
+                                                       << Outcome::tooCostly << QSize();
+    // Within the pixel bound, but a lossless picture is held whole as it decodes, beside its rows.
+    QTest::addRow("WebP, lossless, claims 5000 x 5000") << withWebpSize(lossless, 5000, 5000).first(20000)
+                                                        << Outcome::tooCostly << QSize();
+    QTest::addRow("WebP, animated, a canvas of 20000 x 20000")
+        << withWebpSize(animated, 20000, 20000).first(20000) << Outcome::tooCostly << QSize();
+    QTest::addRow("WebP, lossy, cut to 60 %%") << cut(lossy, 0.6) << Outcome::unhandled << QSize();
+    QTest::addRow("WebP, lossless, cut to 60 %%") << cut(lossless, 0.6) << Outcome::unhandled << QSize();
+    QTest::addRow("WebP, animated, cut to 60 %%") << cut(animated, 0.6) << Outcome::unhandled << QSize();
+}
+
+void TestCoverTranscoder::gifAndWebpBounds()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(Outcome, outcome);
+    QFETCH(QSize, size);
+    QVERIFY(picture.size() > 12);
+    const CoverTranscoder::Result result = CoverTranscoder::toJpeg(picture, 80);
+    QCOMPARE(result.outcome, outcome);
+    if (outcome != Outcome::transcoded) {
+        QVERIFY(result.jpeg.isEmpty());
+        // What the transcoder leaves of these formats Qt's readers do not take either.
+        if (outcome == Outcome::unhandled)
+            QCOMPARE(CoverFallbackDecoder::decode(picture).outcome, FallbackOutcome::unreadable);
+        return;
+    }
+    QBuffer buffer(const_cast<QByteArray *>(&result.jpeg));
+    QImageReader reader(&buffer);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    QCOMPARE(reader.size(), size);
 }
 
 void TestCoverTranscoder::hugeEmbeddedCoversAreStored_data()
@@ -764,18 +1021,37 @@ void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder_data()
     QTest::addRow("progressive, 24997 scans") << withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997);
     QTest::addRow("progressive, 24997 scans, a stray byte after the start")
         << withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997).insert(2, '\0');
-    // Drawn at their own size, at a cost no pixel count bounds, and whatever they show.
-    const QByteArray layered = AudioFixtures::layeredSvg(400, 20);
-    QTest::addRow("SVG") << layered;
-    QTest::addRow("compressed SVG") << AudioFixtures::gzipped(m_pictures.path(), layered);
-    QTest::addRow("SVG showing a JPEG of 24997 scans")
-        << AudioFixtures::svgShowing(withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997), 96);
     // Within the pixel bound, and 256 MB as Qt's reader would decode it (four bytes a pixel): past
     // its allocation limit, which refuses it with a line of Qt's own that names no cover.
     QTest::addRow("interlaced PNG, declares 8000 x 8000")
         << withPngSize(AudioFixtures::interlacedPng(pattern(QImage::Format_RGB32)), 8000, 8000);
     // Not interlaced, but its rows do not decode: it is left to Qt's reader all the same.
     QTest::addRow("PNG, declares 8000 x 8000") << withPngSize(written(pattern(QImage::Format_RGB32), "png"), 8000, 8000);
+}
+
+// A picture refused for its format rather than its size is no cover, and no line says it is too
+// large: vector pictures, drawn at their own size at a cost no pixel count bounds, whatever they
+// show, and a GIF or WebP the transcoder cannot read, which Qt's readers are not asked to read.
+void TestCoverTranscoder::refusedFormatGetsThePlaceholderSilently_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    const QByteArray layered = AudioFixtures::layeredSvg(400, 20);
+    QTest::addRow("SVG") << layered;
+    QTest::addRow("compressed SVG") << AudioFixtures::gzipped(m_pictures.path(), layered);
+    QTest::addRow("SVG showing a JPEG of 24997 scans")
+        << AudioFixtures::svgShowing(withScans(written(pattern(QImage::Format_RGB32), "jpeg", true), 24997), 96);
+    QByteArray noColourTable = ffmpegPicture(m_pictures.path(), QStringLiteral("no-table.gif"),
+                                             QStringLiteral("smptebars=size=64x48"), QStringLiteral("pal8"));
+    noColourTable[10] = char(noColourTable[10] & 0x7F);
+    QTest::addRow("GIF without a colour table") << noColourTable;
+    QTest::addRow("GIF cut in its header") << QByteArray("GIF89a\x40\x00\x30", 9);
+    QTest::addRow("WebP cut short") << QByteArray("RIFF\x40\x00\x00\x00WEBPVP8 ", 16);
+}
+
+void TestCoverTranscoder::refusedFormatGetsThePlaceholderSilently()
+{
+    QFETCH(QByteArray, picture);
+    expectPlaceholder(picture, {});
 }
 
 // Each scan of a progressive picture is a pass over its blocks, however little it holds: past the
@@ -868,16 +1144,18 @@ void TestCoverTranscoder::qtReadsOnlyFormatsItsBoundsCover_data()
     QTest::addRow("BMP, declares 8192 x 4097") << withBmpSize(bmp, 8192, 4097) << FallbackOutcome::tooCostly;
     QTest::addRow("CMYK JPEG, declares 6000 x 6000")
         << AudioFixtures::withJpegFrameSize(cmykJpeg(false), 6000, 6000) << FallbackOutcome::tooCostly;
-    QTest::addRow("GIF") << ffmpegPicture(m_pictures.path(), QStringLiteral("bars.gif"),
-                                          QStringLiteral("smptebars=size=64x48"), QStringLiteral("pal8"))
-                         << FallbackOutcome::tooCostly;
+    // Formats refused for what they are, not for their size: no picture.
+    QByteArray gifWithoutTable = ffmpegPicture(m_pictures.path(), QStringLiteral("bars.gif"),
+                                               QStringLiteral("smptebars=size=64x48"), QStringLiteral("pal8"));
+    gifWithoutTable[10] = char(gifWithoutTable[10] & 0x7F);
+    QTest::addRow("GIF the transcoder leaves") << gifWithoutTable << FallbackOutcome::unreadable;
     const QByteArray svg = AudioFixtures::layeredSvg(96, 2);
-    QTest::addRow("SVG") << svg << FallbackOutcome::tooCostly;
-    QTest::addRow("compressed SVG") << AudioFixtures::gzipped(m_pictures.path(), svg) << FallbackOutcome::tooCostly;
+    QTest::addRow("SVG") << svg << FallbackOutcome::unreadable;
+    QTest::addRow("compressed SVG") << AudioFixtures::gzipped(m_pictures.path(), svg) << FallbackOutcome::unreadable;
     QTest::addRow("SVG after an XML declaration") << QByteArray("<?xml version=\"1.0\"?>\n" + svg)
-                                                  << FallbackOutcome::tooCostly;
+                                                  << FallbackOutcome::unreadable;
     QTest::addRow("SVG showing a JPEG") << AudioFixtures::svgShowing(written(pattern(QImage::Format_RGB32), "jpeg"), 96)
-                                        << FallbackOutcome::tooCostly;
+                                        << FallbackOutcome::unreadable;
     QTest::addRow("not a picture") << QByteArray("just some text") << FallbackOutcome::unreadable;
 }
 
@@ -973,6 +1251,13 @@ void TestCoverTranscoder::theTranscoderReadsTheColoursUnderTransparency()
 void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder()
 {
     QFETCH(QByteArray, picture);
+    expectPlaceholder(picture, {QStringLiteral("封面图片过大，已跳过: Bomb_Cover.jpg")});
+}
+
+// A song with the picture as its cover gets the placeholder, with the console lines given and no
+// file in the cover cache.
+void TestCoverTranscoder::expectPlaceholder(const QByteArray &picture, const QStringList &lines)
+{
     QDir(coverFolder()).removeRecursively();
     const QString song = songWithCover(QStringLiteral("bomb.mp3"), QStringLiteral("Bomb"), QStringLiteral("Cover"),
                                        picture);
@@ -981,7 +1266,7 @@ void TestCoverTranscoder::costlyEmbeddedCoverGetsThePlaceholder()
     MusicFileScanner scanner;
     ConsoleCapture console;
     const std::optional<Song> read = scanner.extractMetadata(song);
-    QCOMPARE(console.finish(), QStringList{QStringLiteral("封面图片过大，已跳过: Bomb_Cover.jpg")});
+    QCOMPARE(console.finish(), lines);
     QVERIFY(read);
     QCOMPARE(read->coverImagePath(), Song::defaultCover);
     QVERIFY(QDir(coverFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());

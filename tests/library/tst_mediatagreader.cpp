@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 
 using Items = QList<MetadataItem>;
 Q_DECLARE_METATYPE(Items)
+using Commands = QList<QStringList>;
 
 namespace {
 
@@ -75,6 +77,8 @@ private slots:
     void missingFileFailsBeforeRouting();
     void realFormats_data();
     void realFormats();
+    void taggedByTools_data();
+    void taggedByTools();
     void rawAdtsStreams();
     void wavInfoChunk();
 
@@ -83,12 +87,24 @@ private:
 
     std::unique_ptr<TestEnvironment> m_environment;
     std::unique_ptr<QTemporaryDir> m_folder;
+    QTemporaryDir m_pictures;
     QString m_song;
 };
 
 void TestMediaTagReader::initTestCase()
 {
     m_environment = std::make_unique<TestEnvironment>();
+    // Pictures told apart by their sides: a front cover, a back cover, and the sources of a GIF and
+    // a WebP cover.
+    QVERIFY(m_pictures.isValid());
+    QVERIFY(AudioFixtures::writeFile(m_pictures.filePath(QStringLiteral("front.jpg")),
+                                     AudioFixtures::jpegImage(Qt::red, 40)));
+    QVERIFY(AudioFixtures::writeFile(m_pictures.filePath(QStringLiteral("back.jpg")),
+                                     AudioFixtures::jpegImage(Qt::blue, 24)));
+    QVERIFY(AudioFixtures::writeFile(m_pictures.filePath(QStringLiteral("gif-source.png")),
+                                     AudioFixtures::pngImage(Qt::green, 36)));
+    QVERIFY(AudioFixtures::writeFile(m_pictures.filePath(QStringLiteral("webp-source.png")),
+                                     AudioFixtures::pngImage(Qt::yellow, 28)));
 }
 
 void TestMediaTagReader::init()
@@ -398,6 +414,213 @@ void TestMediaTagReader::realFormats()
     const QString stored = scanner.coverCacheDirectory() + QLatin1Char('/') + cover;
     QCOMPARE(QImageReader(stored).format(), QByteArray("jpeg"));
     QVERIFY(Fixtures::similar(Fixtures::coverColour(stored), Qt::red));
+}
+
+// Files made and tagged as users' taggers make them: an MP3's text fields come from the first of its
+// ID3v2, APE and ID3v1 tags that has each, and every format gives one cover, the front cover
+// wherever it stands (else the first picture), in GIF and WebP too. In the commands, "%file" is the
+// song, "%wav" a second of tone, "%front" (40 x 40), "%back" (24 x 24), "%gif" (36 x 36) and
+// "%webp" (28 x 28) the pictures; the cover a row expects is named by its side.
+void TestMediaTagReader::taggedByTools_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<Commands>("commands");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<int>("coverSide"); // 0: no cover
+
+    const QString v1Title = QStringLiteral("V1 Title"), v1Artist = QStringLiteral("V1 Artist"),
+                  v1Album = QStringLiteral("V1 Album");
+    const QStringList lame{QStringLiteral("lame"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
+                           QStringLiteral("%wav"), QStringLiteral("%file")};
+    const QStringList lameId3v1Only{QStringLiteral("lame"), QStringLiteral("--quiet"), QStringLiteral("-b"),
+                                    QStringLiteral("128"), QStringLiteral("--id3v1-only"), QStringLiteral("--tt"),
+                                    v1Title, QStringLiteral("--ta"), v1Artist, QStringLiteral("--tl"), v1Album,
+                                    QStringLiteral("%wav"), QStringLiteral("%file")};
+    const QStringList id3v1{QStringLiteral("id3v2"), QStringLiteral("-1"), QStringLiteral("-t"), v1Title,
+                            QStringLiteral("-a"), v1Artist, QStringLiteral("-A"), v1Album, QStringLiteral("%file")};
+    QTest::addRow("MP3: ID3v1, then mp3gain in track mode")
+        << QStringLiteral("v1.mp3")
+        << Commands{lame, id3v1,
+                    {QStringLiteral("mp3gain"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-k"),
+                     QStringLiteral("%file")}}
+        << v1Title << v1Artist << v1Album << 0;
+    QTest::addRow("MP3: ID3v1 by lame, then mp3gain in album mode")
+        << QStringLiteral("v1.mp3")
+        << Commands{lameId3v1Only,
+                    {QStringLiteral("mp3gain"), QStringLiteral("-q"), QStringLiteral("-a"), QStringLiteral("-k"),
+                     QStringLiteral("%file")}}
+        << v1Title << v1Artist << v1Album << 0;
+    QTest::addRow("MP3: ID3v1, and an APE tag holding a title alone")
+        << QStringLiteral("ape.mp3")
+        << Commands{lameId3v1Only,
+                    {QStringLiteral("kid3-cli"), QStringLiteral("-c"), QStringLiteral("tag 3"), QStringLiteral("-c"),
+                     QStringLiteral("set title 'APE Title'"), QStringLiteral("-c"), QStringLiteral("save"),
+                     QStringLiteral("%file")}}
+        << QStringLiteral("APE Title") << v1Artist << v1Album << 0;
+    QTest::addRow("MP3: ID3v2 and ID3v1 disagreeing")
+        << QStringLiteral("both.mp3")
+        << Commands{lame, id3v1,
+                    {QStringLiteral("id3v2"), QStringLiteral("-2"), QStringLiteral("-t"), QStringLiteral("V2 Title"),
+                     QStringLiteral("-a"), QStringLiteral("V2 Artist"), QStringLiteral("-A"), QStringLiteral("V2 Album"),
+                     QStringLiteral("%file")}}
+        << QStringLiteral("V2 Title") << QStringLiteral("V2 Artist") << QStringLiteral("V2 Album") << 0;
+    QTest::addRow("MP3: ID3v2 without an album, ID3v1 with one")
+        << QStringLiteral("both.mp3")
+        << Commands{lame, id3v1,
+                    {QStringLiteral("id3v2"), QStringLiteral("-2"), QStringLiteral("-t"), QStringLiteral("V2 Title"),
+                     QStringLiteral("-a"), QStringLiteral("V2 Artist"), QStringLiteral("%file")}}
+        << QStringLiteral("V2 Title") << QStringLiteral("V2 Artist") << v1Album << 0;
+
+    const QString title = QStringLiteral("Song"), artist = QStringLiteral("Band"), album = QStringLiteral("Record");
+    const QStringList eyeD3Texts{QStringLiteral("eyeD3"), QStringLiteral("-Q"), QStringLiteral("-t"), title,
+                                 QStringLiteral("-a"), artist, QStringLiteral("-A"), album};
+    const QString eyeD3Front = QStringLiteral("--add-image=%front:FRONT_COVER:Front");
+    const QString eyeD3Back = QStringLiteral("--add-image=%back:BACK_COVER:Back");
+    QTest::addRow("MP3: front, then back")
+        << QStringLiteral("covers.mp3") << Commands{lame, eyeD3Texts + QStringList{eyeD3Front, eyeD3Back, QStringLiteral("%file")}}
+        << title << artist << album << 40;
+    QTest::addRow("MP3: back, then front")
+        << QStringLiteral("covers.mp3") << Commands{lame, eyeD3Texts + QStringList{eyeD3Back, eyeD3Front, QStringLiteral("%file")}}
+        << title << artist << album << 40;
+    QTest::addRow("MP3: a GIF cover")
+        << QStringLiteral("gif.mp3")
+        << Commands{lame,
+                    {QStringLiteral("ffmpeg"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-i"), QStringLiteral("%pictures/gif-source.png"), QStringLiteral("%gif")},
+                    {QStringLiteral("mid3v2"), QStringLiteral("-t"), title, QStringLiteral("-a"), artist,
+                     QStringLiteral("-A"), album, QStringLiteral("--picture=%gif:Cover:3:image/gif"),
+                     QStringLiteral("%file")}}
+        << title << artist << album << 36;
+
+    const QStringList aac{QStringLiteral("ffmpeg"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                          QStringLiteral("-i"), QStringLiteral("%wav"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                          QStringLiteral("%file")};
+    const QStringList atomicParsley{QStringLiteral("AtomicParsley"), QStringLiteral("%file"), QStringLiteral("--title"),
+                                    title, QStringLiteral("--artist"), artist, QStringLiteral("--album"), album};
+    const QStringList overWrite{QStringLiteral("--overWrite")};
+    QTest::addRow("M4A: front, then back")
+        << QStringLiteral("covers.m4a")
+        << Commands{aac, atomicParsley + QStringList{QStringLiteral("--artwork"), QStringLiteral("%front"),
+                                                     QStringLiteral("--artwork"), QStringLiteral("%back")} + overWrite}
+        << title << artist << album << 40;
+    // An MP4 cover list names no picture types: the first picture is the cover.
+    QTest::addRow("M4A: back, then front")
+        << QStringLiteral("covers.m4a")
+        << Commands{aac, atomicParsley + QStringList{QStringLiteral("--artwork"), QStringLiteral("%back"),
+                                                     QStringLiteral("--artwork"), QStringLiteral("%front")} + overWrite}
+        << title << artist << album << 24;
+
+    const QStringList wma{QStringLiteral("ffmpeg"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                          QStringLiteral("-i"), QStringLiteral("%wav"), QStringLiteral("-c:a"), QStringLiteral("wmav2"),
+                          QStringLiteral("-metadata"), QStringLiteral("title=") + title, QStringLiteral("-metadata"),
+                          QStringLiteral("artist=") + artist, QStringLiteral("-metadata"),
+                          QStringLiteral("album=") + album, QStringLiteral("%file")};
+    // kid3 stores the second picture it is given ahead of the first.
+    const auto kid3Pictures = [](const QString &first, int firstType, const QString &second, int secondType) {
+        return QStringList{QStringLiteral("kid3-cli"),
+                           QStringLiteral("-c"), QStringLiteral("set picture:'%1' 'First'").arg(first),
+                           QStringLiteral("-c"), QStringLiteral("set picture.pictureType %1").arg(firstType),
+                           QStringLiteral("-c"), QStringLiteral("set picture[1]:'%1' 'Second'").arg(second),
+                           QStringLiteral("-c"), QStringLiteral("set picture[1].pictureType %1").arg(secondType),
+                           QStringLiteral("%file")};
+    };
+    QTest::addRow("WMA: front, then back")
+        << QStringLiteral("covers.wma") << Commands{wma, kid3Pictures(QStringLiteral("%back"), 4, QStringLiteral("%front"), 3)}
+        << title << artist << album << 40;
+    QTest::addRow("WMA: back, then front")
+        << QStringLiteral("covers.wma") << Commands{wma, kid3Pictures(QStringLiteral("%front"), 3, QStringLiteral("%back"), 4)}
+        << title << artist << album << 40;
+
+    QTest::addRow("FLAC: a WebP cover")
+        << QStringLiteral("webp.flac")
+        << Commands{{QStringLiteral("cwebp"), QStringLiteral("-quiet"), QStringLiteral("%pictures/webp-source.png"),
+                     QStringLiteral("-o"), QStringLiteral("%webp")},
+                    {QStringLiteral("flac"), QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-T"),
+                     QStringLiteral("TITLE=") + title, QStringLiteral("-T"), QStringLiteral("ARTIST=") + artist,
+                     QStringLiteral("-T"), QStringLiteral("ALBUM=") + album,
+                     QStringLiteral("--picture=3|image/webp||28x28x24|%webp"), QStringLiteral("-o"),
+                     QStringLiteral("%file"), QStringLiteral("%wav")}}
+        << title << artist << album << 28;
+    const QStringList opusenc{QStringLiteral("opusenc"), QStringLiteral("--quiet"), QStringLiteral("--title"), title,
+                              QStringLiteral("--artist"), artist, QStringLiteral("--album"), album};
+    const QStringList opusInput{QStringLiteral("%wav"), QStringLiteral("%file")};
+    QTest::addRow("Opus in Ogg: back, then front")
+        << QStringLiteral("opus.ogg")
+        << Commands{opusenc + QStringList{QStringLiteral("--picture"), QStringLiteral("4||||%back"),
+                                          QStringLiteral("--picture"), QStringLiteral("%front")} + opusInput}
+        << title << artist << album << 40;
+    QTest::addRow("Opus in Ogg: a front cover")
+        << QStringLiteral("opus.ogg")
+        << Commands{opusenc + QStringList{QStringLiteral("--picture"), QStringLiteral("%front")} + opusInput}
+        << title << artist << album << 40;
+    const QStringList oggFlac{QStringLiteral("flac"), QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--ogg"),
+                              QStringLiteral("-T"), QStringLiteral("TITLE=") + title, QStringLiteral("-T"),
+                              QStringLiteral("ARTIST=") + artist, QStringLiteral("-T"), QStringLiteral("ALBUM=") + album,
+                              QStringLiteral("-o"), QStringLiteral("%file")};
+    QTest::addRow("FLAC in Ogg: back, then front")
+        << QStringLiteral("flac.ogg")
+        << Commands{oggFlac + QStringList{QStringLiteral("--picture=4||||%back"), QStringLiteral("--picture=%front"),
+                                          QStringLiteral("%wav")}}
+        << title << artist << album << 40;
+    QTest::addRow("FLAC in Ogg: a back cover alone")
+        << QStringLiteral("flac.ogg")
+        << Commands{oggFlac + QStringList{QStringLiteral("--picture=4||||%back"), QStringLiteral("%wav")}}
+        << title << artist << album << 24;
+}
+
+void TestMediaTagReader::taggedByTools()
+{
+    QFETCH(QString, fileName);
+    QFETCH(Commands, commands);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    QFETCH(QString, album);
+    QFETCH(int, coverSide);
+    for (const QStringList &command : commands) {
+        if (QStandardPaths::findExecutable(command.first()).isEmpty())
+            QSKIP(qPrintable(command.first() + QStringLiteral(" is not installed")));
+    }
+    const QString path = m_folder->filePath(fileName);
+    const QString wav = m_folder->filePath(QStringLiteral("tone.wav"));
+    QString error;
+    QVERIFY2(AudioFixtures::run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                                        QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                                                        QStringLiteral("16"), wav, QStringLiteral("synth"),
+                                                        QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")},
+                                &error),
+             qPrintable(error));
+    const auto filledIn = [&](QString argument) {
+        return argument.replace(QLatin1String("%file"), path)
+            .replace(QLatin1String("%wav"), wav)
+            .replace(QLatin1String("%front"), m_pictures.filePath(QStringLiteral("front.jpg")))
+            .replace(QLatin1String("%back"), m_pictures.filePath(QStringLiteral("back.jpg")))
+            .replace(QLatin1String("%gif"), m_folder->filePath(QStringLiteral("cover.gif")))
+            .replace(QLatin1String("%webp"), m_folder->filePath(QStringLiteral("cover.webp")))
+            .replace(QLatin1String("%pictures"), m_pictures.path());
+    };
+    for (const QStringList &command : commands) {
+        QStringList arguments;
+        for (const QString &argument : command.mid(1))
+            arguments << filledIn(argument);
+        QVERIFY2(AudioFixtures::run(command.first(), arguments, &error), qPrintable(error));
+    }
+
+    MusicFileScanner scanner;
+    const std::optional<Song> song = scanner.extractMetadata(path);
+    QVERIFY(song);
+    QCOMPARE(song->title(), title);
+    QCOMPARE(song->artist(), artist);
+    QCOMPARE(song->album(), album);
+    if (coverSide == 0) {
+        QCOMPARE(song->coverImagePath(), Song::defaultCover);
+        return;
+    }
+    QCOMPARE(song->coverImagePath(), MusicFileScanner::coverFileName(artist, album));
+    QImageReader stored(scanner.coverCacheDirectory() + QLatin1Char('/') + song->coverImagePath());
+    QCOMPARE(stored.format(), QByteArray("jpeg"));
+    QCOMPARE(stored.size(), QSize(coverSide, coverSide));
 }
 
 void TestMediaTagReader::rawAdtsStreams()
