@@ -27,6 +27,8 @@ PACKAGES=(
   # tests: fixture encoders, benchmarks, fuzzing, the desktop-entry check
   sox libsox-fmt-all flac vorbis-tools ffmpeg lame libjpeg-turbo-progs libbenchmark-dev clang-14 libclang-rt-14-dev
   desktop-file-utils
+  # tests: MP3s as other tools leave them (track gain, a layer II encoder, an APE tag with a cover)
+  mp3gain twolame python3-mutagen
   # tests: holding a launch in a system call, to open the moment between its lock and its socket
   strace
   # tests: a display with OpenGL, where Qt Quick's render loop choice shows

@@ -46,15 +46,19 @@ struct AudioStart
 
 // Where the length of the MPEG audio stream on the device (from its first byte) must be counted
 // because neither a header frame nor the first frame's rate would tell it: a Xing, Info or VBRI
-// frame gives the frame count but the audio does not end, within a few frames, where its byte count
-// says; or no such frame gives it, and the rate differs between the frames looked at (the first
-// few dozen, and a few places through the stream). None for every other stream, and for bytes that
-// hold no MPEG audio. Costs a few small reads.
+// frame gives the frame count but its audio is not seen to end where its byte count says (see
+// endsAsStated); or no such frame gives it, and the rate differs between the frames looked at (the
+// first few dozen, and a few places through the stream), or a place holds frames of another stream.
+// None for every other stream, and for bytes that hold no MPEG audio. Costs a few small reads.
 std::optional<AudioStart> needsCount(QIODevice &device);
 
 // Whether the audio that a Xing, Info or VBRI frame at `headerStart` leads, stating `frames` frames
-// in `bytes` bytes from its own first byte, ends there within a few frames: the file is not cut
-// short, and no frames of a song joined on go on past it. Costs one small read near the end.
+// in `bytes` bytes from its own first byte, ends there within a few frames: whole frames of the
+// header frame's stream run up to that point, so the file is neither cut short nor filled there
+// with zeros or a tag, no frames of another stream end it, and no frames of a song joined on follow,
+// straight on or behind the tags that end a song (ID3v1, APE, Lyrics3v2) and start one (ID3v2).
+// False where no frame header starts at `headerStart`. Costs one small read at the header frame,
+// one near the end, and one past each large tag that follows it.
 bool endsAsStated(QIODevice &device, qint64 headerStart, quint32 frames, quint32 bytes);
 
 // The stream's length in seconds: each frame's samples over its own sample rate, counted from the
