@@ -407,6 +407,8 @@ bool endsAsStated(QIODevice &device, qint64 headerStart, quint32 frames, quint32
         return true;
     // The header frame's own header tells its stream; where none starts there, the caller's
     // place is wrong and the full decision finds the header frame itself.
+    if (headerStart < 0 || headerStart > device.size() - headerSize)
+        return false;
     StreamWindow head(device, headerStart, headerSize);
     const auto stream = head.ensure(headerSize) ? parseHeader(head.data()) : std::nullopt;
     return stream

@@ -41,6 +41,8 @@ enum class Change {
     preallocated,      // a download received to half, in a file pre-allocated with zeros to its whole size
     cutThenApeCover,   // the first 80 %, then an APE tag with a cover of 300,000 bytes written by mutagen
     concatenated,      // the second song joined on by ffmpeg's concat demuxer, under one header frame
+    joinedBehindApeCover, // the second song behind the first one's APE tag with no header and a 200,000-byte cover
+    apeHeaderTooLarge,    // an APE tag's header after the last frame, claiming 4 GiB
 };
 
 // Where the length a row expects is what ffmpeg decodes of the file: it no longer holds the
@@ -179,6 +181,14 @@ QByteArray changed(QByteArray bytes, Change change, const QByteArray &second)
         return bytes.left(bytes.size() * 8 / 10); // the tag is written onto the file
     case Change::concatenated:
         return bytes; // made from the files
+    case Change::joinedBehindApeCover:
+        return bytes + apeTag(200000) + second;
+    case Change::apeHeaderTooLarge: {
+        QByteArray header = apeTag().right(32);
+        qToLittleEndian<quint32>(0xFFFFFFFF, header.data() + 12);
+        qToLittleEndian<quint32>(0xA0000000, header.data() + 20); // a header, of a tag that has one
+        return bytes + header + apeTag();
+    }
     }
     return bytes;
 }
@@ -312,6 +322,10 @@ void TestMp3Length::lengthIsTheFramesTime_data()
     const QString xingShorter = noise(QStringLiteral("xing-shorter"), {.seconds = 3.0, .headerFrame = true});
     row("Xing frames, two songs joined", xing, Change::joined, true, xingShorter);
     row("Xing frames, the second song behind an ID3v2 tag", xing, Change::joinedBehindTag, true, xingShorter);
+    row("Xing frames, the second song behind an APE tag with a cover and no header", xing, Change::joinedBehindApeCover, true,
+        xingShorter);
+    // A tag that claims more than the file holds is passed over no further.
+    row("Xing frame, an APE tag claiming 4 GiB after", xing, Change::apeHeaderTooLarge, false);
     row("Info frames, two songs joined", info, Change::joined, true,
         noise(QStringLiteral("info-shorter"), {.seconds = 3.0, .varyingRate = false, .headerFrame = true}));
     row("lame, two tagged songs joined", lameTagged, Change::joined, true, lameTagged);
