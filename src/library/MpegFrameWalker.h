@@ -9,9 +9,9 @@ class QIODevice;
 // Reads MPEG audio (layers I to III of MPEG-1, 2 and 2.5: mp3 and its kin) by its 4-byte frame
 // headers. Where no Xing, Info or VBRI frame leads the audio, TagLib, and GStreamer at first, take
 // the first frame's bit rate as the whole stream's; where the rate varies, that length can be off
-// several times. Where such a header frame no longer describes the file (a download cut short,
-// songs joined with the first one's header frame kept), its length is as wrong. Both are counted
-// here from the frames instead.
+// several times. Where such a header frame no longer describes the file (a download cut short or
+// filled with zeros, songs joined with the first one's header frame kept, parts of two sample rates
+// under one), its length is as wrong. Both are counted here from the frames instead.
 namespace MpegFrameWalker {
 
 constexpr int headerSize = 4;
