@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the library's FLAC, Ogg, raw ADTS and MPEG audio frame readers, its
 # cache reader, its cover transcoder and the LRC lyric parser with clang and runs each for a short,
-# bounded time on seeds made from real files (flac, metaflac, oggenc, vorbiscomment, ffmpeg, cjpeg,
-# jpegtran, gifsicle, cwebp, img2webp), small cache documents and a lyric file.
+# bounded time on seeds made from real files (flac, metaflac, oggenc, vorbiscomment, ffmpeg, lame,
+# mp3gain, cjpeg, jpegtran, gifsicle, cwebp, img2webp), small cache documents and a lyric file.
 # Fails on any crash, sanitizer report, leak, slow input or memory above the limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,6 +69,27 @@ ffmpeg "${noise[@]}" -ar 22050 -c:a libmp3lame -q:a 4 -metadata title=Seed -id3v
   "$seeds/xing-22k.mp3"
 cat "$seeds/xing.mp3" "$seeds/xing-22k.mp3" >"$seeds/xing-joined.mp3"
 head -c 3000 "$seeds/xing.mp3" >"$seeds/xing-cut.mp3"
+# The tags that may stand where a header frame says its audio ends: songs tagged by lame and given
+# track gain by mp3gain (an APE tag with its header, then an ID3v1 tag) joined; the same with a
+# Lyrics3v2 tag before each ID3v1 tag, and with an APE tag of no header; and a download cut short in
+# a file pre-allocated with zeros to its whole size.
+ffmpeg "${noise[@]}" "$seeds/noise.wav"
+lame --quiet -V 2 --add-id3v2 --tt Seed "$seeds/noise.wav" "$seeds/lame-tagged.mp3"
+cp "$seeds/lame-tagged.mp3" "$seeds/gained.mp3"
+mp3gain -q -r -k "$seeds/gained.mp3" >/dev/null
+cat "$seeds/gained.mp3" "$seeds/gained.mp3" >"$seeds/gained-joined.mp3"
+lyrics='LYRICSBEGININD0000210LYR00011[00:01]Seed'
+before_id3v1() { head -c -128 "$1"; printf '%b' "$2"; tail -c 128 "$1"; }
+before_id3v1 "$seeds/lame-tagged.mp3" "$lyrics$(printf '%06d' ${#lyrics})LYRICS200" >"$seeds/lyrics.mp3"
+cat "$seeds/lyrics.mp3" "$seeds/lyrics.mp3" >"$seeds/lyrics-joined.mp3"
+# One item ("Title": "Seed") and the footer: version 2000, 50 bytes of items and footer, one item.
+ape_item='\x04\0\0\0\0\0\0\0Title\0Seed'
+ape_footer='APETAGEX\xd0\x07\0\0\x32\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0'
+before_id3v1 "$seeds/lame-tagged.mp3" "$ape_item$ape_footer" >"$seeds/ape-no-header.mp3"
+cat "$seeds/ape-no-header.mp3" "$seeds/ape-no-header.mp3" >"$seeds/ape-no-header-joined.mp3"
+size=$(stat -c %s "$seeds/lame-tagged.mp3")
+head -c $((size / 2)) "$seeds/lame-tagged.mp3" >"$seeds/preallocated.mp3"
+truncate -s "$size" "$seeds/preallocated.mp3"
 
 mkdir -p "$work"/corpus-{picture_block,comment_list,ogg_pages,tag_file,library_cache,lyrics,adts_frames,mpeg_frames}
 mkdir -p "$work/corpus-cover_transcoder"
@@ -90,6 +111,7 @@ printf '\x00\x00\x00\x00\x00\x00\xf8\x3f[ti:Seed]\n[ar:Someone]\n[00:01.00]First
   >"$work/corpus-lyrics/song.lrc"
 cp "$seeds/plain.aac" "$seeds/tagged.aac" "$work/corpus-adts_frames/"
 cp "$seeds/varying.mp3" "$seeds/varying-mpeg25.mp3" "$seeds/xing.mp3" "$seeds/xing-joined.mp3" "$seeds/xing-cut.mp3" \
+  "$seeds/gained-joined.mp3" "$seeds/lyrics-joined.mp3" "$seeds/ape-no-header-joined.mp3" "$seeds/preallocated.mp3" \
   "$work/corpus-mpeg_frames/"
 # Cover pictures of the kinds tags carry: PNG in RGB and in a palette with a transparent entry,
 # baseline, progressive (one with a stray byte) and greyscale JPEG. At 320 x 240 their JPEG outgrows the first output buffer.

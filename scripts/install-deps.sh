@@ -27,8 +27,9 @@ PACKAGES=(
   # tests: fixture encoders, benchmarks, fuzzing, the desktop-entry check
   sox libsox-fmt-all flac vorbis-tools ffmpeg lame libjpeg-turbo-progs libbenchmark-dev clang-14 libclang-rt-14-dev
   desktop-file-utils
-  # tests: files tagged as users' taggers tag them, and GIF and WebP covers (still and animated)
-  id3v2 mp3gain eyed3 python3-mutagen opus-tools kid3-cli atomicparsley webp gifsicle
+  # tests: files tagged as users' taggers tag them, GIF and WebP covers (still and animated), and MP3s
+  # as other tools leave them (track gain, a layer II encoder, an APE tag with a cover)
+  id3v2 mp3gain eyed3 python3-mutagen opus-tools kid3-cli atomicparsley webp gifsicle twolame
   # tests: holding a launch in a system call, to open the moment between its lock and its socket
   strace
   # tests: a display with OpenGL, where Qt Quick's render loop choice shows

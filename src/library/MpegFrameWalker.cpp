@@ -47,8 +47,24 @@ constexpr qint64 statedEndSlackFrames = 4;
 // MPEG-2.5 layer II at 160 kbit/s and 8,000 Hz, padded.
 constexpr qint64 largestFrameLength = 2881;
 constexpr qint64 id3v1Size = 128;
-// A song joined on may carry a tag of its own behind one that a tool put between the songs.
-constexpr int mostTagsBetweenSongs = 4;
+// The tags that may end a song (APE, Lyrics3v2, ID3v1, and an ID3v2 tag put at its end) and those
+// that may start the next (ID3v2, a second one where a tool put one between the songs).
+constexpr int mostTagsBetweenSongs = 6;
+// An APE tag: a 32-byte header (optional) and footer, "APETAGEX" then a version, the size of the
+// items and the footer, the item count and flags, little-endian; each item a value size, flags, a
+// key of printable ASCII ended by a zero byte, then the value.
+constexpr qint64 apeFrameSize = 32;
+constexpr quint32 apeIsHeader = 1u << 29;
+constexpr quint32 apeItemFlags = 0x7; // read-only and the item's type; the others are not set in an item
+constexpr qint64 apeLongestKey = 255;
+constexpr int mostApeItems = 256;
+// A Lyrics3v2 tag: "LYRICSBEGIN", fields of a 3-letter name, a 5-digit size and the text, then the
+// 6-digit size of all that and "LYRICS200".
+constexpr qint64 lyricsBeginSize = 11;
+constexpr qint64 lyricsFieldHeaderSize = 8;
+constexpr qint64 lyricsEndSize = 15;
+constexpr qint64 lyricsLongest = 999999;
+constexpr int mostLyricsFields = 16;
 
 // What a Xing, Info or VBRI frame in front of the audio tells, looked for as TagLib does: its tag
 // anywhere in the first frame, and a Xing or Info frame, whether usable or not, ends the search.
@@ -145,63 +161,179 @@ bool keepsRate(StreamWindow &window, const FrameHeader &reference, int count)
     return true;
 }
 
-// Whether the rate differs from the first audio frame's in a few places spread over the stream
-// after the first frames.
+// Whether `count` whole frames of the stream follow one another from the window's position.
+bool runsOn(StreamWindow &window, const FrameHeader &stream, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const auto frame = window.ensure(headerSize) ? parseHeader(window.data()) : std::nullopt;
+        if (!frame || !frame->sameStream(stream) || !window.ensure(frame->length))
+            return false;
+        window.advance(frame->length);
+    }
+    return true;
+}
+
+// Whether the first audio frame's rate does not hold in a few places spread over the stream after
+// the first frames: the bit rate differs there, or frames of another stream (another sample rate,
+// version or layer: a part of another kind joined on) run there.
 bool rateVariesFurtherOn(QIODevice &device, qint64 audioStart, qint64 size, const FrameHeader &first)
 {
     for (int place = 1; place <= placesSampled; ++place) {
         StreamWindow window(device, audioStart + (size - audioStart) / (placesSampled + 1) * place,
                             qMax(leastPlaceChunk, placeFrames * first.length));
-        if (findFramePair(window, &first, placeSearch) && !keepsRate(window, first, framesSampledAtPlace))
+        const auto found = findFramePair(window, nullptr, placeSearch);
+        if (!found)
+            continue;
+        if (found->sameStream(first) ? !keepsRate(window, first, framesSampledAtPlace)
+                                     : runsOn(window, *found, framesSampledAtPlace))
             return true;
     }
     return false;
 }
 
-// Whether MPEG frames follow at the window's position: a frame pair of any stream, straight on or
-// behind the tags of songs joined: the first one's ID3v1 tag, the ID3v2 tags in front of the next.
-bool framesFollow(QIODevice &device, StreamWindow &window)
+// Whether the text stands `at` bytes from the window's position.
+bool holds(const StreamWindow &window, QByteArrayView text, qint64 at = 0)
 {
-    if (window.ensure(id3v1Size) && std::memcmp(window.data(), "TAG", 3) == 0)
-        window.advance(id3v1Size);
-    std::optional<StreamWindow> afterTag;
-    StreamWindow *at = &window;
-    for (int tags = 0;; ++tags) {
-        if (!at->ensure(headerSize))
-            return false;
-        if (framePairAt(*at, nullptr))
-            return true;
-        const qint64 tag = id3v2TagAt(*at);
-        if (tag == 0 || tags == mostTagsBetweenSongs)
-            return false;
-        const qint64 next = at->position() + tag;
-        afterTag.emplace(device, next, leastPlaceChunk);
-        at = &*afterTag;
+    return window.available() >= at + text.size()
+           && QByteArrayView(reinterpret_cast<const char *>(window.data()) + at, text.size()) == text;
+}
+
+// The number in the `count` decimal digits at the bytes, or -1 where any is no digit.
+qint64 decimalAt(const uchar *digits, int count)
+{
+    qint64 value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return -1;
+        value = value * 10 + (digits[i] - '0');
     }
+    return value;
+}
+
+// The length of the APE tag whose items start at the window's position, with no header in front:
+// its items are walked to the footer. 0 where they do not lead to one.
+qint64 apeItemsAndFooter(StreamWindow &window, qint64 size)
+{
+    const qint64 start = window.position();
+    for (int items = 0; items <= mostApeItems; ++items) {
+        if (window.ensure(apeFrameSize) && holds(window, "APETAGEX"))
+            return window.position() + apeFrameSize - start;
+        // An item's key ends within its 256 bytes, or before the end of the file.
+        window.ensure(8 + apeLongestKey + 1);
+        if (items == mostApeItems || window.available() < 8 + 3)
+            return 0;
+        const quint32 valueSize = qFromLittleEndian<quint32>(window.data());
+        if ((qFromLittleEndian<quint32>(window.data() + 4) & ~apeItemFlags) != 0)
+            return 0;
+        const uchar *key = window.data() + 8;
+        const qint64 keyRoom = qMin(window.available() - 8, apeLongestKey + 1);
+        qint64 keyLength = 0;
+        while (keyLength < keyRoom && key[keyLength] >= 0x20 && key[keyLength] <= 0x7E)
+            ++keyLength;
+        if (keyLength < 2 || keyLength == keyRoom || key[keyLength] != 0)
+            return 0;
+        const qint64 next = window.position() + 8 + keyLength + 1 + qint64(valueSize);
+        if (next > size)
+            return 0;
+        window.moveTo(next);
+    }
+    return 0;
+}
+
+// The length of the Lyrics3v2 tag at the window's position, walked field by field to its end,
+// whose size must name the fields passed; 0 where none starts there.
+qint64 lyrics3v2Tag(StreamWindow &window, qint64 size)
+{
+    if (!window.ensure(lyricsBeginSize) || !holds(window, "LYRICSBEGIN"))
+        return 0;
+    const qint64 start = window.position();
+    window.advance(lyricsBeginSize);
+    for (int fields = 0; fields <= mostLyricsFields; ++fields) {
+        const qint64 fieldsLength = window.position() - start;
+        if (fieldsLength > lyricsLongest || !window.ensure(lyricsFieldHeaderSize))
+            return 0;
+        if (window.ensure(lyricsEndSize) && holds(window, "LYRICS200", 6))
+            return decimalAt(window.data(), 6) == fieldsLength ? fieldsLength + lyricsEndSize : 0;
+        const uchar *name = window.data();
+        const qint64 fieldSize = decimalAt(name + 3, 5);
+        const auto isLetter = [](uchar c) { return c >= 'A' && c <= 'Z'; };
+        if (fields == mostLyricsFields || !isLetter(name[0]) || !isLetter(name[1]) || !isLetter(name[2]) || fieldSize < 0)
+            return 0;
+        const qint64 next = window.position() + lyricsFieldHeaderSize + fieldSize;
+        if (next > size)
+            return 0;
+        window.moveTo(next);
+    }
+    return 0;
+}
+
+// The length of a tag that can end a song or start one at the window's position (ID3v1, APE with
+// or without its header, Lyrics3v2, ID3v2), or 0 where none starts there or it claims more than
+// the file holds. Leaves the window anywhere in the tag.
+qint64 songTagAt(StreamWindow &window, qint64 size)
+{
+    const qint64 left = size - window.position();
+    window.ensure(apeFrameSize);
+    qint64 length = 0;
+    if (holds(window, "TAG")) {
+        length = id3v1Size;
+    } else if (holds(window, "ID3")) {
+        length = id3v2TagAt(window);
+    } else if (holds(window, "LYRICSBEGIN")) {
+        length = lyrics3v2Tag(window, size);
+    } else if (holds(window, "APETAGEX") && window.available() >= apeFrameSize) {
+        // A header tells the size of all; a footer alone here ends a tag with no items.
+        const quint32 flags = qFromLittleEndian<quint32>(window.data() + 20);
+        const qint64 itemsAndFooter = qFromLittleEndian<quint32>(window.data() + 12);
+        length = flags & apeIsHeader ? (itemsAndFooter >= apeFrameSize ? apeFrameSize + itemsAndFooter : 0) : apeFrameSize;
+    } else {
+        length = apeItemsAndFooter(window, size);
+    }
+    return length <= left ? length : 0;
+}
+
+// Whether MPEG frames follow at the window's position: a frame pair of any stream, straight on or
+// behind the tags that end one song and start the next.
+bool framesFollow(StreamWindow &window, qint64 size)
+{
+    for (int tags = 0; window.ensure(headerSize); ++tags) {
+        if (framePairAt(window, nullptr))
+            return true;
+        const qint64 at = window.position();
+        const qint64 tag = tags < mostTagsBetweenSongs ? songTagAt(window, size) : 0;
+        if (tag == 0)
+            return false;
+        window.moveTo(at + tag);
+    }
+    return false;
 }
 
 // Whether the audio that a header frame at `headerStart` leads ends, within a few frames, where its
-// byte count says: the file is not cut short, and no frames go on past that point, as where songs
-// were joined with the first one's header frame kept. An ID3v1, APE or Lyrics tag, padding or junk
-// after the audio is no frame. Costs one small read near the end.
-bool endsAsStated(QIODevice &device, qint64 headerStart, const HeaderFrame &stated, qint64 size)
+// byte count says. Only positive evidence keeps the header frame: whole frames of its own stream
+// (the header frame's version, layer and sample rate) run from before that point up to within a
+// few frames of it, and no frames follow there, straight on or behind tags. Anything else at that
+// point (zeros of a download pre-allocated, a tag written onto a file cut short, junk, the end of
+// the file) or frames of another stream there (parts of two sample rates joined under one right
+// header frame) means the frames are counted. Costs one small read near the end, and one past
+// each large tag that follows.
+bool endsAsStated(QIODevice &device, qint64 headerStart, const HeaderFrame &stated, const FrameHeader &stream,
+                  qint64 size)
 {
     const qint64 end = headerStart + stated.bytes;
     // The counts are outside input: an average no frame can have must not size the read.
     const qint64 slack = statedEndSlackFrames * qBound<qint64>(1, stated.bytes / stated.frames, largestFrameLength);
     if (size < end - slack)
         return false;
-    StreamWindow window(device, qMax(headerStart, end - slack), 2 * slack + leastPlaceChunk);
-    const auto last = findFramePair(window, nullptr, slack);
-    if (!last)
-        return true;
+    StreamWindow window(device, qMax(headerStart, end - 2 * slack), 3 * slack + leastPlaceChunk);
+    if (!findFramePair(window, &stream, slack))
+        return false;
     while (window.position() <= end + slack && window.ensure(headerSize)) {
         const auto frame = parseHeader(window.data());
-        if (!frame || !frame->sameStream(*last) || !window.ensure(frame->length))
+        if (!frame || !frame->sameStream(stream) || !window.ensure(frame->length))
             break;
         window.advance(frame->length);
     }
-    return window.position() <= end + slack && !framesFollow(device, window);
+    return window.position() >= end - slack && window.position() <= end + slack && !framesFollow(window, size);
 }
 
 // The time of the frames from the window's position to the last whole one, each of its own samples
@@ -273,7 +405,15 @@ bool endsAsStated(QIODevice &device, qint64 headerStart, quint32 frames, quint32
 {
     if (device.isSequential() || frames == 0 || bytes == 0)
         return true;
-    return endsAsStated(device, headerStart, HeaderFrame{HeaderFrame::givesLength, frames, bytes}, device.size());
+    // The header frame's own header tells its stream; where none starts there, the caller's
+    // place is wrong and the full decision finds the header frame itself.
+    if (headerStart < 0 || headerStart > device.size() - headerSize)
+        return false;
+    StreamWindow head(device, headerStart, headerSize);
+    const auto stream = head.ensure(headerSize) ? parseHeader(head.data()) : std::nullopt;
+    return stream
+           && endsAsStated(device, headerStart, HeaderFrame{HeaderFrame::givesLength, frames, bytes}, *stream,
+                           device.size());
 }
 
 std::optional<AudioStart> needsCount(QIODevice &device)
@@ -298,7 +438,8 @@ std::optional<AudioStart> needsCount(QIODevice &device)
     const HeaderFrame header = headerFrameIn(QByteArrayView(window.data(), first->length));
     // A header frame that no longer describes the file (cut short, or songs joined) has its audio
     // counted whatever the rate does.
-    const bool stale = header.kind == HeaderFrame::givesLength && !endsAsStated(device, window.position(), header, size);
+    const bool stale =
+        header.kind == HeaderFrame::givesLength && !endsAsStated(device, window.position(), header, *first, size);
     if (header.kind == HeaderFrame::givesLength && !stale)
         return std::nullopt;
     // The frame pair found holds the first audio frame either way.

@@ -9,9 +9,9 @@ class QIODevice;
 // Reads MPEG audio (layers I to III of MPEG-1, 2 and 2.5: mp3 and its kin) by its 4-byte frame
 // headers. Where no Xing, Info or VBRI frame leads the audio, TagLib, and GStreamer at first, take
 // the first frame's bit rate as the whole stream's; where the rate varies, that length can be off
-// several times. Where such a header frame no longer describes the file (a download cut short,
-// songs joined with the first one's header frame kept), its length is as wrong. Both are counted
-// here from the frames instead.
+// several times. Where such a header frame no longer describes the file (a download cut short or
+// filled with zeros, songs joined with the first one's header frame kept, parts of two sample rates
+// under one), its length is as wrong. Both are counted here from the frames instead.
 namespace MpegFrameWalker {
 
 constexpr int headerSize = 4;
@@ -46,15 +46,19 @@ struct AudioStart
 
 // Where the length of the MPEG audio stream on the device (from its first byte) must be counted
 // because neither a header frame nor the first frame's rate would tell it: a Xing, Info or VBRI
-// frame gives the frame count but the audio does not end, within a few frames, where its byte count
-// says; or no such frame gives it, and the rate differs between the frames looked at (the first
-// few dozen, and a few places through the stream). None for every other stream, and for bytes that
-// hold no MPEG audio. Costs a few small reads.
+// frame gives the frame count but its audio is not seen to end where its byte count says (see
+// endsAsStated); or no such frame gives it, and the rate differs between the frames looked at (the
+// first few dozen, and a few places through the stream), or a place holds frames of another stream.
+// None for every other stream, and for bytes that hold no MPEG audio. Costs a few small reads.
 std::optional<AudioStart> needsCount(QIODevice &device);
 
 // Whether the audio that a Xing, Info or VBRI frame at `headerStart` leads, stating `frames` frames
-// in `bytes` bytes from its own first byte, ends there within a few frames: the file is not cut
-// short, and no frames of a song joined on go on past it. Costs one small read near the end.
+// in `bytes` bytes from its own first byte, ends there within a few frames: whole frames of the
+// header frame's stream run up to that point, so the file is neither cut short nor filled there
+// with zeros or a tag, no frames of another stream end it, and no frames of a song joined on follow,
+// straight on or behind the tags that end a song (ID3v1, APE, Lyrics3v2) and start one (ID3v2).
+// False where no frame header starts at `headerStart`. Costs one small read at the header frame,
+// one near the end, and one past each large tag that follows it.
 bool endsAsStated(QIODevice &device, qint64 headerStart, quint32 frames, quint32 bytes);
 
 // The stream's length in seconds: each frame's samples over its own sample rate, counted from the

@@ -50,6 +50,19 @@ bool StreamWindow::ensure(qint64 count)
     return true;
 }
 
+void StreamWindow::moveTo(qint64 position)
+{
+    if (position >= m_start && position <= m_start + m_buffer.size()) {
+        m_offset = position - m_start;
+        return;
+    }
+    m_buffer.clear();
+    m_offset = 0;
+    m_start = position;
+    // A device that is no file is read where it stands.
+    m_ended = position < 0 || (m_descriptor < 0 && !m_device.seek(position));
+}
+
 qint64 StreamWindow::readChunk(char *into, qint64 at)
 {
     if (m_descriptor < 0)

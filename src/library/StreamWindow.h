@@ -26,6 +26,9 @@ public:
     qint64 available() const { return m_buffer.size() - m_offset; }
     const uchar *data() const { return reinterpret_cast<const uchar *>(m_buffer.constData()) + m_offset; }
     void advance(qint64 count) { m_offset += count; }
+    // Goes on from the device position, keeping what is buffered where it holds the position: a
+    // jump over a large tag reads nothing of it.
+    void moveTo(qint64 position);
     // The device position of the current offset.
     qint64 position() const { return m_start + m_offset; }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -758,22 +759,29 @@ bool makeJoinedMp3(const QString &path, double firstSeconds, double secondSecond
     return made;
 }
 
-bool makeLameMp3(const QString &path, double seconds, bool cover, QString *error)
+bool makeLameMp3(const QString &path, const LameMp3 &lame, QString *error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QDir().mkpath(folder);
     const QString wav = path + QStringLiteral(".wav");
     const QString jpeg = path + QStringLiteral(".jpg");
-    QStringList arguments{QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("4")};
-    if (cover)
-        arguments << QStringLiteral("--ti") << jpeg << QStringLiteral("--tt") << QStringLiteral("Noise");
+    QStringList arguments = QStringList{QStringLiteral("--quiet")} << lame.options;
+    if (!lame.title.isEmpty() || lame.cover) {
+        arguments << QStringLiteral("--add-id3v2") << QStringLiteral("--tt")
+                  << (lame.title.isEmpty() ? QStringLiteral("Noise") : lame.title);
+    }
+    if (lame.cover)
+        arguments << QStringLiteral("--ti") << jpeg;
+    const QStringList sound = lame.tone ? QStringList{QStringLiteral("sine"), QStringLiteral("440")}
+                                        : QStringList{QStringLiteral("pinknoise")};
     const bool made =
         run(QStringLiteral("sox"),
-            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"),
-             QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"), QString::number(seconds),
-             QStringLiteral("pinknoise"), QStringLiteral("vol"), QStringLiteral("0.5")},
+            QStringList{QStringLiteral("-n"), QStringLiteral("-r"), QString::number(lame.sampleRate), QStringLiteral("-c"),
+                        QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"),
+                        QString::number(lame.seconds)}
+                << sound << QStringLiteral("vol") << QStringLiteral("0.5"),
             error)
-        && (!cover
+        && (!lame.cover
             || run(QStringLiteral("ffmpeg"),
                    {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
                     QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("mandelbrot=s=500x500"),
@@ -783,6 +791,92 @@ bool makeLameMp3(const QString &path, double seconds, bool cover, QString *error
     QFile::remove(wav);
     QFile::remove(jpeg);
     return made;
+}
+
+bool makeTwolameMp2(const QString &path, int sampleRate, int bitrate, double seconds, QString *error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString wav = path + QStringLiteral(".wav");
+    const bool made =
+        run(QStringLiteral("sox"),
+            {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(sampleRate), QStringLiteral("-c"), QStringLiteral("2"),
+             QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"), QString::number(seconds),
+             QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")},
+            error)
+        && run(QStringLiteral("twolame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QString::number(bitrate), wav, path},
+               error);
+    QFile::remove(wav);
+    return made;
+}
+
+bool applyMp3Gain(const QString &path, QString *error)
+{
+    return run(QStringLiteral("mp3gain"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-k"), path}, error);
+}
+
+bool addApeCover(const QString &path, int coverSize, QString *error)
+{
+    // Debian's python3 is the one that has its python3-mutagen, whatever else the PATH holds. The
+    // cover's bytes come from a fixed seed, so that the file is the same at every run.
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    const QString script = QStringLiteral(
+        "import random, sys\n"
+        "from mutagen.apev2 import APEv2, APEValue, BINARY\n"
+        "bytes_ = random.Random(7).randbytes(int(sys.argv[2]))\n"
+        "tag = APEv2()\n"
+        "tag['Title'] = 'Cut short'\n"
+        "tag['Cover Art (Front)'] = APEValue(b'cover.jpg\\0' + bytes_, BINARY)\n"
+        "tag.save(sys.argv[1])\n");
+    return run(python.isEmpty() ? QStringLiteral("python3") : python,
+               {QStringLiteral("-c"), script, path, QString::number(coverSize)}, error);
+}
+
+bool concatenateMp3s(const QString &path, const QStringList &parts, QString *error)
+{
+    const QString list = path + QStringLiteral(".txt");
+    QByteArray lines;
+    for (const QString &part : parts)
+        lines += "file '" + QFile::encodeName(QFileInfo(part).absoluteFilePath()) + "'\n";
+    const bool made = writeFile(list, lines)
+                      && run(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                              QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"),
+                              list, QStringLiteral("-c"), QStringLiteral("copy"), path},
+                             error);
+    QFile::remove(list);
+    return made;
+}
+
+bool makeGainedSongsJoined(const QString &path, double firstSeconds, double secondSeconds, QString *error)
+{
+    const QString first = path + QStringLiteral(".first.mp3");
+    const QString second = path + QStringLiteral(".second.mp3");
+    const bool made =
+        makeLameMp3(first,
+                    {.seconds = firstSeconds, .options = {QStringLiteral("-V"), QStringLiteral("2")}, .title = QStringLiteral("One")},
+                    error)
+        && makeLameMp3(second,
+                       {.seconds = secondSeconds, .tone = true, .options = {QStringLiteral("-b"), QStringLiteral("192")},
+                        .title = QStringLiteral("Two")},
+                       error)
+        && applyMp3Gain(first, error) && applyMp3Gain(second, error)
+        && writeFile(path, readFile(first) + readFile(second));
+    QFile::remove(first);
+    QFile::remove(second);
+    return made;
+}
+
+bool makeUntoldLengthMp3(const QString &path, UntoldLengthMp3 kind, QString *error)
+{
+    switch (kind) {
+    case UntoldLengthMp3::varyingRate:
+        return makeNoiseMp3(path, {.seconds = 20.0}, error);
+    case UntoldLengthMp3::joined:
+        return makeJoinedMp3(path, 12.0, 8.0, error);
+    case UntoldLengthMp3::joinedAfterMp3gain:
+        return makeGainedSongsJoined(path, 12.0, 8.0, error);
+    }
+    return false;
 }
 
 double mp3DecodedSeconds(const QString &path, QString *error)

@@ -148,10 +148,43 @@ bool makeLamemp3encMp3(const QString &path, int buffers, QString *error = nullpt
 // joins them: the first one's Xing frame still tells only its own length.
 bool makeJoinedMp3(const QString &path, double firstSeconds, double secondSeconds, QString *error = nullptr);
 
-// An MP3 made by the lame command line at a varying rate, of pink noise at 44,100 Hz, with a
-// Xing frame and its LAME tag; with `cover`, an ID3v2 tag holding a 500 x 500 JPEG cover in front
-// and an ID3v1 tag after, as lame writes them.
-bool makeLameMp3(const QString &path, double seconds, bool cover, QString *error = nullptr);
+// An MP3 made by the lame command line, with a Xing frame and its LAME tag unless the options say
+// otherwise (-t).
+struct LameMp3
+{
+    double seconds = 3.0;
+    int sampleRate = 44100;
+    bool tone = false; // a 440 Hz sine, else pink noise
+    QStringList options{QStringLiteral("-V"), QStringLiteral("4")}; // the rate: "-V 2", "-b 192"...
+    QString title = {}; // where set, an ID3v2 tag in front and an ID3v1 tag after, as lame writes them
+    bool cover = false; // a 500 x 500 JPEG cover in the ID3v2 tag (titled "Noise" where no title is set)
+};
+bool makeLameMp3(const QString &path, const LameMp3 &lame, QString *error = nullptr);
+
+// An MPEG-1 layer II file made by twolame at the bit rate (kbit/s), of a 440 Hz tone: no header frame.
+bool makeTwolameMp2(const QString &path, int sampleRate, int bitrate, double seconds, QString *error = nullptr);
+
+// Track gain applied by mp3gain as users run it (-r -k): the audio stays, and an APE tag with its
+// figures goes after the audio, in front of an ID3v1 tag.
+bool applyMp3Gain(const QString &path, QString *error = nullptr);
+
+// An APEv2 tag holding a title and a binary front cover of `coverSize` bytes, written onto the file
+// by mutagen as a tagger writes it.
+bool addApeCover(const QString &path, int coverSize, QString *error = nullptr);
+
+// The MP3s joined by ffmpeg's concat demuxer with the frames copied, as `ffmpeg -f concat -c copy`
+// does: one Xing or Info frame in front, with the counts of all the frames.
+bool concatenateMp3s(const QString &path, const QStringList &parts, QString *error = nullptr);
+
+// Two songs made by lame and tagged (a varying-rate one of noise, then a constant-rate one of a
+// tone), each given track gain by mp3gain, joined as `cat` joins them.
+bool makeGainedSongsJoined(const QString &path, double firstSeconds, double secondSeconds, QString *error = nullptr);
+
+// MP3s of 20 s whose length GStreamer's parser does not tell: a varying rate with no header frame,
+// where it estimates from the first frames; and two songs of 12 and 8 s joined with the first one's
+// Xing frame kept (makeJoinedMp3, or makeGainedSongsJoined), where it takes the first one's.
+enum class UntoldLengthMp3 { varyingRate, joined, joinedAfterMp3gain };
+bool makeUntoldLengthMp3(const QString &path, UntoldLengthMp3 kind, QString *error = nullptr);
 
 // The seconds of audio ffmpeg decodes from an MP3's frames, whatever rates they change to, the
 // encoder's delay and padding included, or -1.

@@ -36,7 +36,22 @@ enum class Change {
     joined,            // a second song's file straight after the first, as `cat` joins them
     joinedBehindTag,   // the second song behind an ID3v2 tag of its own, as tagged songs are joined
     headerFrameAbsurd, // the Xing or Info frame claims one frame of 4 GiB
+    megabyteOfZerosAfter,
+    lyricsBeforeId3v1, // a Lyrics3v2 tag before the ID3v1 tag, as older taggers wrote it; in each song where two are joined
+    preallocated,      // a download received to half, in a file pre-allocated with zeros to its whole size
+    cutThenApeCover,   // the first 80 %, then an APE tag with a cover of 300,000 bytes written by mutagen
+    concatenated,      // the second song joined on by ffmpeg's concat demuxer, under one header frame
+    joinedBehindApeCover, // the second song behind the first one's APE tag with no header and a 200,000-byte cover
+    apeHeaderTooLarge,    // an APE tag's header after the last frame, claiming 4 GiB
 };
+
+// Where the length a row expects is what ffmpeg decodes of the file: it no longer holds the
+// encoder's frames as they were.
+bool decodedWhole(Change change, const QString &second)
+{
+    return change == Change::cutTo60Percent || change == Change::cutToHalf || change == Change::preallocated
+           || change == Change::cutThenApeCover || !second.isEmpty();
+}
 
 QByteArray junk(int size)
 {
@@ -74,6 +89,21 @@ QByteArray apeTag(int coverSize = 0)
     qToLittleEndian<quint32>(quint32(items.size() + 32), footer.data() + 12);
     qToLittleEndian<quint32>(coverSize > 0 ? 2 : 1, footer.data() + 16);
     return items + footer;
+}
+
+// A Lyrics3v2 tag with an indications field and two timed lines.
+QByteArray lyrics3v2Tag()
+{
+    const QByteArray lines("[00:01]First line\r\n[00:02]Second line");
+    const QByteArray body = "LYRICSBEGIN" "IND00002" "10" "LYR" + QByteArray::number(lines.size()).rightJustified(5, '0') + lines;
+    return body + QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200";
+}
+
+// The song with a Lyrics3v2 tag put before its ID3v1 tag.
+QByteArray withLyrics(QByteArray song)
+{
+    const qsizetype id3v1 = song.size() - 128;
+    return id3v1 >= 0 && song.mid(id3v1, 3) == "TAG" ? song.insert(id3v1, lyrics3v2Tag()) : song;
 }
 
 // An ID3v2.3 tag whose body is `size` bytes of padding.
@@ -138,6 +168,27 @@ QByteArray changed(QByteArray bytes, Change change, const QByteArray &second)
         return bytes + second;
     case Change::joinedBehindTag:
         return bytes + id3v2Tag(4990) + second;
+    case Change::megabyteOfZerosAfter:
+        return bytes + QByteArray(1024 * 1024, '\0');
+    case Change::lyricsBeforeId3v1:
+        return withLyrics(bytes) + (second.isEmpty() ? QByteArray() : withLyrics(second));
+    case Change::preallocated: {
+        // head -c 50 %, then truncate -s to the whole size.
+        const qsizetype size = bytes.size();
+        return bytes.left(size / 2) + QByteArray(size - size / 2, '\0');
+    }
+    case Change::cutThenApeCover:
+        return bytes.left(bytes.size() * 8 / 10); // the tag is written onto the file
+    case Change::concatenated:
+        return bytes; // made from the files
+    case Change::joinedBehindApeCover:
+        return bytes + apeTag(200000) + second;
+    case Change::apeHeaderTooLarge: {
+        QByteArray header = apeTag().right(32);
+        qToLittleEndian<quint32>(0xFFFFFFFF, header.data() + 12);
+        qToLittleEndian<quint32>(0xA0000000, header.data() + 20); // a header, of a tag that has one
+        return bytes + header + apeTag();
+    }
     }
     return bytes;
 }
@@ -191,6 +242,9 @@ private slots:
 
 private:
     QString noise(const QString &name, const NoiseMp3 &made);
+    QString lame(const QString &name, const AudioFixtures::LameMp3 &made);
+    QString gainedCopy(const QString &path); // a copy given track gain by mp3gain
+    QString twolame(const QString &name, int sampleRate, int bitrate, double seconds);
 
     std::unique_ptr<TestEnvironment> m_environment;
 };
@@ -224,7 +278,7 @@ void TestMp3Length::lengthIsTheFramesTime_data()
     if (!AudioFixtures::makeLamemp3encMp3(lamemp3enc, 200, &error))
         qWarning().noquote() << error;
     const QString lameTagged = m_environment->root() + QStringLiteral("/made/lame-tagged.mp3");
-    if (!QFile::exists(lameTagged) && !AudioFixtures::makeLameMp3(lameTagged, 3.0, true, &error))
+    if (!QFile::exists(lameTagged) && !AudioFixtures::makeLameMp3(lameTagged, {.seconds = 3.0, .cover = true}, &error))
         qWarning().noquote() << error;
     const QString xing = noise(QStringLiteral("xing"), {.headerFrame = true});
     const QString info = noise(QStringLiteral("info"), {.varyingRate = false, .headerFrame = true});
@@ -268,6 +322,10 @@ void TestMp3Length::lengthIsTheFramesTime_data()
     const QString xingShorter = noise(QStringLiteral("xing-shorter"), {.seconds = 3.0, .headerFrame = true});
     row("Xing frames, two songs joined", xing, Change::joined, true, xingShorter);
     row("Xing frames, the second song behind an ID3v2 tag", xing, Change::joinedBehindTag, true, xingShorter);
+    row("Xing frames, the second song behind an APE tag with a cover and no header", xing, Change::joinedBehindApeCover, true,
+        xingShorter);
+    // A tag that claims more than the file holds is passed over no further.
+    row("Xing frame, an APE tag claiming 4 GiB after", xing, Change::apeHeaderTooLarge, false);
     row("Info frames, two songs joined", info, Change::joined, true,
         noise(QStringLiteral("info-shorter"), {.seconds = 3.0, .varyingRate = false, .headerFrame = true}));
     row("lame, two tagged songs joined", lameTagged, Change::joined, true, lameTagged);
@@ -275,6 +333,63 @@ void TestMp3Length::lengthIsTheFramesTime_data()
         noise(QStringLiteral("loud-48k"), {.seconds = 3.0, .sampleRate = 48000}));
     row("Xing frames, 48,000 and 22,050 Hz joined", noise(QStringLiteral("xing-48k"), {.sampleRate = 48000, .headerFrame = true}),
         Change::joined, true, noise(QStringLiteral("xing-22k"), {.seconds = 3.0, .sampleRate = 22050, .headerFrame = true}));
+
+    // Where a header frame says its audio ends, only frames of its stream running up to that point
+    // keep its length; tags, zeros or the frames of another stream there have the frames counted,
+    // and so do songs joined on behind the tags that end one song and start the next.
+    const QString tagged = lame(QStringLiteral("lame-v2-tagged"), {.seconds = 6.0, .options = {QStringLiteral("-V"), QStringLiteral("2")}, .title = QStringLiteral("One")});
+    const QString taggedConstant = lame(QStringLiteral("lame-192-tagged"),
+                                        {.seconds = 4.0, .tone = true, .options = {QStringLiteral("-b"), QStringLiteral("192")},
+                                         .title = QStringLiteral("Two")});
+    const QString gained = gainedCopy(tagged);
+    const QString gainedConstant = gainedCopy(taggedConstant);
+    row("lame, two tagged songs joined after mp3gain", gained, Change::joined, true, gainedConstant);
+    row("lame, two tagged songs joined, a Lyrics3v2 tag in each", tagged, Change::lyricsBeforeId3v1, true, taggedConstant);
+    const QString plain = lame(QStringLiteral("lame-v2"), {.seconds = 6.0, .options = {QStringLiteral("-V"), QStringLiteral("2")}});
+    row("lame, a pre-allocated download received to half", plain, Change::preallocated, true);
+    row("lame, cut to 80 %, then an APE tag with a cover", plain, Change::cutThenApeCover, true);
+    const QStringList noHeaderFrame{QStringLiteral("-t")};
+    row("lame, constant rates with no header frame, 44,100 and 48,000 Hz joined",
+        lame(QStringLiteral("lame-128-44k"), {.seconds = 6.0, .tone = true, .options = QStringList{QStringLiteral("-b"), QStringLiteral("128")} << noHeaderFrame}),
+        Change::joined, true,
+        lame(QStringLiteral("lame-192-48k"), {.seconds = 4.0, .sampleRate = 48000, .tone = true, .options = QStringList{QStringLiteral("-b"), QStringLiteral("192")} << noHeaderFrame}));
+    row("twolame, layer II, 48,000 and 44,100 Hz joined", twolame(QStringLiteral("twolame-48k"), 48000, 192, 6.0),
+        Change::joined, true, twolame(QStringLiteral("twolame-44k"), 44100, 128, 4.0));
+    // One Info frame with the right counts over both, taken at the first one's sample rate: the
+    // frames at its end tell.
+    row("ffmpeg's concat, Info frame over 44,100 and 48,000 Hz", noise(QStringLiteral("info-44k"), {.seconds = 6.0, .varyingRate = false, .headerFrame = true}),
+        Change::concatenated, true, noise(QStringLiteral("info-48k"), {.seconds = 4.0, .sampleRate = 48000, .varyingRate = false, .headerFrame = true}));
+    // Whole files keep the header frame's length, whatever follows their audio.
+    row("lame, tagged, after mp3gain", gained, Change::none, false);
+    row("lame, tagged, a Lyrics3v2 tag before the ID3v1 tag", tagged, Change::lyricsBeforeId3v1, false);
+    row("lame, 1 MB of zeros after", plain, Change::megabyteOfZerosAfter, false);
+}
+
+QString TestMp3Length::lame(const QString &name, const AudioFixtures::LameMp3 &made)
+{
+    const QString path = m_environment->root() + QStringLiteral("/made/") + name + QStringLiteral(".mp3");
+    QString error;
+    if (!QFile::exists(path) && !AudioFixtures::makeLameMp3(path, made, &error))
+        qWarning().noquote() << error;
+    return path;
+}
+
+QString TestMp3Length::gainedCopy(const QString &path)
+{
+    const QString copy = path.chopped(4) + QStringLiteral("-mp3gain.mp3");
+    QString error;
+    if (!QFile::exists(copy) && (!QFile::copy(path, copy) || !AudioFixtures::applyMp3Gain(copy, &error)))
+        qWarning().noquote() << "mp3gain:" << error;
+    return copy;
+}
+
+QString TestMp3Length::twolame(const QString &name, int sampleRate, int bitrate, double seconds)
+{
+    const QString path = m_environment->root() + QStringLiteral("/made/") + name + QStringLiteral(".mp2");
+    QString error;
+    if (!QFile::exists(path) && !AudioFixtures::makeTwolameMp2(path, sampleRate, bitrate, seconds, &error))
+        qWarning().noquote() << error;
+    return path;
 }
 
 void TestMp3Length::lengthIsTheFramesTime()
@@ -283,10 +398,17 @@ void TestMp3Length::lengthIsTheFramesTime()
     QFETCH(int, change);
     QFETCH(QString, second);
     QFETCH(bool, counted);
-    const QByteArray bytes = changed(readFile(encoded), Change(change), second.isEmpty() ? QByteArray() : readFile(second));
+    QByteArray bytes = changed(readFile(encoded), Change(change), second.isEmpty() ? QByteArray() : readFile(second));
     const QString path = m_environment->root() + QStringLiteral("/changed/") + QFileInfo(encoded).completeBaseName()
                          + QString::number(change) + QStringLiteral(".mp3");
     QVERIFY(AudioFixtures::writeFile(path, bytes));
+    QString error;
+    if (Change(change) == Change::cutThenApeCover || Change(change) == Change::concatenated) {
+        QVERIFY2(Change(change) == Change::cutThenApeCover ? AudioFixtures::addApeCover(path, 300000, &error)
+                                                           : AudioFixtures::concatenateMp3s(path, {encoded, second}, &error),
+                 qPrintable(error));
+        bytes = readFile(path);
+    }
 
     // The scan's reader of mp3 files.
     const auto source = TagLibMetadataSource::open(OpenedAudioFile(path));
@@ -297,13 +419,12 @@ void TestMp3Length::lengthIsTheFramesTime()
     // Within a frame of the frames ffmpeg reads from the encoder's file; where the file was cut or
     // joined, within a frame a song of what all its frames decode to (ffmpeg decodes the header
     // frame of a song joined on, or drops it).
-    QString error;
     const auto first = firstFrame(readFile(encoded));
     QVERIFY(first);
     double frameTime = double(first->samples) / first->sampleRate;
     double expected = 0;
     int songs = 1;
-    if (Change(change) == Change::cutTo60Percent || Change(change) == Change::cutToHalf || !second.isEmpty()) {
+    if (decodedWhole(Change(change), second)) {
         if (!second.isEmpty()) {
             const auto next = firstFrame(readFile(second));
             QVERIFY(next);
@@ -352,6 +473,14 @@ void TestMp3Length::decisionReadsLittleOfAFileThatNeedsNoCount_data()
     const QString joined = m_environment->root() + QStringLiteral("/changed/xing-minute-joined.mp3");
     AudioFixtures::writeFile(joined, changed(readFile(xingMinute), Change::joined, readFile(xingMinute)));
     QTest::newRow("Xing frames, two songs joined, counted") << joined << true << qint64(64 * 1024);
+    // Whatever follows the audio of a whole file is read no further than the tag that ends it.
+    const QString gained =
+        gainedCopy(lame(QStringLiteral("lame-v2-tagged-minute"),
+                        {.seconds = 60.0, .options = {QStringLiteral("-V"), QStringLiteral("2")}, .title = QStringLiteral("One")}));
+    QTest::newRow("lame, tagged, after mp3gain") << gained << false << qint64(32 * 1024);
+    const QString zeros = m_environment->root() + QStringLiteral("/changed/xing-minute-zeros.mp3");
+    AudioFixtures::writeFile(zeros, changed(readFile(xingMinute), Change::megabyteOfZerosAfter, {}));
+    QTest::newRow("Xing frame, 1 MB of zeros after") << zeros << false << qint64(32 * 1024);
 }
 
 void TestMp3Length::decisionReadsLittleOfAFileThatNeedsNoCount()

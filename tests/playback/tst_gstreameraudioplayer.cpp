@@ -116,34 +116,35 @@ private slots:
     // GStreamer estimates a third of its length: the player's length is the one counted from its
     // frames in memory, and unknown when it is streamed (the song's own is taken then); a seek far
     // past the estimate plays the song's true rest.
-    // A varying rate with no header frame, or two songs joined behind the first one's Xing frame:
-    // GStreamer's own length would be the first frames' estimate, or the first song's.
+    // A varying rate with no header frame, or two songs joined behind the first one's Xing frame,
+    // straight on or behind the tags mp3gain leaves at the end of each: GStreamer's own length would
+    // be the first frames' estimate, or the first song's.
     void anMp3OfUntoldLengthHasItsCountedLength_data()
     {
-        QTest::addColumn<bool>("joined");
+        using enum AudioFixtures::UntoldLengthMp3;
+        QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("inMemory");
         QTest::addColumn<bool>("lengthKnown");
-        QTest::newRow("varying rate, in memory") << false << true << true;
-        QTest::newRow("varying rate, streamed") << false << false << false;
-        QTest::newRow("two songs joined, in memory") << true << true << true;
-        QTest::newRow("two songs joined, streamed") << true << false << false;
+        QTest::newRow("varying rate, in memory") << int(varyingRate) << true << true;
+        QTest::newRow("varying rate, streamed") << int(varyingRate) << false << false;
+        QTest::newRow("two songs joined, in memory") << int(joined) << true << true;
+        QTest::newRow("two songs joined, streamed") << int(joined) << false << false;
+        QTest::newRow("two songs joined after mp3gain, in memory") << int(joinedAfterMp3gain) << true << true;
     }
     void anMp3OfUntoldLengthHasItsCountedLength()
     {
-        QFETCH(bool, joined);
+        QFETCH(int, kind);
         QFETCH(bool, inMemory);
         QFETCH(bool, lengthKnown);
-        const QString path = m_env->root() + (joined ? QStringLiteral("/joined.mp3") : QStringLiteral("/varying.mp3"));
+        const QString path = m_env->root() + QStringLiteral("/untold-%1.mp3").arg(kind);
         QString error;
-        if (!QFile::exists(path)) {
-            QVERIFY2(joined ? AudioFixtures::makeJoinedMp3(path, 12.0, 8.0, &error)
-                            : AudioFixtures::makeNoiseMp3(path, {.seconds = 20.0}, &error),
-                     qPrintable(error));
-        }
+        if (!QFile::exists(path))
+            QVERIFY2(AudioFixtures::makeUntoldLengthMp3(path, AudioFixtures::UntoldLengthMp3(kind), &error), qPrintable(error));
         const double frameTime = 1152.0 / 44100.0;
         const double length = AudioFixtures::mp3DecodedSeconds(path, &error);
         QVERIFY2(length > 0, qPrintable(error));
-        const double tolerance = (joined ? 2 : 1) * frameTime; // a frame a song
+        const bool twoSongs = AudioFixtures::UntoldLengthMp3(kind) != AudioFixtures::UntoldLengthMp3::varyingRate;
+        const double tolerance = (twoSongs ? 2 : 1) * frameTime; // a frame a song
 
         const auto player = inMemory ? m_factory.createFromData(contents(path), QStringLiteral("MP3"), &error)
                                      : m_factory.createFromFile(path, &error);

@@ -386,28 +386,31 @@ private slots:
 
     // An MP3 from a library read before such lengths were counted: its song still holds the length
     // from the first frame's rate (a varying rate with no Xing frame), a third of the real one, or
-    // the first song's (two songs joined behind its Xing frame). The player bar, the seek range and
-    // MPRIS have the counted length all the same, and a position past the cached length is reached.
+    // the first song's (two songs joined behind its Xing frame, straight on or behind the tags that
+    // mp3gain leaves at the end of each). The player bar, the seek range and MPRIS have the counted
+    // length all the same, and a position past the cached length is reached.
     void anMp3OfUntoldLengthPublishesItsCountedLength_data()
     {
-        QTest::addColumn<bool>("joined");
+        using enum AudioFixtures::UntoldLengthMp3;
+        QTest::addColumn<int>("kind");
         QTest::addColumn<double>("cachedLength");
-        QTest::newRow("varying rate") << false << 6.0;
-        QTest::newRow("two songs joined") << true << 12.0;
+        QTest::newRow("varying rate") << int(varyingRate) << 6.0;
+        QTest::newRow("two songs joined") << int(joined) << 12.0;
+        QTest::newRow("two songs joined after mp3gain") << int(joinedAfterMp3gain) << 12.0;
     }
     void anMp3OfUntoldLengthPublishesItsCountedLength()
     {
-        QFETCH(bool, joined);
+        QFETCH(int, kind);
         QFETCH(double, cachedLength);
-        const QString title = joined ? QStringLiteral("Joined") : QStringLiteral("Varying");
+        const QString titles[] = {QStringLiteral("Varying"), QStringLiteral("Joined"), QStringLiteral("Joined after mp3gain")};
+        const QString title = titles[kind];
         const QString path = m_env->root() + QStringLiteral("/music/") + title + QStringLiteral(".mp3");
         QString error;
-        QVERIFY2(joined ? AudioFixtures::makeJoinedMp3(path, 12.0, 8.0, &error)
-                        : AudioFixtures::makeNoiseMp3(path, {.seconds = 20.0}, &error),
-                 qPrintable(error));
+        QVERIFY2(AudioFixtures::makeUntoldLengthMp3(path, AudioFixtures::UntoldLengthMp3(kind), &error), qPrintable(error));
         const double length = AudioFixtures::mp3DecodedSeconds(path, &error);
         QVERIFY2(length > 0, qPrintable(error));
-        const double tolerance = (joined ? 2 : 1) * 1152.0 / 44100.0; // a frame a song
+        const bool twoSongs = AudioFixtures::UntoldLengthMp3(kind) != AudioFixtures::UntoldLengthMp3::varyingRate;
+        const double tolerance = (twoSongs ? 2 : 1) * 1152.0 / 44100.0; // a frame a song
         const Song song(title, QStringLiteral("Artist"), QStringLiteral("Album"), 1, 2024, QStringLiteral("Test"),
                         cachedLength, path, Song::defaultCover);
         const Song next = tone(QStringLiteral("After ") + title, QStringLiteral("wav"), 0.3);
