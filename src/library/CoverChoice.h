@@ -13,12 +13,14 @@ public:
     // Offered in the order the file holds them.
     void offer(Picture picture, bool isFrontCover)
     {
-        if (m_front || (m_chosen && !isFrontCover))
+        if (!wants(isFrontCover))
             return;
         m_chosen = std::move(picture);
         m_front = isFrontCover;
     }
 
+    // Whether a picture of the kind would be taken: a caller may spare copying one that would not.
+    bool wants(bool isFrontCover) const { return !m_front && (!m_chosen || isFrontCover); }
     // A front cover is chosen: no later picture can change the choice.
     bool settled() const { return m_front; }
     const std::optional<Picture> &chosen() const { return m_chosen; }

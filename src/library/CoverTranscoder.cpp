@@ -360,14 +360,11 @@ namespace CoverTranscoder {
 Result toJpeg(QByteArrayView picture, int quality)
 {
     // A GIF's or WebP's first frame is decoded whole, within the bounds, before the writer starts.
-    FirstFrame::Result frame;
-    if (FirstFrame::isGifOrWebp(picture)) {
-        frame = FirstFrame::decode(picture);
-        if (frame.outcome == FirstFrame::Outcome::tooCostly)
-            return {Outcome::tooCostly, {}};
-        if (frame.outcome != FirstFrame::Outcome::decoded)
-            return {Outcome::unhandled, {}};
-    }
+    FirstFrame::Result frame = FirstFrame::decode(picture);
+    if (frame.outcome == FirstFrame::Outcome::tooCostly)
+        return {Outcome::tooCostly, {}};
+    if (frame.outcome == FirstFrame::Outcome::damaged)
+        return {Outcome::unhandled, {}};
     // Outside the struct the jumps leave, and freed on every way out.
     QByteArray jpeg;
     Transcode t{};

@@ -369,11 +369,6 @@ void Frame::canvasRow(int y, unsigned char *rgb) const
         std::memcpy(out + qsizetype(x) * 3, palette.data() + row[x] * 3, 3);
 }
 
-bool isGifOrWebp(QByteArrayView picture)
-{
-    return isGif(picture) || isWebp(picture);
-}
-
 Result decode(QByteArrayView picture)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(picture.data());

@@ -44,9 +44,6 @@ struct Result
     Frame frame;
 };
 
-// Whether the bytes start as a GIF or a WebP picture does.
-bool isGifOrWebp(QByteArrayView picture);
-
 Result decode(QByteArrayView picture);
 
 } // namespace FirstFrame

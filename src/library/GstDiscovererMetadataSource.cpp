@@ -77,12 +77,13 @@ std::optional<QByteArray> imageBytes(const GstTagList *tags)
         GstSample *sample = nullptr;
         if (!gst_tag_list_get_sample_index(tags, GST_TAG_IMAGE, i, &sample))
             continue;
-        if (GstBuffer *buffer = gst_sample_get_buffer(sample)) {
+        const bool front = isFrontCover(sample);
+        GstBuffer *buffer = choice.wants(front) ? gst_sample_get_buffer(sample) : nullptr;
+        if (buffer) {
             GstMapInfo map;
             if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
                 if (map.size > 0)
-                    choice.offer(QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size)),
-                                 isFrontCover(sample));
+                    choice.offer(QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size)), front);
                 gst_buffer_unmap(buffer, &map);
             }
         }

@@ -420,18 +420,13 @@ std::optional<AudioStart> needsCount(QIODevice &device)
 {
     if (device.isSequential())
         return std::nullopt;
-    StreamWindow head(device, 0, firstChunk);
-    const qint64 tag = id3v2TagAt(head);
+    StreamWindow window(device, 0, firstChunk);
+    const qint64 tag = id3v2TagAt(window);
     const qint64 size = device.size();
     if (tag >= size)
         return std::nullopt;
     // A small tag ends within the first read already; past a large one (a cover) reading starts anew.
-    std::optional<StreamWindow> afterTag;
-    if (tag < head.available())
-        head.advance(tag);
-    else
-        afterTag.emplace(device, tag, firstChunk);
-    StreamWindow &window = afterTag ? *afterTag : head;
+    window.moveTo(tag);
     const auto first = findFramePair(window, nullptr, firstFrameSearch);
     if (!first)
         return std::nullopt;
