@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace FolderBookmark {
@@ -70,6 +71,26 @@ std::optional<Resolution> resolve(const QByteArray &bookmark, QString *error)
                            || now->inode != object->value(inodeKey).toInteger();
     }
     return resolution;
+}
+
+bool holdsNothing(const QString &path)
+{
+    DIR *directory = ::opendir(QFile::encodeName(path).constData());
+    if (!directory)
+        return false;
+    // The first entry past "." and ".." answers, so a huge folder is not read through. A read
+    // that fails (readdir answers nothing and sets errno) has not shown the folder empty.
+    bool empty = true;
+    errno = 0;
+    while (const dirent *entry = ::readdir(directory)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    const bool readThrough = errno == 0;
+    ::closedir(directory);
+    return empty && readThrough;
 }
 
 bool startAccess(const QString &path)

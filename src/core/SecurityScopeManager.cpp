@@ -22,6 +22,11 @@ bool isInside(const QString &filePath, const QString &folderPath)
         return true;
     return filePath.at(folderPath.size()) == QLatin1Char('/');
 }
+
+QString keepingBookmarkLine()
+{
+    return QStringLiteral("[Security] Keeping bookmark - the folder will be tried again at the next launch");
+}
 } // namespace
 
 SecurityScopeManager &SecurityScopeManager::shared()
@@ -87,16 +92,19 @@ void SecurityScopeManager::restoreAccess()
         clearStoredFolder();
         return;
     }
-    if (resolved->stale) {
-        Console::printLine(QStringLiteral("[Security] Bookmark is stale, clearing settings"));
-        clearStoredFolder();
-        return;
-    }
     // A drive not yet mounted, a share that is down or a folder moved for a while: the choice is
     // kept, and this run goes without a folder.
     if (!QFileInfo::exists(resolved->path)) {
         Console::printLine(QStringLiteral("[Security] Music folder path no longer exists: ") + resolved->path);
-        Console::printLine(QStringLiteral("[Security] Keeping bookmark - the folder will be tried again at the next launch"));
+        Console::printLine(keepingBookmarkLine());
+        return;
+    }
+    // A mount point stands as an empty folder of its own while its drive is out. Scanning it would
+    // show an empty library and overwrite the drive's cached one.
+    if (resolved->stale && FolderBookmark::holdsNothing(resolved->path)) {
+        Console::printLine(QStringLiteral("[Security] Music folder stands empty, its drive may not be mounted: ")
+                           + resolved->path);
+        Console::printLine(keepingBookmarkLine());
         return;
     }
     const QUrl folderUrl = QUrl::fromLocalFile(resolved->path);
@@ -106,8 +114,19 @@ void SecurityScopeManager::restoreAccess()
         clearStoredFolder();
         return;
     }
+    // The same folder, mounted again under new numbers: the next launch compares with today's.
+    if (resolved->stale)
+        renewBookmark(resolved->path);
     publishFolder(folderUrl);
     Console::printLine(QStringLiteral("[Security] Restored access to: ") + resolved->path);
+}
+
+void SecurityScopeManager::renewBookmark(const QString &path)
+{
+    if (const auto bookmark = FolderBookmark::create(path, nullptr)) {
+        UserDefaults::setValue(bookmarkKey, *bookmark);
+        UserDefaults::sync();
+    }
 }
 
 void SecurityScopeManager::clearStoredFolder()

@@ -16,10 +16,11 @@ struct SecurityScopeError
 
 // Keeps the access to the music folder across launches. The folder is kept as a bookmark (our
 // own small JSON record of path, device and inode) in the user defaults, restored when the
-// manager is made, and published as musicFolderURL; "access" means a readable directory. A
-// bookmark that cannot be read, names another folder now or is refused access is forgotten; one
-// whose folder is merely absent is kept for the next launch. It is the only place that starts or
-// stops folder access.
+// manager is made, and published as musicFolderURL; "access" means a readable directory. The
+// folder is known by its path: one mounted again under new device or inode numbers is restored
+// and its bookmark renewed. A bookmark that cannot be read or is refused access is forgotten; one
+// whose folder is absent, or stands empty under new numbers (a mount point whose drive is out), is
+// kept for the next launch. It is the only place that starts or stops folder access.
 class SecurityScopeManager : public QObject
 {
     Q_OBJECT
@@ -61,6 +62,7 @@ signals:
 private:
     void restoreAccess();
     void clearStoredFolder();
+    void renewBookmark(const QString &path);
     void publishFolder(const QUrl &folderUrl);
 
     mutable QMutex m_lock; // guards m_accessedURLs only

@@ -2,13 +2,19 @@
 #include "FolderBookmark.h"
 #include "SecurityScopeManager.h"
 #include "TestEnvironment.h"
+#include "UnprivilegedScope.h"
 #include "UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 class SecurityScopeTest : public QObject
 {
@@ -84,87 +90,167 @@ private slots:
         QVERIFY(keysStored());
     }
 
-    void failedRestore_data()
+    // What the next launch does with the chosen folder "Music" after a change between launches.
+    void restoreAtLaunch_data()
     {
-        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("change");
         QTest::addColumn<QStringList>("expected"); // "%1" stands for the folder's path
+        QTest::addColumn<bool>("restored");
         QTest::addColumn<bool>("keysKept");
+        QTest::addColumn<bool>("renewed"); // the stored bookmark made again with today's numbers
 
+        const QString restoredLine = QStringLiteral("[Security] Restored access to: %1");
         const QString keeping = QStringLiteral("[Security] Keeping bookmark - the folder will be tried again at the next launch");
-        QTest::newRow("unreadable bookmark") << "corrupt"
-                                             << QStringList{QStringLiteral("[Security] Error resolving bookmark: "
-                                                                           "The bookmark data isn't in the correct format.")}
-                                             << false;
-        QTest::newRow("folder replaced") << "replaced"
-                                         << QStringList{QStringLiteral("[Security] Bookmark is stale, clearing settings")}
-                                         << false;
+        const QStringList standsEmpty{QStringLiteral("[Security] Music folder stands empty, its drive may not be mounted: %1"),
+                                      keeping};
+        const QStringList missing{QStringLiteral("[Security] Music folder path no longer exists: %1"), keeping};
+        const QStringList denied{QStringLiteral("[Security] Failed to restore access to: %1"),
+                                 QStringLiteral("[Security] Clearing bookmark - permission denied")};
+
+        QTest::newRow("nothing changed") << "none" << QStringList{restoredLine} << true << true << false;
+        // A drive mounted again: another loop or USB device, or the fresh inodes of exFAT and FAT.
+        QTest::newRow("device number changed") << "device" << QStringList{restoredLine} << true << true << true;
+        QTest::newRow("inode changed") << "inode" << QStringList{restoredLine} << true << true << true;
+        // Emptied by the user: the same folder, scanned and shown empty.
+        QTest::newRow("emptied in place") << "emptied" << QStringList{restoredLine} << true << true << false;
+        // A mount point standing empty while its drive is out: away, then back.
+        QTest::newRow("empty stand-in, then the folder back") << "stand-in" << standsEmpty << false << true << false;
+        QTest::newRow("empty stand-in, then the drive back under new numbers")
+            << "stand-in, remounted" << standsEmpty << false << true << false;
         // Absent at launch (a drive not mounted, a share down): the choice waits for the next launch.
-        QTest::newRow("folder deleted")
-            << "deleted" << QStringList{QStringLiteral("[Security] Music folder path no longer exists: %1"), keeping}
-            << true;
-        QTest::newRow("folder away, then back")
-            << "away" << QStringList{QStringLiteral("[Security] Music folder path no longer exists: %1"), keeping}
-            << true;
-        QTest::newRow("no longer a folder")
-            << "file"
-            << QStringList{QStringLiteral("[Security] Failed to restore access to: %1"),
-                           QStringLiteral("[Security] Clearing bookmark - permission denied")}
-            << false;
+        QTest::newRow("folder deleted") << "deleted" << missing << false << true << false;
+        QTest::newRow("folder away, then back") << "away" << missing << false << true << false;
+        QTest::newRow("unreadable bookmark")
+            << "corrupt"
+            << QStringList{QStringLiteral("[Security] Error resolving bookmark: The bookmark data isn't in the correct format.")}
+            << false << false << false;
+        QTest::newRow("access denied: not a folder") << "file" << denied << false << false << false;
+        QTest::newRow("replaced by a file") << "replaced by file" << denied << false << false << false;
     }
-    void failedRestore()
+    void restoreAtLaunch()
     {
-        QFETCH(QString, damage);
+        QFETCH(QString, change);
         QFETCH(QStringList, expected);
+        QFETCH(bool, restored);
         QFETCH(bool, keysKept);
+        QFETCH(bool, renewed);
         const QUrl music = makeFolder(QStringLiteral("Music"));
         const QString path = music.toLocalFile();
+        const QString song = path + QStringLiteral("/song.mp3");
         const QString away = folder(QStringLiteral("Music-away"));
+        QVERIFY(writeFile(song, "x"));
         {
             SecurityScopeManager manager;
             choose(manager, music);
         }
-        const QVariant bookmark = UserDefaults::value(SecurityScopeManager::bookmarkKey);
-        if (damage == QLatin1String("corrupt")) {
+        QVariant bookmark = UserDefaults::value(SecurityScopeManager::bookmarkKey);
+        if (change == QLatin1String("corrupt")) {
             UserDefaults::setValue(SecurityScopeManager::bookmarkKey, QByteArray("not a bookmark"));
-        } else if (damage == QLatin1String("replaced")) {
-            // The old folder still exists elsewhere, so the new one cannot reuse its inode.
-            QVERIFY(QDir().rename(path, folder(QStringLiteral("Music-old"))));
-            QVERIFY(QDir().mkpath(path));
-        } else if (damage == QLatin1String("deleted")) {
-            QVERIFY(QDir(path).removeRecursively());
-        } else if (damage == QLatin1String("away")) {
+        } else if (change == QLatin1String("device")) {
+            QJsonObject object = QJsonDocument::fromJson(bookmark.toByteArray()).object();
+            object.insert(QStringLiteral("device"), object.value(QStringLiteral("device")).toInteger() + 1);
+            bookmark = QJsonDocument(object).toJson(QJsonDocument::Compact);
+            UserDefaults::setValue(SecurityScopeManager::bookmarkKey, bookmark);
+        } else if (change == QLatin1String("inode")) {
+            // The old folder still exists elsewhere, so the new one cannot take its inode.
             QVERIFY(QDir().rename(path, away));
-        } else if (damage == QLatin1String("file")) {
-            // A file at the bookmarked location: it exists, but access cannot start.
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(QFile::copy(away + QStringLiteral("/song.mp3"), song));
+        } else if (change == QLatin1String("emptied")) {
+            QVERIFY(QFile::remove(song));
+        } else if (change.startsWith(QLatin1String("stand-in")) || change == QLatin1String("away")) {
+            QVERIFY(QDir().rename(path, away));
+            if (change != QLatin1String("away"))
+                QVERIFY(QDir().mkpath(path));
+        } else if (change == QLatin1String("deleted")) {
+            QVERIFY(QDir(path).removeRecursively());
+        } else if (change == QLatin1String("file")) {
+            // A file at the bookmarked location, bookmarked as it is: it exists, but access cannot start.
             QVERIFY(QDir(path).removeRecursively());
             QString error;
             QVERIFY(writeFile(path, "x"));
             const auto fileBookmark = FolderBookmark::create(path, &error);
             QVERIFY(fileBookmark);
             UserDefaults::setValue(SecurityScopeManager::bookmarkKey, *fileBookmark);
+        } else if (change == QLatin1String("replaced by file")) {
+            QVERIFY(QDir().rename(path, away));
+            QVERIFY(writeFile(path, ""));
         }
 
-        for (QString &line : expected)
-            line = line.arg(path);
+        expected.replaceInStrings(QStringLiteral("%1"), path);
         QStringList lines;
-        const auto manager = makeStore<SecurityScopeManager>(&lines);
+        auto manager = makeStore<SecurityScopeManager>(&lines);
         QCOMPARE(lines, expected);
-        QVERIFY(manager->musicFolderURL().isEmpty());
-        QVERIFY(manager->accessedURLs().isEmpty());
+        QCOMPARE(manager->musicFolderURL(), restored ? music : QUrl());
+        QCOMPARE(manager->accessedURLs(), restored ? QSet<QUrl>{music} : QSet<QUrl>{});
         if (!keysKept) {
             QVERIFY(noKeysStored());
             return;
         }
-        QCOMPARE(UserDefaults::value(SecurityScopeManager::bookmarkKey), bookmark);
         QCOMPARE(UserDefaults::value(SecurityScopeManager::folderPathKey).toString(), path);
-        if (damage != QLatin1String("away"))
+        const QByteArray stored = UserDefaults::value(SecurityScopeManager::bookmarkKey).toByteArray();
+        QCOMPARE(stored != bookmark.toByteArray(), renewed);
+        if (restored) {
+            // Whatever the folder's numbers were, the next launch finds the bookmark current.
+            const auto resolved = FolderBookmark::resolve(stored, nullptr);
+            QVERIFY(resolved);
+            QVERIFY(!resolved->stale);
+        }
+
+        // The folder back at its path before the next launch: restored as if it had never gone.
+        if (change == QLatin1String("stand-in") || change == QLatin1String("away")) {
+            QVERIFY(change == QLatin1String("away") || QDir().rmdir(path));
+            QVERIFY(QDir().rename(away, path));
+        } else if (change == QLatin1String("stand-in, remounted")) {
+            QVERIFY(QFile::copy(away + QStringLiteral("/song.mp3"), song));
+        } else {
             return;
-        // Back at the next launch: restored as if it had never been away.
-        QVERIFY(QDir().rename(away, path));
+        }
+        manager.reset();
         const auto next = makeStore<SecurityScopeManager>(&lines);
         QCOMPARE(lines, QStringList{QStringLiteral("[Security] Restored access to: ") + path});
         QCOMPARE(next->musicFolderURL(), music);
         QVERIFY(keysStored());
+    }
+
+    // Only a folder seen to hold nothing stands for a drive that is out; one that cannot be listed
+    // may hold anything.
+    void holdsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("empty folder") << "empty" << true;
+        QTest::newRow("only a hidden file") << "hidden" << false;
+        QTest::newRow("only an empty folder") << "subfolder" << false;
+        QTest::newRow("unreadable folder") << "unreadable" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("a pipe") << "pipe" << false;
+        QTest::newRow("nothing there") << "missing" << false;
+    }
+    void holdsNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, empty);
+        const QString path = folder(QStringLiteral("place"));
+        QVERIFY(QDir().mkpath(folder(QString())));
+        if (kind != QLatin1String("file") && kind != QLatin1String("pipe") && kind != QLatin1String("missing"))
+            QVERIFY(QDir().mkpath(path));
+        if (kind == QLatin1String("hidden"))
+            QVERIFY(writeFile(path + QStringLiteral("/.Trash-1000"), ""));
+        if (kind == QLatin1String("subfolder"))
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/Music")));
+        if (kind == QLatin1String("file"))
+            QVERIFY(writeFile(path, ""));
+        if (kind == QLatin1String("pipe")) // nothing opens it to wait for a writer
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // Permissions do not bind root: the unreadable folder is met as an ordinary user.
+        std::optional<UnprivilegedScope> unprivileged;
+        if (kind == QLatin1String("unreadable")) {
+            unprivileged.emplace(m_env->root());
+            QVERIFY2(unprivileged->problem().isEmpty(), qPrintable(unprivileged->problem()));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0300), 0);
+        }
+        QCOMPARE(FolderBookmark::holdsNothing(path), empty);
     }
 
     void halfStoredFolderIsLeftAlone_data()

@@ -4,4 +4,5 @@ quavermill_add_test(tst_librarycache
   LIBS quavermill_library)
 quavermill_add_test(tst_autoload
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_autoload.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MountedDrive.cpp ${CMAKE_CURRENT_LIST_DIR}/MountedDrive.h
   LIBS quavermill_library quavermill_audiofixtures)

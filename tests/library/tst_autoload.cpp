@@ -5,7 +5,9 @@
 
 #include "AudioFixtures.h"
 #include "DataManager.h"
+#include "FolderBookmark.h"
 #include "LibraryCache.h"
+#include "MountedDrive.h"
 #include "SecurityScopeManager.h"
 #include "TestEnvironment.h"
 #include "tst_flacogg_fixtures.h"
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,6 +76,8 @@ private slots:
     void rescanFindingANewFilePublishesAndSaves();
     void libraryAcrossLaunches_data();
     void libraryAcrossLaunches();
+    void libraryOnARemountedDrive_data();
+    void libraryOnARemountedDrive();
     void rescanFailureKeepsTheCachedList();
     void fullScanFallbackFailure();
     void forceRefreshRebuildsTheCache();
@@ -521,8 +527,14 @@ void AutoLoadTest::libraryAcrossLaunches_data()
     QTest::newRow("a deletion and an addition at once")
         << "delete and add" << (four.mid(1) << QStringLiteral("s5.mp3=Song 5")) << oneNew << true;
     QTest::newRow("nothing changed") << "none" << four << noneNew << false;
+    // A drive mounted again (another device, exFAT's fresh inodes) is the same folder: the cache
+    // shows and the rescan finds nothing to write.
+    QTest::newRow("the folder under new device and inode numbers") << "renumbered" << four << noneNew << false;
     // The second launch goes without a folder: no scan, the cache as it was, the choice kept.
     QTest::newRow("the folder away for one launch") << "away" << four << QString() << false;
+    // So does a mount point standing empty while its drive is out: an empty scan of it would
+    // have wiped the drive's library.
+    QTest::newRow("an empty folder in its place for one launch") << "stand-in" << four << QString() << false;
 }
 
 void AutoLoadTest::libraryAcrossLaunches()
@@ -567,11 +579,20 @@ void AutoLoadTest::libraryAcrossLaunches()
         QVERIFY(QFile::rename(file(QStringLiteral("s4.mp3")), file(QStringLiteral("r4.mp3"))));
     if (change == QLatin1String("retag")) // the same file, its bytes rewritten with the new title
         QVERIFY(AudioFixtures::writeFile(file(QStringLiteral("s2.mp3")), readFile(titledSong(QStringLiteral("New Title")))));
-    if (change == QLatin1String("away"))
+    const bool folderOut = change == QLatin1String("away") || change == QLatin1String("stand-in");
+    if (folderOut)
         QVERIFY(QDir().rename(folder, folder + QStringLiteral("-away")));
+    if (change == QLatin1String("stand-in"))
+        QVERIFY(QDir().mkdir(folder));
+    if (change == QLatin1String("renumbered")) {
+        QJsonObject bookmark = QJsonDocument::fromJson(UserDefaults::value(SecurityScopeManager::bookmarkKey).toByteArray()).object();
+        bookmark.insert(QStringLiteral("device"), bookmark.value(QStringLiteral("device")).toInteger() + 1);
+        bookmark.insert(QStringLiteral("inode"), bookmark.value(QStringLiteral("inode")).toInteger() + 1);
+        UserDefaults::setValue(SecurityScopeManager::bookmarkKey, QJsonDocument(bookmark).toJson(QJsonDocument::Compact));
+    }
 
     const Launch second = launch();
-    QCOMPARE(second.folderKnown, change != QLatin1String("away"));
+    QCOMPARE(second.folderKnown, !folderOut);
     if (second.folderKnown) {
         QCOMPARE(describe(second.firstPublished), describe(first.published)); // the cache, shown first
         QCOMPARE(describe(second.published), library);
@@ -586,6 +607,7 @@ void AutoLoadTest::libraryAcrossLaunches()
                  qPrintable(second.console.join(QLatin1Char('\n'))));
         QCOMPARE(UserDefaults::value(SecurityScopeManager::folderPathKey).toString(), folder);
         QVERIFY(UserDefaults::contains(SecurityScopeManager::bookmarkKey));
+        QVERIFY(change != QLatin1String("stand-in") || QDir().rmdir(folder));
         QVERIFY(QDir().rename(folder + QStringLiteral("-away"), folder));
     }
     QCOMPARE(describe(m_cache.readSongs().value), library);
@@ -608,6 +630,85 @@ void AutoLoadTest::libraryAcrossLaunches()
     QCOMPARE(third.publications, 1);
     QCOMPARE(third.status, QStringLiteral("没有发现新文件"));
     QCOMPARE(readFile(m_cache.libraryPath()), cachedBytes);
+}
+
+// A folder on a real drive, unmounted between launches and mounted again as users' drives come
+// back: an ext4 drive on another device, an exFAT one whose folders get fresh inodes, and a fixed
+// mount point that stands empty for one launch while its drive is out. Songs are three copies of
+// one short song.
+void AutoLoadTest::libraryOnARemountedDrive_data()
+{
+    QTest::addColumn<MountedDrive::FileSystem>("fileSystem");
+    QTest::addColumn<QString>("folderOnDrive"); // the chosen folder, inside the drive
+    QTest::addColumn<QString>("remount");
+
+    QTest::newRow("ext4 drive on another device") << MountedDrive::FileSystem::Ext4 << "Music" << "another device";
+    QTest::newRow("exFAT drive plugged in again") << MountedDrive::FileSystem::ExFat << "Music" << "same device";
+    QTest::newRow("fixed mount point, empty for one launch") << MountedDrive::FileSystem::Ext4 << "" << "after a launch without";
+}
+
+void AutoLoadTest::libraryOnARemountedDrive()
+{
+    QFETCH(MountedDrive::FileSystem, fileSystem);
+    QFETCH(QString, folderOnDrive);
+    QFETCH(QString, remount);
+    if (const QString problem = MountedDrive::problem(fileSystem); !problem.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no real drive: ") + problem));
+
+    const QString place = newFolder({});
+    const QString mountPoint = place + QStringLiteral("/mnt");
+    QVERIFY(QDir().mkdir(mountPoint));
+    MountedDrive drive(fileSystem, place + QStringLiteral("/drive.img"), mountPoint);
+    QString error;
+    QVERIFY2(drive.create(&error), qPrintable(error));
+    if (!drive.mount(&error))
+        QSKIP(qPrintable(QStringLiteral("mounting is refused here: ") + error));
+    // Another folder first, so that on exFAT the chosen one is numbered apart from its next mount.
+    QVERIFY(QDir(mountPoint).mkdir(QStringLiteral("Podcasts")));
+    const QString folder = folderOnDrive.isEmpty() ? mountPoint : mountPoint + QLatin1Char('/') + folderOnDrive;
+    QVERIFY(QDir().mkpath(folder));
+    for (int i = 1; i <= 3; ++i)
+        addSong(folder, QStringLiteral("s%1.mp3").arg(i));
+    QVERIFY(SecurityScopeManager::shared().setMusicFolder(QUrl::fromLocalFile(folder)));
+    const auto chosenIdentity = identityOf(folder);
+
+    const Launch first = launch();
+    QVERIFY(first.folderKnown);
+    QCOMPARE(first.published.size(), 3);
+    const QByteArray cachedBytes = readFile(m_cache.libraryPath());
+    QCOMPARE(m_cache.readSongs().value.size(), 3);
+    const QVariant bookmark = UserDefaults::value(SecurityScopeManager::bookmarkKey);
+    QVERIFY2(drive.unmount(&error), qPrintable(error));
+
+    if (remount == QLatin1String("after a launch without")) {
+        // The drive is out: the mount point stands empty. Nothing is scanned, the cache stays.
+        const Launch without = launch();
+        QVERIFY(!without.folderKnown);
+        QCOMPARE(without.publications, 0);
+        QVERIFY2(without.console.contains(QStringLiteral("[Security] Music folder stands empty, its drive may not be mounted: ")
+                                          + folder),
+                 qPrintable(without.console.join(QLatin1Char('\n'))));
+        QCOMPARE(readFile(m_cache.libraryPath()), cachedBytes);
+        QCOMPARE(UserDefaults::value(SecurityScopeManager::bookmarkKey), bookmark);
+        QCOMPARE(UserDefaults::value(SecurityScopeManager::folderPathKey).toString(), folder);
+    }
+    if (remount == QLatin1String("another device"))
+        QVERIFY2(drive.attachAgain(&error), qPrintable(error));
+    QVERIFY2(drive.mount(&error), qPrintable(error));
+    const auto remountedIdentity = identityOf(folder);
+    QVERIFY(remountedIdentity);
+    if (remount != QLatin1String("after a launch without")) // what the row is about
+        QVERIFY(remountedIdentity != chosenIdentity);
+
+    const Launch second = launch();
+    QVERIFY2(second.folderKnown, qPrintable(second.console.join(QLatin1Char('\n'))));
+    QVERIFY(second.console.contains(QStringLiteral("[Security] Restored access to: ") + folder));
+    QVERIFY(second.console.contains(QStringLiteral("从缓存加载了 3 首歌曲")));
+    QCOMPARE(second.published.size(), 3);
+    QCOMPARE(second.status, QStringLiteral("没有发现新文件"));
+    QCOMPARE(readFile(m_cache.libraryPath()), cachedBytes);
+    const auto renewed = FolderBookmark::resolve(UserDefaults::value(SecurityScopeManager::bookmarkKey).toByteArray(), nullptr);
+    QVERIFY(renewed && !renewed->stale);
 }
 
 void AutoLoadTest::rescanFailureKeepsTheCachedList()
