@@ -660,9 +660,9 @@ void AutoLoadTest::libraryOnARemountedDrive()
     QVERIFY(QDir().mkdir(mountPoint));
     MountedDrive drive(fileSystem, place + QStringLiteral("/drive.img"), mountPoint);
     QString error;
-    QVERIFY2(drive.create(&error), qPrintable(error));
-    if (!drive.mount(&error))
-        QSKIP(qPrintable(QStringLiteral("mounting is refused here: ") + error));
+    // A machine may keep loop devices or mounts from its root (a container): nothing to try there.
+    if (!drive.create(&error) || !drive.mount(&error))
+        QSKIP(qPrintable(QStringLiteral("no drive can be mounted here: ") + error));
     // Another folder first, so that on exFAT the chosen one is numbered apart from its next mount.
     QVERIFY(QDir(mountPoint).mkdir(QStringLiteral("Podcasts")));
     const QString folder = folderOnDrive.isEmpty() ? mountPoint : mountPoint + QLatin1Char('/') + folderOnDrive;
