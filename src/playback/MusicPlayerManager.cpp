@@ -465,6 +465,9 @@ void MusicPlayerManager::seek(double position)
         m_player->setCurrentTime(target);
     updateNowPlayingInfo();
     m_services.nowPlaying.announceSeek(target);
+    // Paused, the song has been left at the new position; playing, the next pause saves where it is.
+    if (m_player && !m_isPlaying && m_currentSong)
+        saveLastPlayed(m_currentSong->filePath(), target);
 }
 
 double MusicPlayerManager::clampedPosition(double position) const

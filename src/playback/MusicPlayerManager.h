@@ -104,6 +104,7 @@ public:
     void stopAndRewind();
     bool isStopped() const { return m_isStopped; }
     Q_INVOKABLE void togglePlayPause();
+    // Paused, the position is saved as the last one, as a pause saves it; playing, nothing is saved.
     Q_INVOKABLE void seek(double position);
     Q_INVOKABLE void setVolume(float volume);
     // The volume while a slider is being dragged: published and applied to the sound at once,

@@ -199,6 +199,9 @@ private:
             QCoreApplication::processEvents();
         } else if (action == QLatin1String("seek")) {
             p.seek(30.0);
+        } else if (action == QLatin1String("pause and seek")) {
+            p.pause();
+            p.seek(30.0);
         } else if (action == QLatin1String("volume")) {
             p.setVolume(0.5f);
         } else if (action == QLatin1String("toggle mode")) {
@@ -284,6 +287,10 @@ private slots:
         QTest::newRow("decode error pauses the session")
             << true << "decode error" << QStringList{QStringLiteral("Audio player decode error: boom"), flushedFive};
         QTest::newRow("seek saves nothing") << true << "seek" << QStringList{};
+        QTest::newRow("seek while paused saves the position")
+            << true << "pause and seek"
+            << QStringList{QStringLiteral("Successfully saved settings"), flushedFive,
+                           QStringLiteral("Successfully saved settings")};
         QTest::newRow("volume") << true << "volume" << QStringList{QStringLiteral("Successfully saved settings")};
         QTest::newRow("play mode") << true << "toggle mode" << QStringList{QStringLiteral("Successfully saved settings")};
     }
@@ -713,6 +720,41 @@ private slots:
         f->player->togglePlayPause();
         QVERIFY(f->player->isPlaying());
         QVERIFY(console.lines().contains(QStringLiteral("[Statistics] Starting new session for restored song: A")));
+    }
+
+    // A seek while paused leaves the song at the new position, which is saved as a pause saves it;
+    // while playing, the next pause saves where the song is then.
+    void aSeekIsSavedOnlyWhilePaused_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("saved");
+        QTest::newRow("playing") << "playing" << 50.0 << 0.0;
+        QTest::newRow("paused") << "paused" << 50.0 << 50.0;
+        QTest::newRow("paused, past the end") << "paused" << 500.0 << 200.0;
+        QTest::newRow("paused, before the start") << "paused" << -3.0 << 0.0;
+        QTest::newRow("paused by a decode error") << "decode error" << 50.0 << 50.0;
+        QTest::newRow("stopped from outside") << "remote stop" << 50.0 << 50.0;
+        QTest::newRow("no audio player") << "stop" << 50.0 << 30.0;
+    }
+    void aSeekIsSavedOnlyWhilePaused()
+    {
+        QFETCH(QString, state);
+        QFETCH(double, target);
+        QFETCH(double, saved);
+        startA();
+        f->factory.last()->position = 30.0;
+        f->player->updateProgress();
+        if (state == QLatin1String("stop")) {
+            f->player->pause(); // saves 30
+            f->player->stop();
+        } else if (state != QLatin1String("playing")) {
+            runAction(state == QLatin1String("paused") ? QStringLiteral("pause") : state);
+        }
+        f->player->seek(target);
+        const QJsonObject settings = readDocument(AppSettingsManager::fileName);
+        QCOMPARE(settings.value(QStringLiteral("lastPlayedSongPath")).toString(), f->queue[0].filePath());
+        QCOMPARE(settings.value(QStringLiteral("lastPlayedPosition")).toDouble(), saved);
     }
 
     void failedPrepareLeavesNoAudioPlayer()
