@@ -32,6 +32,8 @@ PACKAGES=(
   id3v2 mp3gain eyed3 python3-mutagen opus-tools kid3-cli atomicparsley webp gifsicle twolame
   # tests: holding a launch in a system call, to open the moment between its lock and its socket
   strace
+  # tests: a PulseAudio server of the tests' own (a null sink and its monitor), where playback timing shows
+  pulseaudio
   # tests: a display with OpenGL, where Qt Quick's render loop choice shows
   xvfb xauth libgl1-mesa-dri
 )
