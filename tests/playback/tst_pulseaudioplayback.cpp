@@ -119,7 +119,7 @@ public:
             g_clear_error(&error);
         }
     }
-    ~MonitorRecorder() { stop(); }
+    ~MonitorRecorder() { release(); }
     MonitorRecorder(const MonitorRecorder &) = delete;
     MonitorRecorder &operator=(const MonitorRecorder &) = delete;
 
@@ -127,7 +127,7 @@ public:
 
     bool start(QString *error)
     {
-        if (!m_pipeline) {
+        if (!m_pipeline || !m_error.isEmpty()) {
             *error = m_error;
             return false;
         }
@@ -142,11 +142,7 @@ public:
     // The samples recorded so far.
     QList<qint16> stop()
     {
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_NULL);
-            gst_object_unref(m_pipeline);
-            m_pipeline = nullptr;
-        }
+        release();
         QFile file(m_file);
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -157,6 +153,15 @@ public:
     }
 
 private:
+    void release()
+    {
+        if (!m_pipeline)
+            return;
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_pipeline);
+        m_pipeline = nullptr;
+    }
+
     QString m_file;
     QString m_error;
     GstElement *m_pipeline = nullptr;
@@ -182,12 +187,11 @@ private:
     QTemporaryDir m_music;
     QString m_songPath;
 
-    // Plays on until the position has passed the target, for at most the bound; answers how long
-    // that took in seconds, or a negative number when it did not pass.
-    static double secondsUntilPast(MusicPlayerManager &player, double target, int boundMilliseconds)
+    // Plays on until the position has passed the target, for at most the bound since the play;
+    // answers how long that took in seconds, or a negative number when it did not pass.
+    static double secondsUntilPast(MusicPlayerManager &player, const QElapsedTimer &played, double target,
+                                   int boundMilliseconds)
     {
-        QElapsedTimer played;
-        played.start();
         while (played.elapsed() < boundMilliseconds) {
             player.updateProgress(); // the progress timer's tick
             if (player.currentTime() > target)
@@ -250,8 +254,10 @@ private slots:
             player.seek(10.0);
         } else if (beforePlay == QLatin1String("play and pause")) {
             // Paused once its sound has been going a while: the pipeline itself waits then.
+            QElapsedTimer played;
+            played.start();
             player.resume();
-            QVERIFY(secondsUntilPast(player, 21.0, 5000) >= 0);
+            QVERIFY(secondsUntilPast(player, played, 21.0, 5000) >= 0);
             player.pause();
             start = player.currentTime();
         }
@@ -260,9 +266,11 @@ private slots:
         MonitorRecorder recorder(m_server->serverAddress(), stores.env.root() + QStringLiteral("/monitor.raw"));
         QString error;
         QVERIFY2(recorder.start(&error), qPrintable(error));
-        player.resume();
+        QElapsedTimer played;
+        played.start();
+        player.resume(); // opens the restored song, seeks and plays
         QVERIFY(player.isPlaying());
-        const double took = secondsUntilPast(player, start + 1.5, 2500);
+        const double took = secondsUntilPast(player, played, start + 1.5, 2500);
         const QList<qint16> heard = recorder.stop();
         QVERIFY2(took >= 0, qPrintable(QStringLiteral("the position stood at %1 s, 2.5 s after play from %2 s")
                                            .arg(player.currentTime())
