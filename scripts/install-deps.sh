@@ -34,6 +34,8 @@ PACKAGES=(
   strace
   # tests: a music folder on a drive mounted again (ext4 on another loop device, exFAT through FUSE)
   e2fsprogs mount exfatprogs exfat-fuse
+  # tests: a PulseAudio server of the tests' own (a null sink and its monitor), where playback timing shows
+  pulseaudio
   # tests: a display with OpenGL, where Qt Quick's render loop choice shows
   xvfb xauth libgl1-mesa-dri
 )

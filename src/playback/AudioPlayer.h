@@ -10,6 +10,8 @@
 
 // One loaded sound, ready to play. It is created already prepared: creation reads and decodes
 // enough of the file to know whether it plays and how long it is, so a failure shows at once.
+// It is made to be played soon after: an output may start one left waiting before its first play
+// as late as it waited (pulsesink does), so a song that is only shown keeps none.
 // Its callbacks are delivered on the main thread; once the owner lets go of it, it falls silent
 // and sends nothing more.
 class AudioPlayer : public QObject

@@ -13,12 +13,14 @@ typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 
 // An audio player on GStreamer's playbin. Creation prerolls the pipeline to PAUSED and waits a
-// bounded time for it, which tells at once whether the file decodes and how long it is. In-memory
-// files are fed through appsrc in random-access mode, so demuxers can seek in them. The pipeline
-// reports end of stream and errors from its streaming threads; they are handed to the main thread.
-// An error in the stream's own data after opening ends the sound unsuccessfully (and for good: a
-// later play() reports it again); any other error (the output device, reading the file) is a
-// decoding error that leaves the position to resume at.
+// bounded time for it, which tells at once whether the file decodes and how long it is. On
+// pulsesink, a pipeline left waiting in PAUSED before its first play starts as late as it waited,
+// so it is to be played soon after creation; one whose sound has got going resumes at once after
+// any pause. In-memory files are fed through appsrc in random-access mode, so demuxers can seek in
+// them. The pipeline reports end of stream and errors from its streaming threads; they are handed
+// to the main thread. An error in the stream's own data after opening ends the sound unsuccessfully
+// (and for good: a later play() reports it again); any other error (the output device, reading the
+// file) is a decoding error that leaves the position to resume at.
 class GStreamerAudioPlayer final : public AudioPlayer
 {
     Q_OBJECT

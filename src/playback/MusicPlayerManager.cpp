@@ -349,20 +349,47 @@ void MusicPlayerManager::prepareSong(const Song &song, double position)
         setIsPlaying(false);
         return;
     }
-    installPlayer(std::move(opened.player));
-    m_player->prepareToPlay();
-    m_player->setVolume(m_volume);
-    setDuration(m_player->duration() > 0 ? m_player->duration() : song.duration());
+    // The opening told that the file plays and how long it is; its audio player goes before it
+    // waits, and the song is kept as it is shown until it is first played.
+    const double length = opened.player->duration();
+    opened.player.reset();
+    ++m_playerGeneration; // callbacks still on their way from an earlier player are ignored
+    m_player.reset();
+    m_restoredSong = song;
+    m_isStopped = false;
+    setDuration(length > 0 ? length : song.duration());
     double start = std::isnan(position) ? 0.0 : std::max(position, 0.0);
     if (m_duration < start)
         start = m_duration;
     setCurrentTime(start);
-    m_player->setCurrentTime(start);
     setIsPlaying(false);
     updateNowPlayingInfo();
     emit playerChanged();
     Console::printLine(QStringLiteral("[Player] Prepared song for playback: ") + song.title() +
                        QStringLiteral(" at position ") + Console::formatDouble(start));
+}
+
+bool MusicPlayerManager::loadRestoredSong()
+{
+    const Song song = *m_restoredSong;
+    AudioFileOpener::Result opened = AudioFileOpener::open(m_services.audioPlayers, resolveFilePath(song.filePath()),
+                                                           AudioFileOpener::Purpose::play);
+    if (!opened.player) {
+        // Gone or broken since the launch: as a restore that failed then, nothing is loaded.
+        Console::printLine(QStringLiteral("[Player] ERROR loading audio file: ") + opened.error);
+        releasePlayer();
+        return false;
+    }
+    installPlayer(std::move(opened.player));
+    m_player->prepareToPlay();
+    m_player->setVolume(m_volume);
+    setDuration(m_player->duration() > 0 ? m_player->duration() : song.duration());
+    if (m_currentTime > m_duration)
+        setCurrentTime(m_duration);
+    m_player->setCurrentTime(m_currentTime);
+    Console::printLine(QStringLiteral("[Player] Restored song loaded: ") + song.title() +
+                       QStringLiteral(" at position ") + Console::formatDouble(m_currentTime));
+    return true;
 }
 
 void MusicPlayerManager::installPlayer(std::unique_ptr<AudioPlayer> player)
@@ -374,16 +401,18 @@ void MusicPlayerManager::installPlayer(std::unique_ptr<AudioPlayer> player)
             [this, generation](const QString &error) { audioPlayerDecodeErrorDidOccur(generation, error); });
     // The previous player is let go of here; it falls silent and sends nothing more.
     m_player = std::move(player);
+    m_restoredSong.reset();
     m_isStopped = false;
     emit playerChanged();
 }
 
 void MusicPlayerManager::releasePlayer()
 {
-    if (!m_player)
+    if (!hasAudioPlayer())
         return;
     // Let go of, it falls silent; a stop first would only rewind what goes away.
     m_player.reset();
+    m_restoredSong.reset();
     m_isStopped = false;
     emit playerChanged();
 }
@@ -393,7 +422,9 @@ void MusicPlayerManager::releasePlayer()
 void MusicPlayerManager::resume()
 {
     // Already playing: nothing to do, and the running session keeps its clock.
-    if (!m_player || m_isPlaying)
+    if (!hasAudioPlayer() || m_isPlaying)
+        return;
+    if (!m_player && !loadRestoredSong())
         return;
     m_isStopped = false;
     m_player->play();
@@ -407,9 +438,10 @@ void MusicPlayerManager::resume()
 void MusicPlayerManager::pause()
 {
     // Stopped, there is nothing to pause.
-    if (!m_player || m_isStopped)
+    if (!hasAudioPlayer() || m_isStopped)
         return;
-    m_player->pause();
+    if (m_player)
+        m_player->pause();
     setIsPlaying(false);
     stopTimer();
     updateNowPlayingInfo();
@@ -421,7 +453,7 @@ void MusicPlayerManager::pause()
 
 void MusicPlayerManager::togglePlayPause()
 {
-    if (!m_player)
+    if (!hasAudioPlayer())
         return;
     if (m_isPlaying)
         pause();
@@ -441,9 +473,10 @@ void MusicPlayerManager::stop()
 
 void MusicPlayerManager::stopAndRewind()
 {
-    if (!m_player || m_isStopped)
+    if (!hasAudioPlayer() || m_isStopped)
         return;
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
     m_isStopped = true;
     setIsPlaying(false);
     setCurrentTime(0.0);
@@ -465,6 +498,9 @@ void MusicPlayerManager::seek(double position)
         m_player->setCurrentTime(target);
     updateNowPlayingInfo();
     m_services.nowPlaying.announceSeek(target);
+    // Paused, the song has been left at the new position; playing, the next pause saves where it is.
+    if (hasAudioPlayer() && !m_isPlaying && m_currentSong)
+        saveLastPlayed(m_currentSong->filePath(), target);
 }
 
 double MusicPlayerManager::clampedPosition(double position) const

@@ -69,7 +69,9 @@ public:
     float volume() const { return m_volume; }
     PlayMode playMode() const { return m_playMode; }
     QString playModeText() const { return PlayModes::rawText(m_playMode); }
-    bool hasAudioPlayer() const { return m_player != nullptr; }
+    // A song is loaded: an audio player, or the restored song, whose audio player is made when it
+    // is first played.
+    bool hasAudioPlayer() const { return m_player != nullptr || m_restoredSong.has_value(); }
     bool isProgressTimerActive() const { return m_progressTimer.isActive(); }
 
     // Written directly by the song rows (before they start a song) and by the restore.
@@ -92,7 +94,10 @@ public:
 
     // Transport.
     void loadAndPlaySong(const Song &song);
-    // Loads the song paused at the position (kept inside the song); no session opens, nothing is saved.
+    // Puts the song paused at the position (kept inside the song); no session opens, nothing is
+    // saved. The file is opened to learn whether it plays and how long it is, then let go of: the
+    // song keeps no audio player until it is first played, since an output such as pulsesink
+    // starts a player left waiting before its first play as late as it waited.
     Q_INVOKABLE void prepareSong(const Song &song, double position);
     Q_INVOKABLE void resume();
     Q_INVOKABLE void pause();
@@ -104,6 +109,7 @@ public:
     void stopAndRewind();
     bool isStopped() const { return m_isStopped; }
     Q_INVOKABLE void togglePlayPause();
+    // Paused, the position is saved as the last one, as a pause saves it; playing, nothing is saved.
     Q_INVOKABLE void seek(double position);
     Q_INVOKABLE void setVolume(float volume);
     // The volume while a slider is being dragged: published and applied to the sound at once,
@@ -142,6 +148,9 @@ private:
     QString resolveFilePath(const QString &filePath) const;
     void playSilentPlaceholder(double length);
     void installPlayer(std::unique_ptr<AudioPlayer> player);
+    // Makes the restored song's audio player at the published position; false, with no song
+    // loaded any more, when the file no longer opens.
+    bool loadRestoredSong();
     void releasePlayer();
     void audioPlayerDidFinishPlaying(quint64 generation, bool successfully);
     void audioPlayerDecodeErrorDidOccur(quint64 generation, const QString &error);
@@ -165,6 +174,9 @@ private:
     PlayMode m_playMode = PlayMode::sequence;
 
     std::unique_ptr<AudioPlayer> m_player;
+    // The song prepared at launch, paused at currentTime, until it is first played; never set
+    // together with m_player.
+    std::optional<Song> m_restoredSong;
     // Counts the audio players installed, so a callback queued by one that has since been
     // replaced is recognised and ignored.
     quint64 m_playerGeneration = 0;

@@ -1,3 +1,4 @@
+#include "Console.h"
 #include "ConsoleCapture.h"
 #include "CoverArtLoader.h"
 #include "FifoFixture.h"
@@ -199,6 +200,9 @@ private:
             QCoreApplication::processEvents();
         } else if (action == QLatin1String("seek")) {
             p.seek(30.0);
+        } else if (action == QLatin1String("pause and seek")) {
+            p.pause();
+            p.seek(30.0);
         } else if (action == QLatin1String("volume")) {
             p.setVolume(0.5f);
         } else if (action == QLatin1String("toggle mode")) {
@@ -284,6 +288,10 @@ private slots:
         QTest::newRow("decode error pauses the session")
             << true << "decode error" << QStringList{QStringLiteral("Audio player decode error: boom"), flushedFive};
         QTest::newRow("seek saves nothing") << true << "seek" << QStringList{};
+        QTest::newRow("seek while paused saves the position")
+            << true << "pause and seek"
+            << QStringList{QStringLiteral("Successfully saved settings"), flushedFive,
+                           QStringLiteral("Successfully saved settings")};
         QTest::newRow("volume") << true << "volume" << QStringList{QStringLiteral("Successfully saved settings")};
         QTest::newRow("play mode") << true << "toggle mode" << QStringList{QStringLiteral("Successfully saved settings")};
     }
@@ -700,19 +708,170 @@ private slots:
         f->player->setCurrentSong(f->queue[0]);
         f->player->prepareSong(f->queue[0], position);
         QCOMPARE(f->player->currentTime(), expected);
-        QCOMPARE(f->factory.last()->position, expected);
-        QCOMPARE(f->factory.last()->calls, QStringList{QStringLiteral("prepareToPlay")});
+        QCOMPARE(f->player->duration(), 200.0);
+        QVERIFY(f->player->hasAudioPlayer());
+        QVERIFY(f->nowPlaying.isAudioLoaded());
         QVERIFY(!f->player->isPlaying());
         QVERIFY(!f->player->isProgressTimerActive());
         QVERIFY(!f->statistics.currentSession().has_value());
         QVERIFY(!QFile::exists(Paths::documentFile(AppSettingsManager::fileName)));
         QCOMPARE(f->nowPlaying.nowPlayingInfo()->playbackRate, 0.0);
+        QCOMPARE(f->nowPlaying.nowPlayingInfo()->elapsedTime, expected);
+        QCOMPARE(f->nowPlaying.nowPlayingInfo()->duration, 200.0);
+        // The file was opened to tell that it plays and how long it is, and let go of at once.
+        QCOMPARE(f->factory.players.size(), 1);
+        QVERIFY(f->factory.players.first().isNull());
 
-        // A restored song opens its session at the first resume.
+        // A restored song opens its session at the first resume, from the position.
         ConsoleCapture console;
         f->player->togglePlayPause();
         QVERIFY(f->player->isPlaying());
+        QCOMPARE(f->factory.players.size(), 2);
+        QCOMPARE(f->factory.last()->calls, (QStringList{QStringLiteral("prepareToPlay"), QStringLiteral("play")}));
+        QCOMPARE(f->factory.last()->position, expected);
         QVERIFY(console.lines().contains(QStringLiteral("[Statistics] Starting new session for restored song: A")));
+    }
+
+    // The restored song has no audio player until it is first played: what is done to it before
+    // then reaches the audio player that the first play makes.
+    void theRestoredSongGetsItsAudioPlayerWhenFirstPlayed_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("saved"); // -1: nothing saved before the play
+        QTest::newRow("played as it was restored") << "" << 12.5 << -1.0;
+        QTest::newRow("seeked while paused") << "seek" << 30.0 << 30.0;
+        QTest::newRow("seeked past the end") << "seek past the end" << 200.0 << 200.0;
+        QTest::newRow("paused from outside") << "pause" << 12.5 << 12.5;
+        QTest::newRow("stopped from outside") << "remote stop" << 0.0 << 0.0;
+        QTest::newRow("volume set") << "volume" << 12.5 << -1.0;
+    }
+    void theRestoredSongGetsItsAudioPlayerWhenFirstPlayed()
+    {
+        QFETCH(QString, before);
+        QFETCH(double, start);
+        QFETCH(double, saved);
+        f->player->setCurrentPlaylist(f->queue);
+        f->player->setCurrentIndex(1);
+        f->player->setCurrentSong(f->queue[1]);
+        f->player->prepareSong(f->queue[1], 12.5);
+        QFile::remove(Paths::documentFile(AppSettingsManager::fileName));
+        if (before == QLatin1String("seek"))
+            f->player->seek(30.0);
+        else if (before == QLatin1String("seek past the end"))
+            f->player->seek(500.0);
+        else if (before == QLatin1String("pause"))
+            emit f->commands.pauseCommand();
+        else if (before == QLatin1String("remote stop"))
+            emit f->commands.stopCommand();
+        else if (before == QLatin1String("volume"))
+            f->player->setVolume(0.25f);
+        QCOMPARE(f->factory.players.size(), 1); // only the opening at the restore
+        QCOMPARE(f->player->currentTime(), start);
+        QCOMPARE(f->nowPlaying.nowPlayingInfo()->elapsedTime, start);
+        QVERIFY(!f->player->isPlaying());
+        QVERIFY(f->nowPlaying.isAudioLoaded());
+        const QJsonObject settings = readDocument(AppSettingsManager::fileName);
+        if (saved < 0) {
+            QVERIFY(!settings.contains(QStringLiteral("lastPlayedSongPath")));
+        } else {
+            QCOMPARE(settings.value(QStringLiteral("lastPlayedSongPath")).toString(), f->queue[1].filePath());
+            QCOMPARE(settings.value(QStringLiteral("lastPlayedPosition")).toDouble(), saved);
+        }
+
+        ConsoleCapture console;
+        emit f->commands.playCommand();
+        QCOMPARE(events(console.lines()),
+                 (QStringList{QStringLiteral("[Player] Loading song into memory (Size: 8 bytes)"),
+                              QStringLiteral("[Player] Restored song loaded: B at position ") + Console::formatDouble(start),
+                              QStringLiteral("[Statistics] Starting new session for restored song: B"),
+                              QStringLiteral("[Statistics] startPlayingSession called for: B")}));
+        FakeAudioPlayer *audio = f->factory.last();
+        QCOMPARE(f->factory.players.size(), 2);
+        QCOMPARE(audio->calls, (QStringList{QStringLiteral("prepareToPlay"), QStringLiteral("play")}));
+        QCOMPARE(audio->position, start);
+        QCOMPARE(audio->volume(), before == QLatin1String("volume") ? 0.25f : 0.7f);
+        QVERIFY(f->player->isPlaying());
+        QVERIFY(!f->player->isStopped());
+        QVERIFY(f->player->isProgressTimerActive());
+        QCOMPARE(f->nowPlaying.nowPlayingInfo()->playbackRate, 1.0);
+        QCOMPARE(f->player->currentIndex(), 1);
+        QCOMPARE(f->player->currentPlaylist(), f->queue);
+
+        // From here on it is the song's audio player, as for a song started from a list.
+        audio->position = 40.0;
+        f->player->updateProgress();
+        f->player->pause();
+        QVERIFY(!audio->playing);
+        QCOMPARE(readDocument(AppSettingsManager::fileName).value(QStringLiteral("lastPlayedPosition")).toDouble(), 40.0);
+        f->player->resume();
+        QCOMPARE(f->factory.players.size(), 2);
+        QVERIFY(audio->playing);
+        f->player->nextSong(false);
+        QCOMPARE(f->player->currentSong()->id(), f->queue[2].id());
+        QCOMPARE(f->factory.players.size(), 3);
+    }
+
+    // A file gone between the launch and the first play: the restore fails then as it would have
+    // failed at launch, and nothing is loaded.
+    void aRestoredSongWhoseFileWentAwayLoadsNothing()
+    {
+        const Song gone = f->song(QStringLiteral("Gone"));
+        f->player->setCurrentSong(gone);
+        f->player->prepareSong(gone, 12.5);
+        QVERIFY(QFile::remove(gone.filePath()));
+        QFile::remove(Paths::documentFile(AppSettingsManager::fileName));
+        ConsoleCapture console;
+        f->player->togglePlayPause();
+        QCOMPARE(events(console.lines()),
+                 QStringList{QStringLiteral("[Player] ERROR loading audio file: The file \"%1\" does not exist.")
+                                 .arg(gone.filePath())});
+        QVERIFY(!f->player->hasAudioPlayer());
+        QVERIFY(!f->nowPlaying.isAudioLoaded());
+        QVERIFY(!f->player->isPlaying());
+        QVERIFY(!f->player->isProgressTimerActive());
+        QVERIFY(!f->statistics.currentSession().has_value());
+        QVERIFY(!QFile::exists(Paths::documentFile(AppSettingsManager::fileName)));
+        QCOMPARE(f->player->currentSong()->id(), gone.id());
+        QCOMPARE(f->player->currentTime(), 12.5);
+        QCOMPARE(f->factory.players.size(), 1); // only the opening at the restore
+        f->player->resume();
+        QVERIFY(!f->player->isPlaying());
+    }
+
+    // A seek while paused leaves the song at the new position, which is saved as a pause saves it;
+    // while playing, the next pause saves where the song is then.
+    void aSeekIsSavedOnlyWhilePaused_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("saved");
+        QTest::newRow("playing") << "playing" << 50.0 << 0.0;
+        QTest::newRow("paused") << "paused" << 50.0 << 50.0;
+        QTest::newRow("paused, past the end") << "paused" << 500.0 << 200.0;
+        QTest::newRow("paused, before the start") << "paused" << -3.0 << 0.0;
+        QTest::newRow("paused by a decode error") << "decode error" << 50.0 << 50.0;
+        QTest::newRow("stopped from outside") << "remote stop" << 50.0 << 50.0;
+        QTest::newRow("no audio player") << "stop" << 50.0 << 30.0;
+    }
+    void aSeekIsSavedOnlyWhilePaused()
+    {
+        QFETCH(QString, state);
+        QFETCH(double, target);
+        QFETCH(double, saved);
+        startA();
+        f->factory.last()->position = 30.0;
+        f->player->updateProgress();
+        if (state == QLatin1String("stop")) {
+            f->player->pause(); // saves 30
+            f->player->stop();
+        } else if (state != QLatin1String("playing")) {
+            runAction(state == QLatin1String("paused") ? QStringLiteral("pause") : state);
+        }
+        f->player->seek(target);
+        const QJsonObject settings = readDocument(AppSettingsManager::fileName);
+        QCOMPARE(settings.value(QStringLiteral("lastPlayedSongPath")).toString(), f->queue[0].filePath());
+        QCOMPARE(settings.value(QStringLiteral("lastPlayedPosition")).toDouble(), saved);
     }
 
     void failedPrepareLeavesNoAudioPlayer()

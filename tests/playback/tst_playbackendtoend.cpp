@@ -284,16 +284,26 @@ private slots:
         m_player->prepareSong(song, 0.4);
         QVERIFY(!m_player->isPlaying());
         QCOMPARE(m_player->currentTime(), 0.4);
+        QVERIFY(qAbs(m_player->duration() - 0.6) < 0.05); // the length the opening found
+        // No pipeline waits for the first play: it is built then.
+        QString error;
+        std::optional<GStreamerLiveObjects::Counts> alive = GStreamerLiveObjects::count(&error);
+        QVERIFY2(alive, qPrintable(error));
+        QCOMPARE(alive->pipelines, 0);
         m_player->resume();
         QVERIFY(m_player->isPlaying());
+        alive = GStreamerLiveObjects::count(&error);
+        QVERIFY2(alive, qPrintable(error));
+        QCOMPARE(alive->pipelines, 1);
         m_player->updateProgress();
         QVERIFY2(m_player->currentTime() >= 0.35, qPrintable(QString::number(m_player->currentTime())));
         m_player->stop();
     }
 
-    // A hundred song changes of every kind (media keys, a restore, an unplayable song's silence,
-    // songs that end by themselves, one whose data breaks): after each, the current song's
-    // pipeline is the only one alive, and after the stop nothing of any song is left.
+    // A hundred song changes of every kind (media keys, a restore and its first play, an
+    // unplayable song's silence, songs that end by themselves, one whose data breaks): after each,
+    // the current song's pipeline is the only one alive (none for a restored song not yet played),
+    // and after the stop nothing of any song is left.
     void songChangesLeaveNothingOfTheSongsLeft()
     {
         m_player->stop();
@@ -302,11 +312,12 @@ private slots:
         QVERIFY2(before, qPrintable(error));
         QCOMPARE(before->pipelines, 0);
         QStringList problems; // a change after which more than the current song's pipeline is alive
-        const auto checkAfterChange = [&](int change) {
+        // A restored song keeps no pipeline until it is first played.
+        const auto checkAfterChange = [&](int change, bool restored = false) {
             const std::optional<GStreamerLiveObjects::Counts> now = GStreamerLiveObjects::count(&error);
             if (!now)
                 problems.append(error);
-            else if (now->pipelines != (m_player->hasAudioPlayer() ? 1 : 0))
+            else if (now->pipelines != (m_player->hasAudioPlayer() && !restored ? 1 : 0))
                 problems.append(QStringLiteral("after change %1: %2").arg(change).arg(now->toString()));
         };
 
@@ -319,16 +330,19 @@ private slots:
         m_player->playSong(skipped.first(), skipped);
         checkAfterChange(++change);
         while (change < 90) {
-            if (change % 10 == 3) {
+            const bool restore = change % 10 == 3;
+            if (restore) {
                 const Song &restored = skipped.at((change / 10) % skipped.size());
                 m_player->setCurrentSong(restored);
                 m_player->prepareSong(restored, 1.0);
             } else if (change % 10 == 7) {
                 emit m_commands.previousTrackCommand();
+            } else if (change % 20 == 4) {
+                emit m_commands.playCommand(); // the restored song's first play
             } else {
                 emit m_commands.nextTrackCommand();
             }
-            checkAfterChange(++change);
+            checkAfterChange(++change, restore);
         }
 
         // Songs that end by themselves, one of them unsuccessfully, and the silence of an

@@ -77,6 +77,8 @@ private slots:
     void clickRule();
     void restoreChoosesSongAndPosition_data();
     void restoreChoosesSongAndPosition();
+    void restoreComesBackWhereThePlayerWasLeft_data();
+    void restoreComesBackWhereThePlayerWasLeft();
     void restorePrintsItsSteps();
     void restoreSkipsWhenNothingMatches();
     void restoreRunsOnce();
@@ -290,6 +292,71 @@ void MainWindowTest::restoreChoosesSongAndPosition()
     QCOMPARE(window->player.currentPlaylist().size(), restoredCount);
     QCOMPARE(window->player.currentSong()->filePath(), songPath(expectedSong));
     QCOMPARE(window->player.currentPlaylist().at(window->player.currentIndex()).filePath(), songPath(expectedSong));
+    QCOMPARE(window->player.currentTime(), expectedPosition);
+    QVERIFY(!window->player.isPlaying());
+    QVERIFY(window->player.hasAudioPlayer());
+}
+
+void MainWindowTest::restoreComesBackWhereThePlayerWasLeft_data()
+{
+    // What the user does after starting the second song from the list, then quits: "at N" is the
+    // sound reaching N s (read by the progress timer), "seek N" the slider or MPRIS SetPosition,
+    // "stop" the remote Stop, "relaunch" a quit and a launch in between.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<double>("expectedPosition");
+
+    const auto steps = [](const char *text) { return QString::fromLatin1(text).split(QLatin1String(", ")); };
+    QTest::newRow("paused at 30") << steps("at 30, pause") << 30.0;
+    QTest::newRow("paused at 30, seeked to 50 while paused") << steps("at 30, pause, seek 50") << 50.0;
+    QTest::newRow("seeked to 50 while playing") << steps("seek 50, at 55") << 0.0;
+    QTest::newRow("seeked to 50 while playing, then paused") << steps("seek 50, pause") << 50.0;
+    QTest::newRow("seeked while paused, then played on") << steps("at 30, pause, seek 50, play, at 60") << 50.0;
+    QTest::newRow("seeked past the end while paused") << steps("at 30, pause, seek 999") << 245.0;
+    QTest::newRow("stopped from outside, then seeked") << steps("at 30, stop, seek 50") << 50.0;
+    QTest::newRow("restored and left") << steps("at 30, pause, relaunch") << 30.0;
+    QTest::newRow("restored, seeked while paused") << steps("at 30, pause, relaunch, seek 70") << 70.0;
+    QTest::newRow("restored, played on and paused") << steps("at 30, pause, relaunch, play, at 80, pause") << 80.0;
+}
+
+void MainWindowTest::restoreComesBackWhereThePlayerWasLeft()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(double, expectedPosition);
+
+    auto window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->waitForLibrary(4));
+    QTRY_VERIFY(window->find(QStringLiteral("songRow_1")));
+    const Song song = window->dataManager()->loadedSongs().at(1);
+    window->click(QStringLiteral("songRow_1"));
+    QVERIFY(window->player.isPlaying());
+    const auto relaunch = [&] {
+        window.reset();
+        window = openWindow();
+        return window && window->waitForLibrary(4);
+    };
+    for (const QString &step : std::as_const(steps)) {
+        const double seconds = step.section(QLatin1Char(' '), 1).toDouble();
+        if (step.startsWith(QLatin1String("at "))) {
+            QVERIFY(window->audio.last());
+            window->audio.last()->position = seconds;
+            window->player.updateProgress();
+        } else if (step == QLatin1String("pause")) {
+            window->player.pause();
+        } else if (step == QLatin1String("play")) {
+            window->player.resume();
+        } else if (step.startsWith(QLatin1String("seek "))) {
+            window->player.seek(seconds);
+        } else if (step == QLatin1String("stop")) {
+            window->player.stopAndRewind();
+        } else {
+            QVERIFY(relaunch());
+            QTRY_VERIFY(window->player.currentSong());
+        }
+    }
+    QVERIFY(relaunch());
+    QTRY_VERIFY(window->player.currentSong());
+    QCOMPARE(window->player.currentSong()->filePath(), song.filePath());
     QCOMPARE(window->player.currentTime(), expectedPosition);
     QVERIFY(!window->player.isPlaying());
     QVERIFY(window->player.hasAudioPlayer());
