@@ -109,6 +109,10 @@ printf '[]' >"$work/corpus-library_cache/empty.json"
 # Lyric seeds: eight bytes of a playback time (1.5 s, a little-endian double), then LRC text.
 printf '\x00\x00\x00\x00\x00\x00\xf8\x3f[ti:Seed]\n[ar:Someone]\n[00:01.00]First line\r\n[00:02.50][00:03.125] Twice \n\n[offset:+500]\n[01:00]Last\n' \
   >"$work/corpus-lyrics/song.lrc"
+# Enhanced LRC: word stamps, short and long minutes, a one-digit fraction, a blank before the bracket,
+# a negative offset at the end.
+printf '\x00\x00\x00\x00\x00\x00\x24\x40[00:01.0 ]<00:01.00>Some <00:01.5>lyrics <00:02.00>here\n[3:05.20][105:00.00]Long\n[offset:-3000]\n' \
+  >"$work/corpus-lyrics/enhanced.lrc"
 cp "$seeds/plain.aac" "$seeds/tagged.aac" "$work/corpus-adts_frames/"
 cp "$seeds/varying.mp3" "$seeds/varying-mpeg25.mp3" "$seeds/xing.mp3" "$seeds/xing-joined.mp3" "$seeds/xing-cut.mp3" \
   "$seeds/gained-joined.mp3" "$seeds/lyrics-joined.mp3" "$seeds/ape-no-header-joined.mp3" "$seeds/preallocated.mp3" \

@@ -26,8 +26,9 @@ QList<LyricLine> loadLyrics(const QString &lyricFilePath);
 
 // The timed lines of LRC text, sorted by time; lines with equal times keep their file order.
 // Several time tags in a row ("[00:10.50][00:30.00]chorus") give the words that follow them one
-// line at each of their times. Linear in the length of the text (a sort aside, when the times
-// are out of order).
+// line at each of their times. Word stamps ("<00:01.50>") go from the words. An [offset:+500] tag
+// shows every line that many milliseconds sooner (later when negative), none before 0. Linear in
+// the length of the text (a sort aside, when the times are out of order).
 QList<LyricLine> parse(const QString &content);
 
 // The index of the line to highlight at the given time: the last line that has begun.

@@ -52,11 +52,23 @@ private slots:
         QTest::newRow("hundredths") << "[00:12.34]Hello" << Times{12.34} << QStringList{QStringLiteral("Hello")};
         QTest::newRow("milliseconds") << "[00:12.345]Hello" << Times{12.345} << QStringList{QStringLiteral("Hello")};
         QTest::newRow("no fraction") << "[00:12]Hello" << Times{12.0} << QStringList{QStringLiteral("Hello")};
-        QTest::newRow("one-digit fraction") << "[00:12.3]Hello" << Times{} << QStringList{};
+        QTest::newRow("one-digit fraction is tenths") << "[00:12.3]Hello\n[01:37.0]again" << Times{12.3, 97.0}
+                                                      << QStringList{QStringLiteral("Hello"), QStringLiteral("again")};
         QTest::newRow("four-digit fraction") << "[00:12.3456]Hello" << Times{} << QStringList{};
-        QTest::newRow("one-digit minutes") << "[1:02.00]Hello" << Times{} << QStringList{};
-        QTest::newRow("tag lines, offset ignored")
-            << "[ar:Someone]\n[ti:Title]\n[offset:+500]\n[00:01.00]a" << Times{1.0} << QStringList{QStringLiteral("a")};
+        QTest::newRow("one-digit minutes") << "[1:02.00]Hello\n[3:05.20]on" << Times{62.0, 185.2}
+                                           << QStringList{QStringLiteral("Hello"), QStringLiteral("on")};
+        QTest::newRow("three-digit minutes") << "[99:59.99]a\n[105:00.00]b\n[999:59.999]c" << Times{5999.99, 6300.0, 59999.999}
+                                             << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QTest::newRow("four-digit minutes, one-digit seconds") << "[1000:00.00]a\n[00:5.00]b" << Times{} << QStringList{};
+        QTest::newRow("blanks before the bracket")
+            << QString::fromUtf8("[00:32.71 ]a\n[00:33.5\t]b\n[00:34  ]c\n[00:35.00\u3000]d") << Times{32.71, 33.5, 34.0, 35.0}
+            << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+        QTest::newRow("blanks before the bracket, in a run") << "[00:01.00 ][00:02 ] x" << Times{1.0, 2.0}
+                                                             << QStringList{QStringLiteral("x"), QStringLiteral("x")};
+        QTest::newRow("blanks elsewhere in the tag") << "[ 00:01.00]a\n[00 :02.00]b\n[00:03 .00]c\n[00:04. 5]d"
+                                                     << Times{} << QStringList{};
+        QTest::newRow("tag lines skipped, the offset applied")
+            << "[ar:Someone]\n[ti:Title]\n[offset:+500]\n[00:01.00]a" << Times{0.5} << QStringList{QStringLiteral("a")};
         QTest::newRow("tag after leading words")
             << "Intro [00:03.00] go" << Times{3.0} << QStringList{QStringLiteral("go")};
         QTest::newRow("tag line swallows time") << "[ar:X][00:01.00]text" << Times{} << QStringList{};
@@ -106,8 +118,43 @@ private slots:
         QTest::newRow("brackets later in the words stay") << "[00:10]a [b] c" << Times{10.0}
                                                           << QStringList{QStringLiteral("a [b] c")};
         QTest::newRow("a bracket that is no time tag stays")
-            << "[00:10][0:20]x\n[00:11][00:20.5]y\n[00:12][00:20.1234]z" << Times{10.0, 11.0, 12.0}
-            << QStringList{QStringLiteral("[0:20]x"), QStringLiteral("[00:20.5]y"), QStringLiteral("[00:20.1234]z")};
+            << "[00:10][0:2]x\n[00:11][00:20.]y\n[00:12][00:20.1234]z" << Times{10.0, 11.0, 12.0}
+            << QStringList{QStringLiteral("[0:2]x"), QStringLiteral("[00:20.]y"), QStringLiteral("[00:20.1234]z")};
+        QTest::newRow("shorter forms in a run") << "[00:10][0:20]x\n[00:11][00:20.5]y" << Times{10.0, 11.0, 20.0, 20.5}
+                                                << QStringList{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x"),
+                                                               QStringLiteral("y")};
+
+        // Word stamps of enhanced LRC: the line shows its words.
+        QTest::newRow("word stamps") << "[00:01.00]<00:01.00>Some <00:01.50>lyrics <00:02.00>here <00:02.40>"
+                                     << Times{1.0} << QStringList{QStringLiteral("Some lyrics here")};
+        QTest::newRow("word stamps between characters")
+            << QString::fromUtf8("[00:01.00]<00:01.00>床<00:01.3>前 <1:01.500 >明<105:02>月") << Times{1.0}
+            << QStringList{QString::fromUtf8("床前 明月")};
+        QTest::newRow("word stamps alone leave an empty line") << "[00:05.00]<00:05.00> <00:06.00>" << Times{5.0}
+                                                               << QStringList{QString()};
+        QTest::newRow("word stamps with repeated tags") << "[00:01.00][00:09.00]<00:01.00>la <00:01.20>la"
+                                                        << Times{1.0, 9.0}
+                                                        << QStringList{QStringLiteral("la la"), QStringLiteral("la la")};
+        QTest::newRow("angle brackets that are no stamps stay")
+            << "[00:01.00]a <3 b\n[00:02.00]<00:1.00>c<0:00.0000>\n[00:03.00]<00:01.00" << Times{1.0, 2.0, 3.0}
+            << QStringList{QStringLiteral("a <3 b"), QStringLiteral("<00:1.00>c<0:00.0000>"), QStringLiteral("<00:01.00")};
+
+        // [offset:N] in milliseconds: sooner for a positive N, later for a negative one.
+        const QString lyrics = QStringLiteral("[00:00.20]a\n[00:01.00]b\n[00:04.50]c\n");
+        const QStringList abc{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QTest::newRow("positive offset, none before 0") << QStringLiteral("[offset:+500]\n") + lyrics << Times{0.0, 0.5, 4.0} << abc;
+        QTest::newRow("offset without a sign") << QStringLiteral("[offset:500]\n") + lyrics << Times{0.0, 0.5, 4.0} << abc;
+        QTest::newRow("negative offset") << QStringLiteral("[offset:-3000]\n") + lyrics << Times{3.2, 4.0, 7.5} << abc;
+        QTest::newRow("offset at the end of the file") << lyrics + QStringLiteral("[offset:-10000]") << Times{10.2, 11.0, 14.5} << abc;
+        QTest::newRow("offset with blanks") << QStringLiteral("[offset: +1000 ]\n") + lyrics << Times{0.0, 0.0, 3.5} << abc;
+        QTest::newRow("the last offset holds") << QStringLiteral("[offset:+500]\n") + lyrics + QStringLiteral("[offset:-500]") << Times{0.7, 1.5, 5.0}
+                                               << abc;
+        QTest::newRow("an offset that is no number shifts nothing")
+            << QStringLiteral("[offset:+5x]\n[offset:]\n[offset:99999999999]\n[offset:0.5]\n") + lyrics << Times{0.2, 1.0, 4.5}
+            << abc;
+        QTest::newRow("offset keeps the order of equal times")
+            << "[offset:+2000]\n[00:01.00]a\n[00:00.50]b\n[00:03.00]c\n[00:01.00]d" << Times{0.0, 0.0, 0.0, 1.0}
+            << QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("c")};
         QTest::newRow("a tag line before repeated tags") << "[ar:X][00:01.00][00:02.00]text" << Times{}
                                                          << QStringList{};
     }
