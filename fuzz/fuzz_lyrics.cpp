@@ -1,5 +1,7 @@
-// LRC lyric text: the parse and the lookup of the line to highlight.
+// LRC lyric files: the decoding of their bytes (marked, UTF-8 or named by the detector), the parse
+// and the lookup of the line to highlight.
 #include "LyricParser.h"
+#include "LyricTextDecoder.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -46,7 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         data += sizeof time;
         size -= sizeof time;
     }
-    const QString content = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArrayView bytes(data, qsizetype(size));
+    const std::optional<QString> decoded = LyricTextDecoder::decode(bytes);
+    // Valid UTF-8 with no mark reads as UTF-8; no decoder makes more than two UTF-16 units of a byte.
+    if (decoded && decoded->size() > 2 * bytes.size() + 1)
+        __builtin_trap();
+    if (!QStringConverter::encodingForData(bytes) && bytes.isValidUtf8()
+        && (!decoded || *decoded != QString::fromUtf8(bytes)))
+        __builtin_trap();
+    const QString content = decoded.value_or(QString());
     const QList<LyricLine> lines = LyricParser::parse(content);
 
     // Times are [mmm:ss.fff] with up to three digits of minutes and two of seconds, moved by an

@@ -1,12 +1,12 @@
 #include "LyricParser.h"
 
 #include "Console.h"
+#include "LyricTextDecoder.h"
 #include "Paths.h"
 #include "RegularFile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -208,13 +208,13 @@ QList<LyricLine> loadLyrics(const QString &lyricFilePath)
         Console::printLine(QStringLiteral("歌词文件过大，未加载: ") + lyricFilePath);
         return {};
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString content = contents.ok() ? QString(decoder.decode(contents.bytes)) : QString();
-    if (!contents.ok() || decoder.hasError()) {
+    const std::optional<QString> content =
+        contents.ok() ? LyricTextDecoder::decode(contents.bytes) : std::nullopt;
+    if (!content) {
         Console::printLine(QStringLiteral("无法读取歌词文件: ") + lyricFilePath);
         return {};
     }
-    return parse(content);
+    return parse(*content);
 }
 
 QList<LyricLine> parse(const QString &content)

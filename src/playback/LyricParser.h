@@ -20,8 +20,9 @@ inline constexpr qint64 maximumFileBytes = 1024 * 1024;
 // exists there. A relative song path is taken inside the documents folder.
 std::optional<QString> findLyricFile(const QString &songFilePath);
 
-// The parsed lines of the file; an empty list (and a console line) when it is not a regular file,
-// cannot be read as UTF-8 or is larger than maximumFileBytes.
+// The parsed lines of the file, its text decoded by LyricTextDecoder; an empty list (and a console
+// line) when it is not a regular file, is larger than maximumFileBytes or is in no encoding that
+// can be told.
 QList<LyricLine> loadLyrics(const QString &lyricFilePath);
 
 // The timed lines of LRC text, sorted by time; lines with equal times keep their file order.

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <iconv.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -27,6 +29,41 @@ private:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+    }
+
+    // The text in the charset, written by glibc's iconv: another converter than the one the app
+    // reads with. Empty when iconv cannot write it.
+    static QByteArray encoded(const char *charset, const QString &text)
+    {
+        const iconv_t converter = iconv_open(charset, "UTF-8");
+        if (converter == iconv_t(-1))
+            return {};
+        QByteArray utf8 = text.toUtf8();
+        QByteArray out(utf8.size() * 4, '\0');
+        char *in = utf8.data();
+        size_t inLeft = size_t(utf8.size());
+        char *written = out.data();
+        size_t outLeft = size_t(out.size());
+        const bool ok = iconv(converter, &in, &inLeft, &written, &outLeft) != size_t(-1);
+        iconv_close(converter);
+        out.truncate(out.size() - qsizetype(outLeft));
+        return ok ? out : QByteArray();
+    }
+
+    // LRC text: the metadata lines, then one line [mm:ss.xx]text for each time.
+    static QString lrcOf(const QString &metadata, const Times &times, const QStringList &texts,
+                         QLatin1StringView lineEnd = QLatin1StringView("\n"))
+    {
+        QString lrc = metadata;
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            const int centiseconds = qRound(times[i] * 100);
+            lrc += QStringLiteral("[%1:%2.%3]")
+                       .arg(centiseconds / 6000, 2, 10, QLatin1Char('0'))
+                       .arg(centiseconds / 100 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(centiseconds % 100, 2, 10, QLatin1Char('0'))
+                   + texts[i] + lineEnd;
+        }
+        return lrc;
     }
 
     static QList<LyricLine> linesAt(const Times &times)
@@ -241,6 +278,113 @@ private slots:
             QVERIFY(!found.has_value());
     }
 
+    // Files as other systems write them: each shows its lines, and nothing goes to the console.
+    void loadEncodedLyrics_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Times>("times");
+        QTest::addColumn<QStringList>("texts");
+
+        const Times zhTimes{0.5, 3.2, 7.8, 12.4, 17.0};
+        const QStringList zh = QString::fromUtf8("静夜思|床前明月光|疑是地上霜|举头望明月|低头思故乡").split(QLatin1Char('|'));
+        const QString zhLrc = lrcOf(QString::fromUtf8("[ti:静夜思]\n[ar:李白]\n[al:唐诗]\n"), zhTimes, zh);
+        QTest::addRow("UTF-8 control") << zhLrc.toUtf8() << zhTimes << zh;
+        QTest::addRow("UTF-8 with BOM") << "\xef\xbb\xbf" + zhLrc.toUtf8() << zhTimes << zh;
+        QTest::addRow("GBK") << encoded("GBK", zhLrc) << zhTimes << zh;
+        // A byte that is no GBK in a lyric line: that character is lost, the file still shows.
+        const qsizetype split = zhLrc.indexOf(QString::fromUtf8("地上霜"));
+        QStringList zhStray = zh;
+        zhStray[2] = QString::fromUtf8("疑是\uFFFD地上霜");
+        QTest::addRow("GBK with a stray byte")
+            << encoded("GBK", zhLrc.left(split)) + '\xff' + encoded("GBK", zhLrc.mid(split)) << zhTimes << zhStray;
+
+        // What Windows Notepad saves as "Unicode": UTF-16 LE with a mark and CR LF line ends.
+        const QString notepadLrc = lrcOf(QString::fromUtf8("[ti:静夜思]\r\n"), zhTimes, zh, QLatin1StringView("\r\n"));
+        QTest::addRow("UTF-16 LE with BOM") << "\xff\xfe" + encoded("UTF-16LE", notepadLrc) << zhTimes << zh;
+        QTest::addRow("UTF-16 BE with BOM") << "\xfe\xff" + encoded("UTF-16BE", zhLrc) << zhTimes << zh;
+        QTest::addRow("UTF-32 LE with BOM") << QByteArray("\xff\xfe\0\0", 4) + encoded("UTF-32LE", zhLrc) << zhTimes << zh;
+        QTest::addRow("UTF-32 BE with BOM") << QByteArray("\0\0\xfe\xff", 4) + encoded("UTF-32BE", zhLrc) << zhTimes << zh;
+        // A last byte of half a UTF-16 unit becomes a replacement character.
+        QStringList zhCut = zh;
+        zhCut.last() += QChar(QChar::ReplacementCharacter);
+        QTest::addRow("UTF-16 LE with BOM, cut short")
+            << "\xff\xfe" + encoded("UTF-16LE", zhLrc).chopped(2) + QByteArray(1, '\0') << zhTimes << zhCut;
+
+        const Times zhtTimes{1.0, 4.0, 8.0, 12.5, 16.25};
+        const QStringList zht = QString::fromUtf8("靜夜思|床前明月光|疑是地上霜|舉頭望明月|低頭思故鄉").split(QLatin1Char('|'));
+        QTest::addRow("Big5") << encoded("BIG5", lrcOf(QString::fromUtf8("[ti:靜夜思]\n[ar:李白]\n"), zhtTimes, zht))
+                              << zhtTimes << zht;
+
+        const Times jaTimes{1.0, 5.0, 9.0, 13.0, 17.0, 21.0, 25.0};
+        const QStringList ja = QString::fromUtf8("さくら さくら|やよいの空は|見わたす限り|かすみか雲か|匂いぞ出ずる|いざや いざや|見にゆかん")
+                                   .split(QLatin1Char('|'));
+        QTest::addRow("Shift-JIS") << encoded("SHIFT_JIS", lrcOf(QString::fromUtf8("[ti:さくらさくら]\n"), jaTimes, ja))
+                                   << jaTimes << ja;
+
+        const Times koTimes{1.0, 6.0, 11.0, 16.0};
+        const QStringList ko = QString::fromUtf8("아리랑 아리랑 아라리요|아리랑 고개로 넘어간다|나를 버리고 가시는 님은|십리도 못가서 발병난다")
+                                   .split(QLatin1Char('|'));
+        QTest::addRow("EUC-KR") << encoded("EUC-KR", lrcOf(QString::fromUtf8("[ti:아리랑]\n[ar:민요]\n"), koTimes, ko))
+                                << koTimes << ko;
+        // Windows' Korean code page has syllables that EUC-KR lacks.
+        QStringList uhc = ko;
+        uhc[3] = QString::fromUtf8("똠방각하 십리도 못가서");
+        QTest::addRow("Windows-949") << encoded("CP949", lrcOf(QString::fromUtf8("[ti:아리랑]\n"), koTimes, uhc))
+                                     << koTimes << uhc;
+
+        // A © written by a Windows tagger in an otherwise plain English file.
+        const Times enTimes{1.0, 5.5, 10.0, 14.5, 19.0, 23.5};
+        const QStringList en{QStringLiteral("Wake up, the sun is on the hill"),
+                             QStringLiteral("The kettle sings, the house is still"),
+                             QStringLiteral("We walk the road we walked before"),
+                             QStringLiteral("And leave the key beside the door"),
+                             QStringLiteral("The morning light is soft and new"),
+                             QStringLiteral("And every song comes back to you")};
+        const QString enMetadata = QString::fromUtf8("[ti:Morning Song]\n[ar:The Quiet Band]\n[al:Early Light © 2004]\n");
+        QTest::addRow("a Windows-1252 byte in an ASCII file") << encoded("CP1252", lrcOf(enMetadata, enTimes, en))
+                                                              << enTimes << en;
+        QStringList enAccents = en;
+        enAccents[4] = QString::fromUtf8("Café at nine, the light is new");
+        QTest::addRow("Windows-1252 words") << encoded("CP1252", lrcOf(enMetadata, enTimes, enAccents)) << enTimes
+                                            << enAccents;
+
+        const Times csTimes{1.0, 5.5, 10.0, 14.5};
+        const QStringList cs = QString::fromUtf8("Vstávej, slunce už je na kopci|Konvice zpívá, dům je tichý|"
+                                                 "Jdeme cestou, kterou jsme šli dřív|A necháme klíč u dveří")
+                                   .split(QLatin1Char('|'));
+        QTest::addRow("Windows-1250")
+            << encoded("CP1250", lrcOf(QString::fromUtf8("[ti:Ranní píseň]\n[ar:Tichá kapela]\n"), csTimes, cs)) << csTimes
+            << cs;
+
+        const QStringList ru = QString::fromUtf8("Просыпайся, солнце уже на холме|Чайник поёт, в доме тихо|"
+                                                 "Мы идём дорогой, которой шли прежде|И оставляем ключ у двери")
+                                   .split(QLatin1Char('|'));
+        QTest::addRow("Windows-1251")
+            << encoded("CP1251", lrcOf(QString::fromUtf8("[ti:Утренняя песня]\n"), csTimes, ru)) << csTimes << ru;
+    }
+    void loadEncodedLyrics()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Times, times);
+        QFETCH(QStringList, texts);
+        QVERIFY2(bytes.size() > 3, "iconv wrote no fixture");
+        const QString path = m_env->root() + QStringLiteral("/encoded/") + QString::fromUtf8(QTest::currentDataTag())
+                             + QStringLiteral(".lrc");
+        writeFile(path, bytes);
+
+        ConsoleCapture console;
+        const QList<LyricLine> lines = LyricParser::loadLyrics(path);
+        QCOMPARE(console.finish(), QStringList());
+        QStringList shown;
+        Times shownTimes;
+        for (const LyricLine &line : lines) {
+            shown.append(line.text);
+            shownTimes.append(line.timestamp);
+        }
+        QCOMPARE(shown, texts);
+        QCOMPARE(shownTimes, times);
+    }
+
     void loadLyrics_data()
     {
         QTest::addColumn<QByteArray>("bytes"); // "folder" or "fifo": the path is one
@@ -249,7 +393,11 @@ private slots:
 
         const QString unreadable = QStringLiteral("无法读取歌词文件: ");
         QTest::newRow("UTF-8 text") << QByteArray("[ti:T]\n[00:01.00]a\n[00:02.00]b\n") << 2 << QString();
-        QTest::newRow("not UTF-8") << QByteArray("[00:01.00]\xff\xfe bad") << 0 << unreadable;
+        QTest::newRow("empty") << QByteArray() << 0 << QString();
+        // Neither marked nor UTF-8: Windows-1252 is what the detector makes of it.
+        QTest::newRow("not UTF-8") << QByteArray("[00:01.00]\xff\xfe bad") << 1 << QString();
+        // Compressed bytes, in no encoding the detector can name.
+        QTest::newRow("binary") << qCompress(QByteArray("[00:01.00]words of a song\n").repeated(20)) << 0 << unreadable;
         QTest::newRow("a folder") << QByteArray("folder") << 0 << unreadable;
         // Opening a FIFO would block until something writes to it.
         QTest::newRow("a FIFO") << QByteArray("fifo") << 0 << unreadable;
