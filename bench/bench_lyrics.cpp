@@ -2,7 +2,8 @@
 // real QQuickView (offscreen, software renderer) on the real player controller, reads and parses
 // the file beside the playing song, builds its rows and draws its first frame; then it goes.
 // Besides the time, each run reports the rows the panel built and the heap it held while open.
-// Only the parse may grow with the file, and it is measured on its own as well.
+// Only the parse may grow with the file, and it is measured on its own as well, for a UTF-8 file
+// and for a GBK one, whose encoding the detector names before it is decoded.
 
 #include "LyricParser.h"
 
@@ -19,12 +20,14 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <malloc.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -33,6 +36,21 @@ Q_IMPORT_QML_PLUGIN(Quavermill_UiPlugin)
 namespace {
 
 QTemporaryDir *root = nullptr;
+
+// The text of a lyric file: the metadata lines, then `count` lines one every quarter second.
+QString lyricText(const QString &metadata, int count, const std::function<QString(int)> &words)
+{
+    QString text = metadata;
+    for (int i = 0; i < count; ++i) {
+        const int centiseconds = i * 25;
+        text += QStringLiteral("[%1:%2.%3]%4\n")
+                    .arg(centiseconds / 6000 % 100, 2, 10, QLatin1Char('0'))
+                    .arg(centiseconds / 100 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(centiseconds % 100, 2, 10, QLatin1Char('0'))
+                    .arg(words(i));
+    }
+    return text;
+}
 
 // A song whose lyric file has `count` lines, one every quarter second, of a typical length (about
 // 40 bytes: 20,000 of them stay below the size a lyric file may have).
@@ -46,22 +64,38 @@ Song songWithLyrics(int count)
         QFile audioFile(audio);
         if (audioFile.open(QIODevice::WriteOnly))
             audioFile.write("x");
-        QByteArray text = "[ti:Long Song]\n[ar:Bench]\n";
-        for (int i = 0; i < count; ++i) {
-            const int centiseconds = i * 25;
-            text += QStringLiteral("[%1:%2.%3]Line %4 of the song 歌词\n")
-                        .arg(centiseconds / 6000 % 100, 2, 10, QLatin1Char('0'))
-                        .arg(centiseconds / 100 % 60, 2, 10, QLatin1Char('0'))
-                        .arg(centiseconds % 100, 2, 10, QLatin1Char('0'))
-                        .arg(i)
-                        .toUtf8();
-        }
+        const QString text = lyricText(QStringLiteral("[ti:Long Song]\n[ar:Bench]\n"), count, [](int i) {
+            return QStringLiteral("Line %1 of the song 歌词").arg(i);
+        });
         QFile lyricFile(lyrics);
         if (lyricFile.open(QIODevice::WriteOnly))
-            lyricFile.write(text);
+            lyricFile.write(text.toUtf8());
     }
     return Song(QStringLiteral("Long Song"), QStringLiteral("Bench"), QStringLiteral("Lines"), 1, 2024, QString(),
                 6000.0, audio, QStringLiteral("default_album"));
+}
+
+// Chinese lyric lines of the usual kind, for the GBK file: the detector tells GBK from the words.
+const QStringList chineseLines = QString::fromUtf8("床前明月光，疑是地上霜|举头望明月，低头思故乡|春眠不觉晓，处处闻啼鸟|"
+                                                   "夜来风雨声，花落知多少|白日依山尽，黄河入海流|欲穷千里目，更上一层楼")
+                                     .split(QLatin1Char('|'));
+
+// A lyric file in GBK of `count` lines, one every quarter second, as older Chinese players and
+// download sites save them; empty when no GBK encoder is at hand.
+QString gbkLyricFile(int count)
+{
+    const QString path = root->filePath(QStringLiteral("music/gbk-%1.lrc").arg(count));
+    if (!QFile::exists(path)) {
+        const QString text = lyricText(QString::fromUtf8("[ti:静夜思]\n[ar:李白]\n"), count,
+                                       [](int i) { return chineseLines[i % chineseLines.size()]; });
+        QStringEncoder gbk("GBK");
+        const QByteArray bytes = gbk.encode(text);
+        QFile file(path);
+        if (!gbk.isValid() || gbk.hasError() || !file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(bytes);
+    }
+    return path;
 }
 
 // The player controller with the real stores and statistics in the temporary folder, and the
@@ -154,6 +188,24 @@ void BM_LoadLyrics(benchmark::State &state)
 }
 BENCHMARK(BM_LoadLyrics)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Reading and parsing a GBK file: it is not UTF-8, so the detector names its encoding first.
+void BM_LoadGbkLyrics(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString file = gbkLyricFile(count);
+    if (file.isEmpty()) {
+        state.SkipWithError("no GBK encoder");
+        return;
+    }
+    for (auto _ : state) {
+        const QList<LyricLine> lines = LyricParser::loadLyrics(file);
+        if (lines.size() != count || lines.first().text != chineseLines.first())
+            state.SkipWithError("the lines were not all read as GBK");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LoadGbkLyrics)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // Keeps each run's figures for the summary at the end.
 class PanelReporter : public benchmark::ConsoleReporter
 {
@@ -177,9 +229,11 @@ public:
         for (const char *size : {"200", "2000", "20000"}) {
             const Figures open = figures(std::string("BM_OpenLyricsPanel/") + size);
             const Figures parse = figures(std::string("BM_LoadLyrics/") + size);
+            const Figures gbk = figures(std::string("BM_LoadGbkLyrics/") + size);
             out << "lyrics panel at " << size << " lines: open " << open.milliseconds << " ms, "
                 << open.counters.value("rows") << " rows built, " << open.counters.value("heap_KiB")
-                << " KiB held while open; read and parse alone " << parse.milliseconds << " ms\n";
+                << " KiB held while open; read and parse alone " << parse.milliseconds << " ms, of a GBK file "
+                << gbk.milliseconds << " ms\n";
         }
     }
 

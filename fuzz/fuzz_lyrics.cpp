@@ -1,5 +1,7 @@
-// LRC lyric text: the parse and the lookup of the line to highlight.
+// LRC lyric files: the decoding of their bytes (marked, UTF-8 or named by the detector), the parse
+// and the lookup of the line to highlight.
 #include "LyricParser.h"
+#include "LyricTextDecoder.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -46,14 +48,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         data += sizeof time;
         size -= sizeof time;
     }
-    const QString content = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArrayView bytes(data, qsizetype(size));
+    const std::optional<QString> decoded = LyricTextDecoder::decode(bytes);
+    // Valid UTF-8 with no mark reads as UTF-8; no decoder makes more than two UTF-16 units of a byte.
+    if (decoded && decoded->size() > 2 * bytes.size() + 1)
+        __builtin_trap();
+    if (!QStringConverter::encodingForData(bytes) && bytes.isValidUtf8()
+        && (!decoded || *decoded != QString::fromUtf8(bytes)))
+        __builtin_trap();
+    const QString content = decoded.value_or(QString());
     const QList<LyricLine> lines = LyricParser::parse(content);
 
-    // Times are [mm:ss.fff] with two-digit minutes and seconds, sorted; texts are single lines
-    // and never hold a time tag (each tag gives a line of its own).
-    static const QRegularExpression timeTag(QStringLiteral(R"(\[\d{2}:\d{2}(?:\.\d{2,3})?\])"),
+    // Times are [mmm:ss.fff] with up to three digits of minutes and two of seconds, moved by an
+    // offset of at most an int's milliseconds, never below 0, sorted; texts are single lines and
+    // never hold a time tag (each tag gives a line of its own). Taking word stamps out of a text
+    // can join a tag from its parts, so that holds for texts without them.
+    static const QRegularExpression timeTag(QStringLiteral(R"(\[\d{1,3}:\d{2}(?:\.\d{1,3})?\h*\])"),
                                             QRegularExpression::UseUnicodePropertiesOption);
-    constexpr double latest = 99 * 60 + 99 + 0.999;
+    constexpr double latest = 999 * 60 + 99 + 0.999 + 2147483.648;
+    const bool mayJoinTags = content.contains(QLatin1Char('<'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LyricLine &line = lines[i];
         if (!(line.timestamp >= 0.0 && line.timestamp <= latest))
@@ -64,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (isLineBreak(c))
                 __builtin_trap();
         }
-        if (timeTag.match(line.text).hasMatch())
+        if (!mayJoinTags && timeTag.match(line.text).hasMatch())
             __builtin_trap();
     }
     checkLookup(lines, time);

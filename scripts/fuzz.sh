@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets of the library's FLAC, Ogg, raw ADTS and MPEG audio frame readers, its
 # cache reader, its cover transcoder and the LRC lyric parser with clang and runs each for a short,
 # bounded time on seeds made from real files (flac, metaflac, oggenc, vorbiscomment, ffmpeg, lame,
-# mp3gain, cjpeg, jpegtran, gifsicle, cwebp, img2webp), small cache documents and a lyric file.
+# mp3gain, cjpeg, jpegtran, gifsicle, cwebp, img2webp), small cache documents and lyric files (iconv).
 # Fails on any crash, sanitizer report, leak, slow input or memory above the limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -109,6 +109,18 @@ printf '[]' >"$work/corpus-library_cache/empty.json"
 # Lyric seeds: eight bytes of a playback time (1.5 s, a little-endian double), then LRC text.
 printf '\x00\x00\x00\x00\x00\x00\xf8\x3f[ti:Seed]\n[ar:Someone]\n[00:01.00]First line\r\n[00:02.50][00:03.125] Twice \n\n[offset:+500]\n[01:00]Last\n' \
   >"$work/corpus-lyrics/song.lrc"
+# Enhanced LRC: word stamps, short and long minutes, a one-digit fraction, a blank before the bracket,
+# a negative offset at the end.
+printf '\x00\x00\x00\x00\x00\x00\x24\x40[00:01.0 ]<00:01.00>Some <00:01.5>lyrics <00:02.00>here\n[3:05.20][105:00.00]Long\n[offset:-3000]\n' \
+  >"$work/corpus-lyrics/enhanced.lrc"
+# Files as other systems write them, for the decoder: GBK, UTF-16 LE with its mark and CR LF line ends,
+# and GBK with a UTF-8 line, a Windows-1252 byte and a stray byte in it.
+at_two_seconds='\x00\x00\x00\x00\x00\x00\x00\x40'
+chinese='[ti:静夜思]\n[ar:李白]\n[00:00.50]静夜思\n[00:03.20]床前明月光\n[00:07.80]疑是地上霜\n[00:12.40]举头望明月\n[00:17.00]低头思故乡\n'
+{ printf "$at_two_seconds"; printf "$chinese" | iconv -f UTF-8 -t GBK; } >"$work/corpus-lyrics/gbk.lrc"
+{ printf "$at_two_seconds\xff\xfe"; printf "$chinese" | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16LE; } >"$work/corpus-lyrics/utf16.lrc"
+{ printf "$at_two_seconds"; printf "$chinese" | iconv -f UTF-8 -t GBK; printf '[00:20.00]\xe2\x80\x94 UTF-8\n[al:\xa9 2004]\n'
+  printf '[00:21.00]<00:21.00>\xff<00:21.50>\xc4\n'; } >"$work/corpus-lyrics/mixed.lrc"
 cp "$seeds/plain.aac" "$seeds/tagged.aac" "$work/corpus-adts_frames/"
 cp "$seeds/varying.mp3" "$seeds/varying-mpeg25.mp3" "$seeds/xing.mp3" "$seeds/xing-joined.mp3" "$seeds/xing-cut.mp3" \
   "$seeds/gained-joined.mp3" "$seeds/lyrics-joined.mp3" "$seeds/ape-no-header-joined.mp3" "$seeds/preallocated.mp3" \

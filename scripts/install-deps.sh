@@ -24,6 +24,8 @@ PACKAGES=(
   dbus dbus-bin
   # fonts and icons
   fonts-noto-cjk fonts-dejavu-core adwaita-icon-theme
+  # the encoding of lyric files that are neither marked nor UTF-8 (GBK, Big5, Windows code pages)
+  libuchardet-dev
   # tests: fixture encoders, benchmarks, fuzzing, the desktop-entry check
   sox libsox-fmt-all flac vorbis-tools ffmpeg lame libjpeg-turbo-progs libbenchmark-dev clang-14 libclang-rt-14-dev
   desktop-file-utils

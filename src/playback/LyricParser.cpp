@@ -1,12 +1,12 @@
 #include "LyricParser.h"
 
 #include "Console.h"
+#include "LyricTextDecoder.h"
 #include "Paths.h"
 #include "RegularFile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -14,9 +14,21 @@ namespace LyricParser {
 
 namespace {
 
-// A time tag: [mm:ss], [mm:ss.xx] or [mm:ss.xxx]. The first one anywhere in a line opens its
-// timed part; the words before it are dropped.
-const QString timeTagPattern = QStringLiteral(R"(\[(\d{2}):(\d{2})(?:\.(\d{2,3}))?\])");
+// A time tag: [m:ss] with one to three digits of minutes (audiobooks run past 99), two of seconds,
+// an optional fraction of one, two or three digits (tenths, hundredths, milliseconds) and blanks
+// before the bracket. The first one anywhere in a line opens its timed part; the words before it
+// are dropped.
+const QString timeTagPattern = QStringLiteral(R"(\[(\d{1,3}):(\d{2})(?:\.(\d{1,3}))?\h*\])");
+// A word stamp of enhanced LRC, <m:ss.xx> in the same forms: when the word after it is sung. The
+// panel shows whole lines, so the stamps go from the words.
+const QString wordStampPattern = QStringLiteral(R"(<\d{1,3}:\d{2}(?:\.\d{1,3})?\h*>)");
+
+// A line's time in milliseconds and its words, before the offset is known.
+struct TimedWords
+{
+    qint64 milliseconds = 0;
+    QString text;
+};
 
 bool isLineBreak(QChar c)
 {
@@ -65,15 +77,30 @@ char32_t firstCodePoint(QStringView text)
     return text[0].unicode();
 }
 
-// Metadata lines such as [ar:Someone] or [offset:+500]: a bracket whose text holds a colon and
-// does not begin with a number. The whole line goes, even when a time tag follows.
-bool isTagLine(QStringView line)
+// The bracket text of a metadata line such as [ar:Someone] or [offset:+500]: a bracket whose text
+// holds a colon and does not begin with a number. The whole line goes, even when a time tag
+// follows. None for any other line.
+std::optional<QStringView> metadataTag(QStringView line)
 {
     if (!line.startsWith(QLatin1Char('[')) || !line.contains(QLatin1Char(':')))
-        return false;
+        return std::nullopt;
     const qsizetype close = line.indexOf(QLatin1Char(']'), 1);
     const QStringView bracket = line.mid(1, close < 0 ? -1 : close - 1);
-    return bracket.contains(QLatin1Char(':')) && !QChar::isNumber(firstCodePoint(bracket));
+    if (!bracket.contains(QLatin1Char(':')) || QChar::isNumber(firstCodePoint(bracket)))
+        return std::nullopt;
+    return bracket;
+}
+
+// The milliseconds of an [offset:+500] tag; none for another tag or a value that is no whole
+// number of milliseconds that fits an int (which keeps the arithmetic on times in range).
+std::optional<int> offsetOf(QStringView tag)
+{
+    const QLatin1StringView key("offset:");
+    if (!tag.startsWith(key))
+        return std::nullopt;
+    bool ok = false;
+    const int milliseconds = trimmedHorizontally(tag.sliced(key.size())).toInt(&ok);
+    return ok ? std::optional<int>(milliseconds) : std::nullopt;
 }
 
 // Only ASCII digits convert; a time written in other digits counts as 0.
@@ -88,35 +115,53 @@ int asciiNumber(QStringView digits)
     return value;
 }
 
-double fractionInMilliseconds(QStringView fraction)
+// One digit is tenths, two are hundredths, three are milliseconds.
+int fractionInMilliseconds(QStringView fraction)
 {
-    if (fraction.isEmpty())
-        return 0.0;
     const int value = asciiNumber(fraction);
-    return fraction.size() == 2 ? value * 10.0 : double(value);
+    switch (fraction.size()) {
+    case 1: return value * 100;
+    case 2: return value * 10;
+    default: return value;
+    }
 }
 
-double timestampOf(const QRegularExpressionMatch &tag)
+qint64 millisecondsOf(const QRegularExpressionMatch &tag)
 {
-    const int minutes = asciiNumber(tag.capturedView(1));
-    const int seconds = asciiNumber(tag.capturedView(2));
-    return double(minutes * 60 + seconds) + fractionInMilliseconds(tag.capturedView(3)) / 1000.0;
+    const qint64 minutes = asciiNumber(tag.capturedView(1));
+    const qint64 seconds = asciiNumber(tag.capturedView(2));
+    return (minutes * 60 + seconds) * 1000 + fractionInMilliseconds(tag.capturedView(3));
+}
+
+// The words of a timed part: trimmed, with the word stamps taken out.
+QString wordsOf(QStringView text, const QRegularExpression &wordStamp)
+{
+    text = trimmedHorizontally(text);
+    if (!text.contains(QLatin1Char('<')))
+        return text.toString();
+    QString words;
+    words.reserve(text.size());
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator stamps = wordStamp.globalMatch(text); stamps.hasNext();) {
+        const QRegularExpressionMatch stamp = stamps.next();
+        words.append(text.sliced(from, stamp.capturedStart() - from));
+        from = stamp.capturedEnd();
+    }
+    words.append(text.sliced(from));
+    return trimmedHorizontally(words).toString();
 }
 
 // Appends the timed lines of one trimmed line. Tags in a run (blanks between them allowed) each
 // give a line with the words after the run, up to the next tag or the end of the line.
-void appendTimedLines(QStringView line, const QRegularExpression &timeTag, QList<LyricLine> &lines)
+void appendTimedLines(QStringView line, const QRegularExpression &timeTag, const QRegularExpression &wordStamp,
+                      QList<TimedWords> &lines)
 {
-    QList<double> runTimes;
+    QList<qint64> runTimes;
     qsizetype wordsStart = 0;
     const auto endRun = [&](qsizetype wordsEnd) {
-        const QString words = trimmedHorizontally(line.sliced(wordsStart, wordsEnd - wordsStart)).toString();
-        for (double time : std::as_const(runTimes)) {
-            LyricLine lyric;
-            lyric.timestamp = time;
-            lyric.text = words;
-            lines.append(lyric);
-        }
+        const QString words = wordsOf(line.sliced(wordsStart, wordsEnd - wordsStart), wordStamp);
+        for (qint64 time : std::as_const(runTimes))
+            lines.append(TimedWords{time, words});
         runTimes.clear();
     };
     for (QRegularExpressionMatchIterator tags = timeTag.globalMatch(line); tags.hasNext();) {
@@ -124,7 +169,7 @@ void appendTimedLines(QStringView line, const QRegularExpression &timeTag, QList
         const QStringView gap = line.sliced(wordsStart, tag.capturedStart() - wordsStart);
         if (!runTimes.isEmpty() && !trimmedHorizontally(gap).isEmpty())
             endRun(tag.capturedStart());
-        runTimes.append(timestampOf(tag));
+        runTimes.append(millisecondsOf(tag));
         wordsStart = tag.capturedEnd();
     }
     if (!runTimes.isEmpty())
@@ -163,13 +208,13 @@ QList<LyricLine> loadLyrics(const QString &lyricFilePath)
         Console::printLine(QStringLiteral("歌词文件过大，未加载: ") + lyricFilePath);
         return {};
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString content = contents.ok() ? QString(decoder.decode(contents.bytes)) : QString();
-    if (!contents.ok() || decoder.hasError()) {
+    const std::optional<QString> content =
+        contents.ok() ? LyricTextDecoder::decode(contents.bytes) : std::nullopt;
+    if (!content) {
         Console::printLine(QStringLiteral("无法读取歌词文件: ") + lyricFilePath);
         return {};
     }
-    return parse(content);
+    return parse(*content);
 }
 
 QList<LyricLine> parse(const QString &content)
@@ -178,18 +223,36 @@ QList<LyricLine> parse(const QString &content)
     const QRegularExpression timeTag(timeTagPattern, QRegularExpression::UseUnicodePropertiesOption);
     if (!timeTag.isValid())
         return {};
+    // Compiled at its first use, by the first line with a "<" in its words: most files have none.
+    const QRegularExpression wordStamp(wordStampPattern, QRegularExpression::UseUnicodePropertiesOption);
 
-    QList<LyricLine> lines;
+    QList<TimedWords> timed;
+    int offset = 0; // the last offset tag holds, wherever it stands
     for (QStringView rawLine : splitLines(content)) {
         const QStringView line = trimmedHorizontally(rawLine);
-        if (line.isEmpty() || isTagLine(line))
+        if (line.isEmpty())
             continue;
-        appendTimedLines(line, timeTag, lines);
+        if (const std::optional<QStringView> tag = metadataTag(line)) {
+            offset = offsetOf(*tag).value_or(offset);
+            continue;
+        }
+        appendTimedLines(line, timeTag, wordStamp, timed);
     }
-    // Files are written in time order but for repeated lines; those alone need the sort.
-    const auto earlier = [](const LyricLine &a, const LyricLine &b) { return a.timestamp < b.timestamp; };
-    if (!std::is_sorted(lines.cbegin(), lines.cend(), earlier))
-        std::stable_sort(lines.begin(), lines.end(), earlier);
+    // Files are written in time order but for repeated lines; those alone need the sort. The
+    // offset moves every line alike and stops at 0, which keeps the order.
+    const auto earlier = [](const TimedWords &a, const TimedWords &b) { return a.milliseconds < b.milliseconds; };
+    if (!std::is_sorted(timed.cbegin(), timed.cend(), earlier))
+        std::stable_sort(timed.begin(), timed.end(), earlier);
+
+    QList<LyricLine> lines;
+    lines.reserve(timed.size());
+    for (TimedWords &words : timed) {
+        LyricLine lyric;
+        // A positive offset shows the lines sooner.
+        lyric.timestamp = double(std::max<qint64>(0, words.milliseconds - offset)) / 1000.0;
+        lyric.text = std::move(words.text);
+        lines.append(std::move(lyric));
+    }
     return lines;
 }
 

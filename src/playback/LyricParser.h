@@ -20,14 +20,16 @@ inline constexpr qint64 maximumFileBytes = 1024 * 1024;
 // exists there. A relative song path is taken inside the documents folder.
 std::optional<QString> findLyricFile(const QString &songFilePath);
 
-// The parsed lines of the file; an empty list (and a console line) when it is not a regular file,
-// cannot be read as UTF-8 or is larger than maximumFileBytes.
+// The parsed lines of the file, its text decoded by LyricTextDecoder; an empty list (and a console
+// line) when it is not a regular file, is larger than maximumFileBytes or is in no encoding that
+// can be told.
 QList<LyricLine> loadLyrics(const QString &lyricFilePath);
 
 // The timed lines of LRC text, sorted by time; lines with equal times keep their file order.
 // Several time tags in a row ("[00:10.50][00:30.00]chorus") give the words that follow them one
-// line at each of their times. Linear in the length of the text (a sort aside, when the times
-// are out of order).
+// line at each of their times. Word stamps ("<00:01.50>") go from the words. An [offset:+500] tag
+// shows every line that many milliseconds sooner (later when negative), none before 0. Linear in
+// the length of the text (a sort aside, when the times are out of order).
 QList<LyricLine> parse(const QString &content);
 
 // The index of the line to highlight at the given time: the last line that has begun.

@@ -34,8 +34,8 @@ const QByteArray morningLyrics = "[ti:Blue Morning]\r\n"
 
 const QByteArray nightLyrics = "[00:01.00]Neon\n[00:02.00]City\n[00:03.00]Lights\n";
 
-// Valid timed lines, but a byte that is never UTF-8.
-const QByteArray brokenLyrics = "[00:01.00]caf\xe9\n[00:02.00]ok\n";
+// Compressed lyrics: bytes in no encoding that can be told.
+const QByteArray brokenLyrics = qCompress(QByteArray("[00:01.00]caf\xc3\xa9\n[00:02.00]ok\n").repeated(20));
 
 // A line every quarter second: [mm:ss.cc] for line `index` of a long file.
 constexpr int longLineCount = 20000;
@@ -445,7 +445,7 @@ void LyricsViewTest::filesWithoutLines_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message"); // the parser's line before the file's path; empty for none
     const QString unreadable = QStringLiteral("无法读取歌词文件: ");
-    QTest::addRow("not UTF-8") << "broken" << unreadable;
+    QTest::addRow("in no encoding that can be told") << "broken" << unreadable;
     QTest::addRow("a folder named like the lyric file") << "folder" << unreadable;
     QTest::addRow("no timed line") << "tagsonly" << QString();
     QTest::addRow("above the size limit") << "huge" << QStringLiteral("歌词文件过大，未加载: ");
