@@ -295,11 +295,7 @@ void MusicPlayerManager::loadAndPlaySong(const Song &song)
             m_services.nowPlaying.announceSeek(0.0);
         return;
     }
-    installPlayer(std::move(opened.player));
-    m_player->prepareToPlay();
-    m_player->setVolume(m_volume);
-    // A stream that tells no length (raw ADTS) shows the length the tags gave.
-    setDuration(m_player->duration() > 0 ? m_player->duration() : song.duration());
+    installSongPlayer(std::move(opened.player), song);
     setCurrentTime(0.0);
     m_player->play();
     setIsPlaying(true);
@@ -380,16 +376,22 @@ bool MusicPlayerManager::loadRestoredSong()
         releasePlayer();
         return false;
     }
-    installPlayer(std::move(opened.player));
-    m_player->prepareToPlay();
-    m_player->setVolume(m_volume);
-    setDuration(m_player->duration() > 0 ? m_player->duration() : song.duration());
+    installSongPlayer(std::move(opened.player), song);
     if (m_currentTime > m_duration)
         setCurrentTime(m_duration);
     m_player->setCurrentTime(m_currentTime);
     Console::printLine(QStringLiteral("[Player] Restored song loaded: ") + song.title() +
                        QStringLiteral(" at position ") + Console::formatDouble(m_currentTime));
     return true;
+}
+
+void MusicPlayerManager::installSongPlayer(std::unique_ptr<AudioPlayer> player, const Song &song)
+{
+    installPlayer(std::move(player));
+    m_player->prepareToPlay();
+    m_player->setVolume(m_volume);
+    // A stream that tells no length (raw ADTS) shows the length the tags gave.
+    setDuration(m_player->duration() > 0 ? m_player->duration() : song.duration());
 }
 
 void MusicPlayerManager::installPlayer(std::unique_ptr<AudioPlayer> player)

@@ -148,6 +148,8 @@ private:
     QString resolveFilePath(const QString &filePath) const;
     void playSilentPlaceholder(double length);
     void installPlayer(std::unique_ptr<AudioPlayer> player);
+    // Installs the song's opened audio player with the volume set and its length published.
+    void installSongPlayer(std::unique_ptr<AudioPlayer> player, const Song &song);
     // Makes the restored song's audio player at the published position; false, with no song
     // loaded any more, when the file no longer opens.
     bool loadRestoredSong();
